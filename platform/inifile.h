@@ -1,0 +1,72 @@
+#pragma once
+// Ini files with the profile semantics the system's files were written with:
+// - section and key names match without regard to case; the first match wins;
+// - a write replaces the key's line where it stands, or adds the key at the end of its
+//   section (the section at the end of the file), keeping every other line and the order;
+// - missing keys give the caller's default; values are trimmed and one pair of surrounding
+//   quotes is removed on reading; booleans are "0"/"1";
+// - text is Windows-1252 bytes on disk;
+// - every write goes to disk at once (unless batched with setAutoFlush(false) and
+//   updateFile()); a failed write throws IniWriteError("Unable to write to <path>") and leaves
+//   the file as it was.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+#include <vector>
+
+class IniWriteError : public std::runtime_error
+{
+public:
+    explicit IniWriteError(const QString &path);
+    QString path;
+};
+
+class IniFile
+{
+public:
+    explicit IniFile(const QString &path);
+    // An ini text held in memory only (no file behind it); updateFile() does nothing.
+    static IniFile fromText(const QByteArray &text);
+
+    const QString &fileName() const { return path_; }
+
+    QString readString(const QString &section, const QString &key, const QString &def) const;
+    int readInteger(const QString &section, const QString &key, int def) const;
+    long double readFloat(const QString &section, const QString &key, long double def) const;
+    bool readBool(const QString &section, const QString &key, bool def) const;
+
+    void writeString(const QString &section, const QString &key, const QString &value);
+    void writeInteger(const QString &section, const QString &key, int value);
+    void writeFloat(const QString &section, const QString &key, long double value);
+    void writeBool(const QString &section, const QString &key, bool value);
+
+    bool sectionExists(const QString &section) const;
+    bool valueExists(const QString &section, const QString &key) const;
+    QStringList readSections() const;
+    QStringList readSection(const QString &section) const;       // key names, in file order
+    QStringList readSectionValues(const QString &section) const; // "key=value" lines
+    void eraseSection(const QString &section);
+    void deleteKey(const QString &section, const QString &key);
+
+    void setAutoFlush(bool on) { autoFlush_ = on; }
+    // Writes the text to disk (atomically); throws IniWriteError on failure.
+    void updateFile();
+    QByteArray text() const;
+
+private:
+    IniFile() = default;
+    int findSection(const QString &section) const;            // index of the header line or -1
+    int sectionEnd(int header) const;                          // index past the section's lines
+    int findKey(int header, const QString &key) const;         // line index or -1
+    void changed();
+
+    QString path_;
+    std::vector<QByteArray> lines_;
+    bool autoFlush_ = true;
+    bool memoryOnly_ = false;
+};
+
+// Windows-1252 conversions (unmappable characters become '?').
+QByteArray ToWin1252(const QString &s);
+QString FromWin1252(const QByteArray &b);
