@@ -1,0 +1,108 @@
+#include "converter/converterlink.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray RaiseRequest = QByteArrayLiteral("RAISE\n");
+constexpr int ConnectTimeoutMs = 2000;
+
+// A folder only this user can enter: owned by us, no access for others.
+bool IsPrivateFolder(const QString &path)
+{
+    struct stat st;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
+}
+
+} // namespace
+
+QString ConverterServerName()
+{
+    const QString uid = QString::number(::getuid());
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!IsPrivateFolder(folder)) {
+        // No private runtime folder: a private folder of our own under the
+        // temporary folder, made with user-only access.
+        folder = QDir::tempPath() + QStringLiteral("/morvelle-") + uid;
+        QDir().mkpath(folder);
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+        if (!IsPrivateFolder(folder))
+            return QStringLiteral("morvelle-mvparser-") + uid;  // Qt's own place, user-only socket
+    }
+    return folder + QStringLiteral("/morvelle-mvparser-") + uid;
+}
+
+bool RaiseRunningConverter(const QString &serverName)
+{
+    QLocalSocket socket;
+    socket.connectToServer(serverName);
+    if (!socket.waitForConnected(ConnectTimeoutMs))
+        return false;
+    socket.write(RaiseRequest);
+    const bool sent = socket.waitForBytesWritten(ConnectTimeoutMs) || socket.bytesToWrite() == 0;
+    socket.disconnectFromServer();
+    return sent;
+}
+
+bool StartOrRaiseConverter(const QString &programFolder)
+{
+    if (RaiseRunningConverter())
+        return true;
+    const QString program = QDir(programFolder).filePath(QStringLiteral("MVParser"));
+    if (!QFileInfo(program).isExecutable())
+        return false;
+    return QProcess::startDetached(program, QStringList(), programFolder);
+}
+
+TConverterServer::TConverterServer(QObject *parent) : QObject(parent), server(new QLocalServer(this))
+{
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(server, &QLocalServer::newConnection, this, &TConverterServer::NewConnection);
+}
+
+bool TConverterServer::Listen(const QString &serverName)
+{
+    if (server->listen(serverName))
+        return true;
+    if (server->serverError() != QAbstractSocket::AddressInUseError)
+        return false;
+    // Someone answering there is a running copy; otherwise the socket is stale.
+    QLocalSocket probe;
+    probe.connectToServer(serverName);
+    if (probe.waitForConnected(ConnectTimeoutMs))
+        return false;
+    QLocalServer::removeServer(serverName);
+    return server->listen(serverName);
+}
+
+QString TConverterServer::ServerName() const
+{
+    return server->fullServerName();
+}
+
+void TConverterServer::NewConnection()
+{
+    while (QLocalSocket *socket = server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        auto handle = [this, socket] {
+            while (socket->canReadLine()) {
+                if (socket->readLine(64) == RaiseRequest)
+                    emit raiseRequested();
+            }
+            if (socket->bytesAvailable() > 64)  // no line of ours is that long
+                socket->abort();
+        };
+        connect(socket, &QLocalSocket::readyRead, this, handle);
+        handle();
+    }
+}
