@@ -72,15 +72,15 @@ TConverterServer::TConverterServer(QObject *parent) : QObject(parent), server(ne
 
 bool TConverterServer::Listen(const QString &serverName)
 {
-    if (server->listen(serverName))
-        return true;
-    if (server->serverError() != QAbstractSocket::AddressInUseError)
-        return false;
-    // Someone answering there is a running copy; otherwise the socket is stale.
+    // Someone answering there is a running copy; leave it its socket
+    // (listening with user-only access would replace the socket file).
     QLocalSocket probe;
     probe.connectToServer(serverName);
-    if (probe.waitForConnected(ConnectTimeoutMs))
+    if (probe.waitForConnected(ConnectTimeoutMs)) {
+        probe.abort();
         return false;
+    }
+    // Whatever lies there now is a stale socket of a copy that ended.
     QLocalServer::removeServer(serverName);
     return server->listen(serverName);
 }
