@@ -81,17 +81,21 @@ struct Powers {
 constexpr double LargeClamp = 50.0;
 constexpr double SmallClamp = 1e-25;
 
-inline void ClampLarge(double &v)
-{
-    if (std::fabs(v) > LargeClamp)
-        v = v > 0 ? LargeClamp : -LargeClamp;
-}
+enum class Clamp {
+    Large, // |v| > 50 becomes +-50
+    Small  // |v| < 1e-25 becomes +-1e-25; 0 and -0 both become -1e-25
+};
 
-// 0 and -0 both become -1e-25; NaN passes unchanged.
-inline void ClampSmall(double &v)
+// One clamp rule on one part of a complex argument; NaN passes unchanged.
+inline void ClampPart(double &v, Clamp rule)
 {
-    if (std::fabs(v) < SmallClamp)
-        v = v > 0 ? SmallClamp : -SmallClamp;
+    if (rule == Clamp::Large) {
+        if (std::fabs(v) > LargeClamp)
+            v = v > 0 ? LargeClamp : -LargeClamp;
+    } else {
+        if (std::fabs(v) < SmallClamp)
+            v = v > 0 ? SmallClamp : -SmallClamp;
+    }
 }
 
 // Sine and cosine of a finite argument of magnitude 2^63 or more give 0 and 1.
@@ -128,8 +132,8 @@ struct SinCos {
 inline SinCos PluginSinCos(Cx z)
 {
     double y = z.im;
-    ClampLarge(y);
-    ClampSmall(y);
+    ClampPart(y, Clamp::Large);
+    ClampPart(y, Clamp::Small);
     const Hyperbolic h = HyperbolicOf(y);
     const double s = Sin(z.re), c = Cos(z.re);
     return {{s * h.ch, c * h.sh}, {c * h.ch, -s * h.sh}};
@@ -139,10 +143,10 @@ inline SinCos PluginSinCos(Cx z)
 inline Cx PluginTan(Cx z)
 {
     double x = z.re, y = z.im;
-    ClampLarge(x);
-    ClampSmall(x);
-    ClampLarge(y);
-    ClampSmall(y);
+    ClampPart(x, Clamp::Large);
+    ClampPart(x, Clamp::Small);
+    ClampPart(y, Clamp::Large);
+    ClampPart(y, Clamp::Small);
     const Hyperbolic h = HyperbolicOf(y);
     const double s = Sin(x), c = Cos(x);
     const Cx num{s * h.ch, c * h.sh};
@@ -153,8 +157,8 @@ inline Cx PluginTan(Cx z)
 // e^z; z keeps its clamped parts.
 inline Cx PluginExp(Cx &z)
 {
-    ClampLarge(z.im);
-    ClampLarge(z.re);
+    ClampPart(z.im, Clamp::Large);
+    ClampPart(z.re, Clamp::Large);
     const double e = std::exp(z.re);
     return {Cos(z.im) * e, Sin(z.im) * e};
 }
@@ -162,10 +166,10 @@ inline Cx PluginExp(Cx &z)
 // sin z; z keeps its clamped parts.
 inline Cx PluginSin(Cx &z)
 {
-    ClampLarge(z.im);
-    ClampLarge(z.re);
-    ClampSmall(z.im);
-    ClampSmall(z.re);
+    ClampPart(z.im, Clamp::Large);
+    ClampPart(z.re, Clamp::Large);
+    ClampPart(z.im, Clamp::Small);
+    ClampPart(z.re, Clamp::Small);
     const Hyperbolic h = HyperbolicOf(z.im);
     return {Sin(z.re) * h.ch, Cos(z.re) * h.sh};
 }
@@ -173,8 +177,8 @@ inline Cx PluginSin(Cx &z)
 // cos z; z keeps its clamped parts.
 inline Cx PluginCos(Cx &z)
 {
-    ClampLarge(z.im);
-    ClampLarge(z.re);
+    ClampPart(z.im, Clamp::Large);
+    ClampPart(z.re, Clamp::Large);
     const Hyperbolic h = HyperbolicOf(z.im);
     return {Cos(z.re) * h.ch, -Sin(z.re) * h.sh};
 }

@@ -711,6 +711,11 @@ TEST(PluginLibrary, DocumentedStartValues)
     EXPECT_EQ(entry1(5, {80, -60}, 1), Z(50, -50));
     EXPECT_EQ(entry1(8, {0, 0}, 1), Z(-1e-25, 0));
     EXPECT_EQ(entry1(9, {-0.0, 0}, 1), Z(-1e-25, 0));
+    EXPECT_EQ(entry1(8, {1e-26, 0}, 1), Z(1e-25, 0));
+    EXPECT_TRUE(std::isnan(entry1(8, {std::nan(""), 0}, 1).real()));
+    const Z m = entry1(9, {-1e3, 0.5}, 1);
+    EXPECT_DOUBLE_EQ(m.real(), std::sin(-50.0) * std::cosh(0.5));
+    EXPECT_DOUBLE_EQ(m.imag(), std::cos(-50.0) * std::sinh(0.5));
     const Z s = entry1(8, {1000, 0.5}, 1);
     EXPECT_DOUBLE_EQ(s.real(), std::sin(50.0) * std::cosh(0.5));
     EXPECT_DOUBLE_EQ(s.imag(), std::cos(50.0) * std::sinh(0.5));
