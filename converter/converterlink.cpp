@@ -1,45 +1,23 @@
 #include "converter/converterlink.h"
 
+#include "platform/privatefolder.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
-#include <QStandardPaths>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 const QByteArray RaiseRequest = QByteArrayLiteral("RAISE\n");
 constexpr int ConnectTimeoutMs = 2000;
 
-// A folder only this user can enter: owned by us, no access for others.
-bool IsPrivateFolder(const QString &path)
-{
-    struct stat st;
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
-}
-
 } // namespace
 
 QString ConverterServerName()
 {
-    const QString uid = QString::number(::getuid());
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!IsPrivateFolder(folder)) {
-        // No private runtime folder: a private folder of our own under the
-        // temporary folder, made with user-only access.
-        folder = QDir::tempPath() + QStringLiteral("/morvelle-") + uid;
-        QDir().mkpath(folder);
-        ::chmod(QFile::encodeName(folder).constData(), 0700);
-        if (!IsPrivateFolder(folder))
-            return QStringLiteral("morvelle-mvparser-") + uid;  // Qt's own place, user-only socket
-    }
-    return folder + QStringLiteral("/morvelle-mvparser-") + uid;
+    return UserSocketName(QStringLiteral("morvelle-mvparser"));
 }
 
 bool RaiseRunningConverter(const QString &serverName)
