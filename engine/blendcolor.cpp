@@ -11,10 +11,12 @@ namespace {
 // Products of channels are formed as integers and scaled by 1/255 in extended precision.
 constexpr long double kInv255 = 1.0L / 255.0L;
 
-// Round half to even (the default rounding mode) and keep the result a channel value.
+// Round half to even (the default rounding mode, which the program never changes; rintl is
+// one instruction where nearbyintl saves and restores the floating-point environment) and keep
+// the result a channel value.
 inline int ToChannel(long double v)
 {
-    v = std::nearbyintl(v);
+    v = std::rintl(v);
     if (!(v >= 0.0L)) // negative or NaN
         return 0;
     if (v > 255.0L)
@@ -39,7 +41,7 @@ int BlendChannel(int32_t mode, int b, int t, float alpha)
     case bmMultiply:
         return Mix(b, static_cast<long double>(b * t) * kInv255, a);
     case bmScreen: {
-        const long double q = std::nearbyintl(static_cast<long double>((255 - b) * (255 - t)) * kInv255);
+        const long double q = std::rintl(static_cast<long double>((255 - b) * (255 - t)) * kInv255);
         return Mix(b, 255.0L - q, a);
     }
     case bmOverlay:

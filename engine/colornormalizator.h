@@ -51,7 +51,7 @@ public:
             return 0;
         if (c >= high)
             return 255;
-        const long double v = std::nearbyintl(static_cast<long double>(c - low) * scale);
+        const long double v = std::rintl(static_cast<long double>(c - low) * scale);
         if (!(v >= 0.0L)) // a damaged scale (negative or NaN) from a stream
             return 0;
         return v > 255.0L ? 255 : static_cast<int>(v);
