@@ -1,6 +1,7 @@
 #include "converter/converterlink.h"
 
 #include "platform/privatefolder.h"
+#include "platform/usersocket.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -50,17 +51,7 @@ TConverterServer::TConverterServer(QObject *parent) : QObject(parent), server(ne
 
 bool TConverterServer::Listen(const QString &serverName)
 {
-    // Someone answering there is a running copy; leave it its socket
-    // (listening with user-only access would replace the socket file).
-    QLocalSocket probe;
-    probe.connectToServer(serverName);
-    if (probe.waitForConnected(ConnectTimeoutMs)) {
-        probe.abort();
-        return false;
-    }
-    // Whatever lies there now is a stale socket of a copy that ended.
-    QLocalServer::removeServer(serverName);
-    return server->listen(serverName);
+    return ListenUserSocket(*server, serverName, ConnectTimeoutMs);
 }
 
 QString TConverterServer::ServerName() const
