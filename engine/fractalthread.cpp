@@ -1,0 +1,544 @@
+#include "engine/fractalthread.h"
+
+#include "engine/customfractal.h"
+#include "engine/fractalsettings.h"
+#include "engine/globals.h"
+#include "engine/paintpanel.h"
+#include "platform/fpfault.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <algorithm>
+#include <cerrno>
+#include <cfenv>
+#include <chrono>
+#include <cmath>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+std::atomic<bool> FPUMask{false};
+
+int32_t RenderTickCount()
+{
+    using namespace std::chrono;
+    const auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(ms)));
+}
+
+// Lives on the GUI thread and turns a render thread's paint requests into invalidations of
+// the document's panel; the panel draws from the image buffer in its own paint handler.
+// It outlives its thread until its last request has been delivered (deleteLater), so that the
+// final whole-image paint of a stopped render still reaches the panel. A panel that is a
+// QObject is watched and skipped once destroyed; any other panel is forgotten when the thread
+// is freed.
+class RenderPaintProxy : public QObject {
+public:
+    RenderPaintProxy(IPaintPanel *panel, int32_t storedHeight)
+        : panel_(panel), watched_(dynamic_cast<QObject *>(panel)), storedHeight_(storedHeight)
+    {
+        isWatched_ = !watched_.isNull();
+    }
+    // The thread is being freed: keep delivering only to a panel whose end can be seen.
+    void Release()
+    {
+        if (!isWatched_)
+            panel_.store(nullptr, std::memory_order_release);
+    }
+
+    bool event(QEvent *e) override
+    {
+        UmEvent *um = AsUmEvent(e);
+        if (!um)
+            return QObject::event(e);
+        IPaintPanel *panel = panel_.load(std::memory_order_acquire);
+        if (!panel || (isWatched_ && watched_.isNull()))
+            return true;
+        if (um->message() == UM_COLUMNS_READY) {
+            const int first = static_cast<int>(um->wParam);
+            const int last = static_cast<int>(um->lParam);
+            panel->InvalidateImage(QRect(first, 0, last - first + 1, storedHeight_));
+        } else if (um->message() == UM_PAINT_ALL) {
+            panel->InvalidateImage(QRect());
+        }
+        return true;
+    }
+
+private:
+    std::atomic<IPaintPanel *> panel_;
+    QPointer<QObject> watched_;
+    bool isWatched_ = false;
+    int32_t storedHeight_;
+};
+
+TRenderTarget RenderTargetOf(TCustomFractal &document)
+{
+    TRenderTarget t;
+    t.Bits = document.Bits;
+    t.FloatData = document.FloatData;
+    t.Width = document.Width;
+    t.Height = document.Height;
+    t.StoredWidth = document.StoredWidth();
+    t.StoredHeight = document.StoredHeight();
+    t.NotifyWindow = document.NotifyWindow;
+    t.Panel = document.Panel;
+    t.RenderTicks = &document.RenderTicks;
+    return t;
+}
+
+TThreadOptions ThreadOptionsOf(const TCustomFractal &document)
+{
+    TThreadOptions o;
+    const TFractalSettings &s = document.Settings ? *document.Settings : FractalSettings();
+    o.Priority = s.ThreadPriority();
+    o.AffinityMask = RenderAffinityMask;
+    o.FPUMask = FPUMask.load(std::memory_order_relaxed);
+    return o;
+}
+
+// ---- TCustomFractalThread ----------------------------------------------------------------
+
+TCustomFractalThread::TCustomFractalThread(const TRenderTarget &target,
+                                           const TThreadOptions &options)
+    : target_(target), options_(options), priority_(options.Priority)
+{
+    if (target_.Panel) {
+        paintProxy_ = new RenderPaintProxy(target_.Panel, target_.StoredHeight);
+        if (QCoreApplication *app = QCoreApplication::instance()) {
+            if (paintProxy_->thread() != app->thread())
+                paintProxy_->moveToThread(app->thread());
+        }
+    }
+}
+
+TCustomFractalThread::~TCustomFractalThread()
+{
+    Terminate();
+    WaitFor();
+    if (paintProxy_) {
+        paintProxy_->Release();
+        paintProxy_->deleteLater(); // after the requests already queued for it
+        paintProxy_ = nullptr;
+    }
+}
+
+void TCustomFractalThread::Start()
+{
+    if (started_)
+        return;
+    started_ = true;
+    thread_ = std::thread([this] { Execute(); });
+}
+
+void TCustomFractalThread::Terminate() { terminated_.store(true, std::memory_order_relaxed); }
+
+void TCustomFractalThread::WaitFor()
+{
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
+        thread_.join();
+}
+
+void TCustomFractalThread::SetPriority(QThread::Priority priority)
+{
+    priority_.store(priority, std::memory_order_relaxed);
+    if (tid_.load(std::memory_order_acquire) != 0 && !Finished())
+        ApplyPriority(priority);
+}
+
+namespace {
+
+int NiceOffset(QThread::Priority p)
+{
+    switch (p) {
+    case QThread::LowestPriority: return 15;
+    case QThread::LowPriority: return 10;
+    case QThread::HighPriority: return -5;
+    case QThread::HighestPriority: return -10;
+    case QThread::TimeCriticalPriority: return -15;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+void TCustomFractalThread::ApplyPriority(QThread::Priority priority)
+{
+    const int tid = tid_.load(std::memory_order_acquire);
+    if (tid == 0 || priority == QThread::InheritPriority)
+        return;
+    sched_param param{};
+    param.sched_priority = 0;
+    if (priority == QThread::IdlePriority) {
+        sched_setscheduler(tid, SCHED_IDLE, &param);
+        return;
+    }
+    if (sched_getscheduler(tid) == SCHED_IDLE)
+        sched_setscheduler(tid, SCHED_OTHER, &param); // may be refused; the thread stays idle
+    errno = 0;
+    const int base = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+    const int nice = std::clamp((errno == 0 ? base : 0) + NiceOffset(priority), -20, 19);
+    if (setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) != 0 && nice < base)
+        setpriority(PRIO_PROCESS, static_cast<id_t>(tid), base);
+}
+
+void TCustomFractalThread::ApplyAffinity()
+{
+    const uint64_t mask = options_.AffinityMask;
+    if (mask == 0)
+        return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int cpu = 0; cpu < 64 && cpu < CPU_SETSIZE; ++cpu)
+        if (mask & (uint64_t(1) << cpu))
+            CPU_SET(cpu, &set);
+    pthread_setaffinity_np(pthread_self(), sizeof(set), &set); // an impossible mask is refused
+}
+
+void TCustomFractalThread::PostProgress(int64_t perMille, int32_t stage)
+{
+    if (target_.NotifyWindow == 0)
+        return;
+    perMille = std::clamp<int64_t>(perMille, 0, 1000);
+    PostUmMessage(target_.NotifyWindow, UM_RENDER_PROGRESS, static_cast<qintptr>(perMille), stage);
+}
+
+void TCustomFractalThread::ColumnDone()
+{
+    const int32_t now = RenderTickCount();
+    if (target_.NotifyWindow != 0 && now - LastProgressTick > 200) {
+        const int32_t width = target_.Width > 0 ? target_.Width : 1;
+        PostProgress(static_cast<int64_t>(Column) * 1000 / width, Stage());
+        LastProgressTick = now;
+    }
+    if (paintProxy_) {
+        const int first = std::max(0, Column - 1);
+        QCoreApplication::postEvent(paintProxy_, new UmEvent(UM_COLUMNS_READY, first, Column));
+    }
+}
+
+void TCustomFractalThread::PaintAll()
+{
+    if (paintProxy_)
+        QCoreApplication::postEvent(paintProxy_, new UmEvent(UM_PAINT_ALL));
+}
+
+void TCustomFractalThread::Execute()
+{
+    tid_.store(static_cast<int>(syscall(SYS_gettid)), std::memory_order_release);
+    ApplyAffinity();
+    ApplyPriority(priority_.load(std::memory_order_relaxed));
+
+    // Every render starts from the default environment: round to nearest, all traps masked,
+    // no flush-to-zero. Faults are found through the sticky flags unless FPUMask is set.
+    std::fenv_t saved;
+    std::fegetenv(&saved);
+    std::fesetenv(FE_DFL_ENV);
+    SetKernelFaultsMasked(options_.FPUMask);
+
+    if (target_.NotifyWindow)
+        PostUmMessage(target_.NotifyWindow, UM_RENDER_STARTED, 0, 0);
+
+    const int32_t start = RenderTickCount();
+    if (target_.RenderTicks)
+        *target_.RenderTicks = start;
+    try {
+        if (target_.Bits) {
+            LastProgressTick = start - 200;
+            Compute();
+        }
+    } catch (...) {
+        // A render that fails ends like a stopped one.
+    }
+
+    if (target_.Bits)
+        PaintAll();
+    const int32_t elapsed = RenderTickCount() - start;
+    elapsed_.store(elapsed, std::memory_order_relaxed);
+    if (target_.RenderTicks)
+        *target_.RenderTicks = elapsed;
+    if (target_.NotifyWindow) {
+        PostUmMessage(target_.NotifyWindow, UM_RENDER_PROGRESS, 1000, 1);
+        PostUmMessage(target_.NotifyWindow, UM_RENDER_DONE, elapsed, 0);
+    }
+    std::fesetenv(&saved);
+    finished_.store(true, std::memory_order_release);
+}
+
+// ---- TMandelThread -----------------------------------------------------------------------
+
+namespace {
+
+inline uint32_t ChannelOf(uint32_t c, int shift) { return (c >> shift) & 0xFFu; }
+
+inline uint32_t RoundChannel(double v)
+{
+    const double r = std::nearbyint(v);
+    if (!(r > 0))
+        return 0;
+    return r >= 255 ? 255u : static_cast<uint32_t>(r);
+}
+
+void StoreColor(const TRenderTarget &t, int x, int y, uint32_t c)
+{
+    uint8_t *p = t.Bits + (static_cast<size_t>(t.StoredHeight - 1 - y) * t.StoredWidth + x) * 3;
+    p[0] = static_cast<uint8_t>(c);
+    p[1] = static_cast<uint8_t>(c >> 8);
+    p[2] = static_cast<uint8_t>(c >> 16);
+}
+
+float *FloatsAt(const TRenderTarget &t, int x, int y)
+{
+    return t.FloatData + (static_cast<size_t>(y) * t.StoredWidth + x) * 3;
+}
+
+inline long double Norm(const TComplex &z) { return z.real * z.real + z.imag * z.imag; }
+
+TEscapeRenderJob WithEntries(TEscapeRenderJob job)
+{
+    if (!job.CalcFormula)
+        job.CalcFormula = CurrentCalcFormula.load(std::memory_order_relaxed);
+    if (!job.ApplyFilter)
+        job.ApplyFilter = CurrentApplyFilter.load(std::memory_order_relaxed);
+    return job;
+}
+
+} // namespace
+
+const TMandelThread::SamplePattern &TMandelThread::PatternOf(int32_t mode)
+{
+    static const SamplePattern patterns[4] = {
+        {1, {0}, {0}, {1.0}},
+        {3, {0, -1, 1}, {1, -1, -1}, {1.0, 1.0, 1.0}},
+        {4, {0, 1, 0, -1}, {1, 0, -1, 0}, {1.0, 1.0, 1.0, 1.0}},
+        {9,
+         {0, -1, 0, 1, -1, 1, -1, 0, 1},
+         {0, 1, 1, 1, 0, 0, -1, -1, -1},
+         {0.2, 0.05, 0.15, 0.05, 0.15, 0.15, 0.05, 0.15, 0.05}},
+    };
+    return patterns[(mode >= 0 && mode <= 3) ? mode : 0];
+}
+
+TMandelThread::TMandelThread(const TEscapeRenderJob &job)
+    : TCustomFractalThread(job.Target, job.Options), job_(WithEntries(job))
+{
+}
+
+TSampleResult TMandelThread::ComputeSample(TFormulaParams &P, long double re, long double im) const
+{
+    const bool testFaults = !Options().FPUMask;
+    TSampleResult r;
+    P.FilterCounts[0] = P.FilterCounts[1] = P.FilterCounts[2] = 0;
+    P.FilterValues[0] = P.FilterValues[1] = P.FilterValues[2] = 0;
+
+    float count = 0;
+    try {
+        count = static_cast<float>(job_.CalcFormula(P, re, im));
+    } catch (...) {
+        count = 0;
+    }
+
+    // Smoothing: a fractional escape count from the last three orbit points.
+    if (P.Smoothing && count > 0) {
+        const int32_t n = UsableIteration(P);
+        if (n > 2 && n == P.Iteration) {
+            if (testFaults)
+                FpClearFaults();
+            const TComplex *orbit = P.OrbitBuffer;
+            const long double bail = P.BailOut;
+            const long double a = Norm(orbit[n]);
+            const long double b = Norm(orbit[n - 1]);
+            const long double c = Norm(orbit[n - 2]);
+            float smoothed = count;
+            if (a > bail) {
+                const long double A = (a - 2 * b + c) / 2;
+                const long double B = (a - c) / 2;
+                const long double D = B * B - 4 * A * (b - bail);
+                if (!(D < 0)) {
+                    const long double sd = std::sqrt(D);
+                    long double t = (sd - B) / (2 * A);
+                    if (t < 0)
+                        t = (-B - sd) / (2 * A);
+                    if (!(std::fabs(t) <= 1e8L)) // also NaN: no correction
+                        t = 0;
+                    smoothed = static_cast<float>(count + t);
+                }
+            } else if (P.FMethod) {
+                const long double dr = orbit[n - 1].real - orbit[n].real;
+                const long double di = orbit[n - 1].imag - orbit[n].imag;
+                long double e = (dr * dr + di * di) * 1e24L + 0.01L;
+                if (e > 1e8L)
+                    e = 0;
+                smoothed = static_cast<float>(count + e * e);
+            }
+            count = (testFaults && FpFaultRaised()) ? 0.0f : smoothed;
+        }
+    }
+
+    const IRenderPalette &pal = *job_.Palette;
+    if (P.Filter == 0) {
+        r.Values[0] = r.Values[1] = r.Values[2] = count;
+        r.Color = pal.GetColor(count, count, count, static_cast<float>(P.MaxIter));
+        return r;
+    }
+    if ((P.KeepBlk && count == 0) || (P.NoOutside && count != 0)) {
+        r.Color = pal.GetColor(0, 0, 0, 1);
+        return r;
+    }
+
+    if (testFaults)
+        FpClearFaults();
+    bool failed = false;
+    try {
+        job_.ApplyFilter(P);
+    } catch (...) {
+        failed = true;
+    }
+    if (failed || (testFaults && FpFaultRaised()))
+        P.FilterValues[0] = P.FilterValues[1] = P.FilterValues[2] = 0;
+    if (P.Filter < 43 && P.FilterCounts[0] > 0)
+        count = 0;
+    if (P.FilterOnly)
+        count = 0;
+    for (int i = 0; i < 3; ++i) {
+        double v = P.FilterValues[i];
+        if (std::isnan(v))
+            v = 0; // a value that is no number never reaches the palette
+        else if (std::fabs(v) > 100)
+            v = 100;
+        r.Values[i] = static_cast<float>(static_cast<long double>(P.FilterCounts[i]) + count +
+                                         static_cast<long double>(v) * 1000);
+    }
+    r.Color = pal.GetColor(r.Values[0], r.Values[1], r.Values[2], static_cast<float>(P.MaxIter));
+    return r;
+}
+
+void TMandelThread::Compute()
+{
+    const TRenderTarget &T = Target();
+    const int SW = T.StoredWidth, SH = T.StoredHeight;
+    if (SW <= 0 || SH <= 0 || !T.Bits || !job_.Palette || !job_.CalcFormula || !job_.ApplyFilter)
+        return;
+
+    TFormulaParams P = job_.Params;
+    const long double k = job_.ViewW / (T.Width > 1 ? T.Width - 1 : 1);
+    const long double d = k * job_.AntialiasingLevel / 100;
+    const long double a = job_.Rotation * 3.14159265358979323846264338327950288L / 180;
+    const bool rotated = a != 0;
+    const double sinA = static_cast<double>(std::sin(a));
+    const double cosA = static_cast<double>(std::cos(a));
+    const double cx = static_cast<double>(job_.ViewX + (SW - 1) * k / 2);
+    const double cy = static_cast<double>(job_.ViewY - (SH - 1) * k / 2);
+    const long double halfW = (SW - 1) / 2.0L, halfH = (SH - 1) / 2.0L;
+
+    const SamplePattern &pat = PatternOf(job_.AntialiasMode);
+    const uint32_t infinity = job_.Palette->InfinityColor();
+    const bool keep = T.FloatData != nullptr;
+    const int width = T.Width > 0 ? T.Width : 1;
+
+    for (int x = 0; x < SW; ++x) {
+        const long double ux = (x - halfW) * k;
+        const long double straightRe = job_.ViewX + x * k;
+        for (int y = 0; y < SH; ++y) {
+            long double re, im;
+            if (!rotated) {
+                re = straightRe;
+                im = job_.ViewY - y * k;
+            } else {
+                const long double uy = (halfH - y) * k;
+                re = cx + ux * cosA - uy * sinA;
+                im = cy + ux * sinA + uy * cosA;
+            }
+
+            uint32_t color;
+            float kept[3];
+            if (pat.Count == 1) {
+                const TSampleResult s = ComputeSample(P, re, im);
+                color = s.Color;
+                std::copy(s.Values, s.Values + 3, kept);
+            } else {
+                double sum[3] = {0, 0, 0};
+                for (int i = 0; i < pat.Count; ++i) {
+                    const TSampleResult s =
+                        ComputeSample(P, re + pat.Dx[i] * d, im + pat.Dy[i] * d);
+                    if (i == 0)
+                        std::copy(s.Values, s.Values + 3, kept);
+                    for (int ch = 0; ch < 3; ++ch)
+                        sum[ch] += pat.Weight[i] * ChannelOf(s.Color, ch * 8);
+                }
+                const double div = job_.AntialiasMode == 3 ? 1.0 : pat.Count;
+                color = RoundChannel(sum[0] / div) | (RoundChannel(sum[1] / div) << 8) |
+                        (RoundChannel(sum[2] / div) << 16);
+            }
+
+            color = job_.Levels.ApplyLevels(color);
+            color = job_.Texture.MergePixel(x, y, color, infinity);
+            StoreColor(T, x, y, color);
+            if (keep)
+                std::copy(kept, kept + 3, FloatsAt(T, x, y));
+        }
+
+        if (Terminated())
+            return;
+        if (x % 2 == 0) {
+            Column = x;
+            if (T.Panel)
+                ColumnDone();
+            else if (x % 8 == 0 && T.NotifyWindow)
+                PostProgress(std::llround(x * 1000.0 / width), Stage());
+        }
+    }
+}
+
+// ---- TJuliaThread ------------------------------------------------------------------------
+
+TJuliaThread::TJuliaThread(const TEscapeRenderJob &job)
+    : TCustomFractalThread(job.Target, job.Options), job_(WithEntries(job))
+{
+}
+
+void TJuliaThread::Compute()
+{
+    const TRenderTarget &T = Target();
+    const int SW = T.StoredWidth, SH = T.StoredHeight;
+    TFormulaParams *R = job_.Record;
+    if (SW <= 0 || SH <= 0 || !T.Bits || !T.FloatData || !R || !job_.Palette || !job_.CalcFormula)
+        return;
+
+    std::fill(T.FloatData, T.FloatData + static_cast<size_t>(SW) * SH * 3, 0.0f);
+    const long double k = job_.ViewW / (T.Width > 1 ? T.Width - 1 : 1);
+    const int32_t M = R->MaxIter;
+    R->BailOut = 4.0f;
+    const IRenderPalette &pal = *job_.Palette;
+
+    for (int32_t L = 8; L <= M; ++L) {
+        R->MaxIter = L;
+        for (int x = 0; x < SW && !Terminated(); ++x) {
+            const long double re = static_cast<float>(x * k + job_.ViewX);
+            for (int y = 0; y < SH; ++y) {
+                float *f = FloatsAt(T, x, y);
+                if (f[0] != 0)
+                    continue;
+                const long double im = job_.ViewY - y * k;
+                float v = 0;
+                try {
+                    v = static_cast<float>(job_.CalcFormula(*R, re, im));
+                } catch (...) {
+                    v = 0;
+                }
+                f[0] = f[1] = f[2] = v;
+                StoreColor(T, x, y, pal.GetColor(v, v, v, static_cast<float>(L)));
+                if (Terminated())
+                    break;
+            }
+        }
+        if (Terminated())
+            break;
+        if (T.Panel)
+            PaintAll();
+    }
+    R->MaxIter = M;
+}

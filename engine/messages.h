@@ -1,0 +1,141 @@
+#pragma once
+// The program's own window messages.
+//
+// Every message keeps its fixed number; on Qt the number is the event type of one event class,
+// UmEvent, which carries wParam, lParam and (for sent messages) a result. The numbers lie in
+// Qt's user range and are registered once at start-up (InitWindowMessages).
+//
+// Windows are addressed by integer handles (TWindowHandle) from a registry that lives on the GUI
+// thread, so worker threads never hold a window pointer: they post to a handle, a router object
+// on the GUI thread resolves it when the event arrives, and an event for a window that has been
+// closed in the meantime is dropped.
+//
+// Delivery:
+//   post    - PostUmMessage: from any thread, queued, no result;
+//   send    - SendUmMessage: GUI thread only, synchronous, returns the handler's result;
+//   perform - PerformUmMessage: synchronous to a window object, without the registry.
+#include <QEvent>
+#include <QtGlobal>
+#include <vector>
+
+class QObject;
+
+// A window handle: 0 means "no window".
+using TWindowHandle = qintptr;
+
+enum UmMessage : int {
+    // between program instances
+    UM_IDENTIFY = 15441,
+    UM_BRING_TO_FRONT = 1882,
+    // from worker threads
+    UM_RENDER_STARTED = 1888,
+    UM_RENDER_PROGRESS = 1889,
+    UM_RENDER_DONE = 1890,
+    UM_MEMORY_INFO = 1933,
+    // main window -> active fractal window
+    UM_UNDO = 1899,
+    UM_REDO = 1900,
+    UM_ZOOM = 1901,
+    UM_PRINT = 1902,
+    UM_SET_IMAGE_SIZE = 1903,
+    UM_GET_IMAGE_SIZE = 1904,
+    UM_TEXTURES = 1905,
+    UM_SAVE_IMAGE = 1907,
+    UM_COPY_IMAGE = 1908,
+    UM_COLOR_CONTROL = 1909,
+    UM_PROJECT_INFO = 1910,
+    UM_LOAD_PALETTE = 1912,
+    UM_SAVE_PALETTE = 1913,
+    UM_SELECT_FRACTAL = 1914,
+    UM_RENDER_COMMAND = 1915,
+    UM_LANDSCAPE = 1916,
+    UM_FILTERS = 1917,
+    UM_JULIA_WINDOW = 1918,
+    UM_ZOOM_ANIMATION = 1919,
+    UM_ITERATION_CLIP = 1920,
+    UM_PARAMS_ANIMATION = 1921,
+    UM_IFS_ANIMATION = 1922,
+    UM_QUAT_ROTATION = 1923,
+    UM_ATTR_ROTATION = 1924,
+    UM_ATTR_MORPH = 1925,
+    UM_ATTR_FORMULA = 1885,
+    UM_ATTR_ITERATIONS = 1886,
+    UM_POINT_SIZE = 1887,
+    UM_CENTERING = 1931,
+    UM_SAVE_SPOT = 1929,
+    UM_EXPORT_GRAYMAP = 1934,
+    UM_PUSH_UNDO = 1927,
+    UM_CHANGED = 1928,
+    // broadcast by the main window
+    UM_SETTINGS_CHANGED = 1883,
+    UM_SET_BACKGROUND = 1884,
+    UM_RECOLOR = 1898,
+    UM_PALETTE_SYNC = 1926,
+    // fractal window <-> tool windows
+    UM_TOOL_CLOSED = 1906,
+    UM_REPAINT_SELECTION = 1911,
+    UM_COLOR_PICK = 1930,
+    UM_PALETTE_RELOAD = 2213,
+    UM_GET_MAX_ITER = 1897,
+    UM_IS_MODIFIED = 1932,
+    // selection dialog and the windows it opens
+    UM_DRAG_REFRESH = 2069,
+    UM_DRAG_CLOSED = 1935,
+    UM_HISTOGRAM_COUNT = 39696,
+    // Render thread -> the panel that shows the document's image (ours, not part of the
+    // fixed table): columns wParam..lParam of the image buffer are ready to be drawn; and the
+    // whole image buffer is ready to be drawn. The panel repaints from the buffer.
+    UM_COLUMNS_READY = 1936,
+    UM_PAINT_ALL = 1937,
+};
+
+// The answer of a main window of this program to UM_IDENTIFY.
+constexpr qintptr kIdentifyAnswer = 1410;
+
+// Numbers taken by messages of other windows; no message of ours may use them.
+bool IsReservedMessageNumber(int number);
+
+// Every message number of the table above, UM_COLUMNS_READY and UM_PAINT_ALL included.
+const std::vector<int> &UmMessageNumbers();
+
+// Registers every number with Qt's event type registry. Call once on the GUI thread at
+// start-up (later calls do nothing and return the first result). Returns true when every
+// number came back unchanged; a number that Qt hands back changed is a start-up fault.
+bool InitWindowMessages();
+
+class UmEvent : public QEvent {
+public:
+    UmEvent(int message, qintptr wParam = 0, qintptr lParam = 0, TWindowHandle target = 0)
+        : QEvent(static_cast<QEvent::Type>(message)), wParam(wParam), lParam(lParam),
+          target(target)
+    {
+    }
+    int message() const { return static_cast<int>(type()); }
+
+    qintptr wParam = 0;
+    qintptr lParam = 0;
+    qintptr result = 0;      // set by the handler of a sent message
+    TWindowHandle target = 0; // the handle a posted message was addressed to
+};
+
+// The UmEvent inside a QEvent, or nullptr when it is some other event.
+UmEvent *AsUmEvent(QEvent *event);
+
+// Window handle registry (GUI thread). A registered window is forgotten when it is destroyed
+// or unregistered; handles are never reused while the program runs.
+TWindowHandle RegisterWindow(QObject *window);
+void UnregisterWindow(TWindowHandle handle);
+QObject *WindowFromHandle(TWindowHandle handle); // nullptr when closed or unknown
+TWindowHandle HandleOfWindow(const QObject *window); // 0 when not registered
+
+// Queues the message for the window; safe from any thread. Returns false (and posts nothing)
+// for handle 0. Whether the window still exists is decided on the GUI thread when the message
+// arrives.
+bool PostUmMessage(TWindowHandle handle, int message, qintptr wParam = 0, qintptr lParam = 0);
+
+// Delivers the message synchronously and returns the handler's result; 0 when the window is
+// closed or unknown, or when called off the GUI thread (nothing is delivered then).
+qintptr SendUmMessage(TWindowHandle handle, int message, qintptr wParam = 0, qintptr lParam = 0);
+
+// Delivers the message synchronously to the object itself (no registry, no queue).
+qintptr PerformUmMessage(QObject *window, int message, qintptr wParam = 0, qintptr lParam = 0);
