@@ -1,6 +1,7 @@
 #include "engine/fractalthread.h"
 
 #include "engine/customfractal.h"
+#include "engine/fpal.h"
 #include "engine/fractalsettings.h"
 #include "engine/globals.h"
 #include "engine/paintpanel.h"
@@ -98,6 +99,51 @@ TThreadOptions ThreadOptionsOf(const TCustomFractal &document)
     o.AffinityMask = RenderAffinityMask;
     o.FPUMask = FPUMask.load(std::memory_order_relaxed);
     return o;
+}
+
+namespace {
+
+class SnapshotPalette : public IRenderPalette {
+public:
+    explicit SnapshotPalette(std::shared_ptr<const TFPal> pal)
+        : pal_(std::move(pal)),
+          infinity_(PalColorToPixel(PalColorFromValue(pal_->GetInfinityColor())))
+    {
+    }
+    uint32_t GetColor(float v1, float v2, float v3, float limit) const override
+    {
+        return PalColorToPixel(pal_->GetColor(v1, v2, v3, limit));
+    }
+    uint32_t InfinityColor() const override { return infinity_; }
+
+private:
+    std::shared_ptr<const TFPal> pal_;
+    uint32_t infinity_;
+};
+
+} // namespace
+
+std::shared_ptr<const IRenderPalette> RenderPaletteOf(const TFPal &palette)
+{
+    return std::make_shared<SnapshotPalette>(palette.Snapshot());
+}
+
+void FillRenderJob(TCustomFractal &document, TEscapeRenderJob &job)
+{
+    job.Target = RenderTargetOf(document);
+    job.Options = ThreadOptionsOf(document);
+    job.ViewX = document.ViewX;
+    job.ViewY = document.ViewY;
+    job.ViewW = document.ViewW;
+    job.AntialiasMode = document.AntialiasMode;
+    job.AntialiasingLevel =
+        (document.Settings ? *document.Settings : FractalSettings()).AntialiasingLevel;
+    if (document.Palette)
+        job.Palette = RenderPaletteOf(*document.Palette);
+    if (document.Levels)
+        job.Levels = *document.Levels;
+    if (document.Texture)
+        job.Texture = document.Texture->Snapshot();
 }
 
 // ---- TCustomFractalThread ----------------------------------------------------------------

@@ -171,6 +171,18 @@ struct TSampleResult {
     float Values[3] = {0, 0, 0};
 };
 
+class TFPal;
+
+// The render's view of a palette: an immutable snapshot of it (TFPal::Snapshot), so the GUI
+// may change the document's palette while the render runs.
+std::shared_ptr<const IRenderPalette> RenderPaletteOf(const TFPal &palette);
+
+// Fills the parts of a job that every document has: target and options (RenderTargetOf,
+// ThreadOptionsOf), the view, the supersampling mode and distance (settings), palette snapshot,
+// copy of the levels and texture snapshot. The escape-time document adds Params, Record,
+// CalcFormula / ApplyFilter of its own precision and Rotation.
+void FillRenderJob(TCustomFractal &document, TEscapeRenderJob &job);
+
 class TMandelThread : public TCustomFractalThread {
 public:
     explicit TMandelThread(const TEscapeRenderJob &job);
