@@ -140,6 +140,8 @@ public:
     virtual void SetParamByIndex(int32_t code, const QVariant &value) = 0;       // 6
     // 7: the constructor; documents are created through TDocumentClass::Create.
     virtual void Assign(const TCustomFractal &source);                           // 8
+    // Asks the panel (when there is one and an image) to show the buffer again; the panel's
+    // paint handler draws it with DrawToDC.
     virtual void Paint();                                                        // 9
     virtual void Recolor() = 0;                                                  // 10
     virtual void SetView(int32_t number, long double x, long double y, long double w) = 0; // 11
@@ -157,8 +159,9 @@ public:
     // appends its own part after calling the base.
     virtual void SaveToStream(BinWriter &stream);                                // 21
     // Stops the render, then reads the base part from the reader's position (a fresh reader
-    // over the whole stream starts at 0). Every length is checked; a short or malformed
-    // stream throws StreamError and leaves the base fields as they were.
+    // over the whole stream starts at 0, as LoadStreamBytes does). Every length is checked; a
+    // short or malformed stream throws StreamError and leaves the base fields (palette
+    // included) as they were.
     virtual void LoadFromStream(BinReader &stream);                              // 22
     virtual void ExportTerragen(const QString &fileName);                        // 23
     virtual void ExportPGM(const QString &fileName);                             // 24
@@ -178,9 +181,10 @@ public:
     // SetFractalSize, falling back to 128 x 128 when the buffer cannot be had.
     void SetSize(int32_t width, int32_t height);
     void SetSizeFrom(const QSize &size) { SetSize(size.width(), size.height()); }
-    // Stores the sizes and replaces the image buffer (zero-filled). When the memory cannot be
-    // had, the error is reported (ReportError) and TImageAllocError is thrown; the document
-    // is then without image. OnResize runs in every case.
+    // Stores the sizes and replaces the image buffer (zero-filled); the float buffer of the old
+    // size is freed (the next Calculate makes a new one). Then OnResize. When the memory cannot
+    // be had, the error is reported (ReportError) and TImageAllocError is thrown, leaving the
+    // document without image (SetSize then falls back to 128 x 128).
     void SetFractalSize(int32_t width, int32_t height);
     // Keeps the vertical centre of the view when the image aspect changes.
     void KeepViewCentre(int32_t oldWidth, int32_t oldHeight, int32_t newWidth, int32_t newHeight);
