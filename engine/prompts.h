@@ -1,0 +1,125 @@
+#pragma once
+// The one way the program asks the user anything: message boxes, questions, file choosers and
+// modal dialogs all go through the installed Prompts object. The GUI installs the widget
+// implementation at start-up (app/prompts.h); tests install a ScriptedPrompts and script the
+// answers. Nothing here includes a window header, so documents may ask too.
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <exception>
+#include <functional>
+#include <vector>
+
+class QDialog; // run only through Prompts::runModal
+
+enum class PromptIcon { None, Information, Warning, Error, Question };
+enum class PromptButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class PromptAnswer { Ok, Cancel, Yes, No };
+
+// A file or folder request. filterIndex is 1-based in and out (0: the first filter).
+struct FileRequest
+{
+    QString caption;
+    QString folder;        // start folder
+    QString fileName;      // proposed name (save) or selection
+    QString filter;        // "Fractal palette files (*.frp);;All files (*)"
+    QString defaultSuffix; // added to a typed name without extension (save)
+    int filterIndex = 0;
+    bool mustExist = true; // open: path and file must exist
+};
+
+// Ends the current operation without a message (the caller's guard swallows it).
+class SilentAbort : public std::exception
+{
+public:
+    const char *what() const noexcept override { return "aborted"; }
+};
+
+class Prompts
+{
+public:
+    virtual ~Prompts() = default;
+    // A message box; the answer is the button chosen (Cancel/No when closed otherwise).
+    virtual PromptAnswer message(const QString &caption, const QString &text, PromptIcon icon,
+                                 PromptButtons buttons) = 0;
+    // The chosen path, or empty when cancelled; request.filterIndex is updated.
+    virtual QString openFileName(FileRequest &request) = 0;
+    virtual QStringList openFileNames(FileRequest &request) = 0;
+    virtual QString saveFileName(FileRequest &request) = 0;
+    virtual QString folderName(const QString &caption, const QString &folder) = 0;
+    // Shows a dialog modally; returns its result (QDialog::Accepted 1, Rejected 0).
+    virtual int runModal(QDialog &dialog) = 0;
+};
+
+// The installed implementation; without one, a headless stand-in that writes messages to
+// standard error, answers No / Cancel, chooses no file and rejects every dialog.
+Prompts &prompts();
+// Installs p (not owned); nullptr goes back to the headless stand-in. Returns the previous one.
+Prompts *SetPrompts(Prompts *p);
+
+// Shortcuts with the program's conventions.
+void ShowError(const QString &text, const QString &caption = QStringLiteral("Morvelle"));
+void ShowMessage(const QString &text, const QString &caption = QStringLiteral("Morvelle"));
+// A question with the question icon and Yes and No; true on Yes.
+bool AskYesNo(const QString &text, const QString &caption = QStringLiteral("Morvelle"));
+int RunModal(QDialog &dialog);
+
+// Runs action; an exception is shown in the standard error box (SilentAbort shows nothing).
+// Returns false when the action ended by an exception. Every event handler that can throw
+// runs inside this guard, so no exception crosses the event dispatch.
+bool RunGuarded(const std::function<void()> &action, const QString &caption = QStringLiteral("Morvelle"));
+
+// A test double: answers from scripts in order, records every request.
+class ScriptedPrompts : public Prompts
+{
+public:
+    struct Call
+    {
+        enum Kind { Message, OpenFile, OpenFiles, SaveFile, Folder, Dialog } kind;
+        QString caption;
+        QString text; // message text, or the request's folder
+        PromptIcon icon = PromptIcon::None;
+        PromptButtons buttons = PromptButtons::Ok;
+    };
+
+    ScriptedPrompts() : previous_(SetPrompts(this)) {}
+    ~ScriptedPrompts() override { SetPrompts(previous_); }
+    ScriptedPrompts(const ScriptedPrompts &) = delete;
+    ScriptedPrompts &operator=(const ScriptedPrompts &) = delete;
+
+    ScriptedPrompts &answer(PromptAnswer a) { answers_.push_back(a); return *this; }
+    ScriptedPrompts &file(const QString &path) { files_.push_back(path); return *this; }
+    ScriptedPrompts &files(const QStringList &paths) { fileLists_.push_back(paths); return *this; }
+    // The next modal dialog goes to handler, which may fill it in and returns its result.
+    ScriptedPrompts &dialog(std::function<int(QDialog &)> handler)
+    {
+        dialogs_.push_back(std::move(handler));
+        return *this;
+    }
+
+    const std::vector<Call> &calls() const { return calls_; }
+    // Requests that found no scripted answer (they got No / Cancel / nothing / Rejected).
+    int unanswered() const { return unanswered_; }
+    bool allAnswersUsed() const
+    {
+        return answers_.empty() && files_.empty() && fileLists_.empty() && dialogs_.empty();
+    }
+
+    PromptAnswer message(const QString &caption, const QString &text, PromptIcon icon,
+                         PromptButtons buttons) override;
+    QString openFileName(FileRequest &request) override;
+    QStringList openFileNames(FileRequest &request) override;
+    QString saveFileName(FileRequest &request) override;
+    QString folderName(const QString &caption, const QString &folder) override;
+    int runModal(QDialog &dialog) override;
+
+private:
+    Prompts *previous_;
+    std::deque<PromptAnswer> answers_;
+    std::deque<QString> files_;
+    std::deque<QStringList> fileLists_;
+    std::deque<std::function<int(QDialog &)>> dialogs_;
+    std::vector<Call> calls_;
+    int unanswered_ = 0;
+};
