@@ -646,14 +646,36 @@ inline int GreyWeight(const uint8_t *bgr)
     return 77 * bgr[2] + 150 * bgr[1] + 29 * bgr[0];
 }
 
-void WriteWholeFile(const QString &fileName, const QByteArray &data)
+// A new file (an existing one is replaced), written piece by piece so that a large image is
+// never copied whole; any failure raises "Unable to write to <file>".
+class ExportFile
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size() ||
-        !f.flush())
-        throw std::runtime_error(QStringLiteral("Unable to write to %1").arg(fileName).toStdString());
-    f.close();
-}
+public:
+    explicit ExportFile(const QString &fileName) : file_(fileName)
+    {
+        if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            Fail();
+    }
+    void Write(const QByteArray &data)
+    {
+        if (file_.write(data) != data.size())
+            Fail();
+    }
+    void Close()
+    {
+        if (!file_.flush())
+            Fail();
+        file_.close();
+    }
+
+private:
+    [[noreturn]] void Fail()
+    {
+        throw std::runtime_error(
+            QStringLiteral("Unable to write to %1").arg(file_.fileName()).toStdString());
+    }
+    QFile file_;
+};
 
 } // namespace
 
@@ -661,6 +683,7 @@ void TCustomFractal::ExportTerragen(const QString &fileName)
 {
     if (!Bits || Width <= 0 || Height <= 0)
         throw std::runtime_error("There is no image to export.");
+    ExportFile file(fileName);
     QByteArray data;
     BinWriter w(&data);
     w.bytes("TERRAGENTERRAIN ", 16);
@@ -682,36 +705,37 @@ void TCustomFractal::ExportTerragen(const QString &fileName)
     w.bytes("ALTW", 4);
     w.i16(34);
     w.i16(25);
+    file.Write(data);
     // Rows from the bottom stored row upward, each from left to right.
     for (int32_t y = 0; y < Height; ++y) {
+        data.clear();
         const uint8_t *row = Bits + static_cast<int64_t>(y) * RowBytes();
         for (int32_t x = 0; x < Width; ++x)
             w.i16(static_cast<int16_t>(GreyWeight(row + static_cast<int64_t>(x) * 3) >> 3));
+        file.Write(data);
     }
-    w.bytes("EOF ", 4);
-    WriteWholeFile(fileName, data);
+    file.Write(QByteArrayLiteral("EOF "));
+    file.Close();
 }
 
 void TCustomFractal::ExportPGM(const QString &fileName)
 {
     if (!Bits || Width <= 0 || Height <= 0)
         throw std::runtime_error("There is no image to export.");
-    QByteArray data;
-    data += "P5\r\n";
-    data += "#Created " +
-            ToWin1252(QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat)) +
-            " by Morvelle\r\n";
-    data += QByteArray::number(Width) + ' ' + QByteArray::number(Height) + " 255\n";
-    const qsizetype header = data.size();
-    data.resize(header + static_cast<qsizetype>(Width) * Height);
-    char *out = data.data() + header;
+    ExportFile file(fileName);
+    file.Write("P5\r\n#Created " +
+               ToWin1252(QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat)) +
+               " by Morvelle\r\n" + QByteArray::number(Width) + ' ' + QByteArray::number(Height) +
+               " 255\n");
+    QByteArray line(Width, '\0');
     for (int32_t y = 0; y < Height; ++y) {
         const uint8_t *row = Bits + static_cast<int64_t>(y) * RowBytes();
         for (int32_t x = 0; x < Width; ++x)
-            *out++ = static_cast<char>(GreyWeight(row + static_cast<int64_t>(x) * 3) >> 8);
+            line[x] = static_cast<char>(GreyWeight(row + static_cast<int64_t>(x) * 3) >> 8);
+        file.Write(line);
     }
-    data += "\r\n";
-    WriteWholeFile(fileName, data);
+    file.Write(QByteArrayLiteral("\r\n"));
+    file.Close();
 }
 
 // ---- error reports -----------------------------------------------------------------------
