@@ -4,6 +4,7 @@
 #include "engine/fpal.h"
 #include "engine/fractalsettings.h"
 #include "engine/globals.h"
+#include "engine/prompts.h"
 #include "engine/texture.h"
 #include "engine/threadmanager.h"
 #include "platform/binstream.h"
@@ -11,6 +12,7 @@
 #include "platform/numeric.h"
 #include "platform/numtext.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
@@ -748,8 +750,15 @@ void TCustomFractal::SetErrorReport(TErrorReport report)
 void TCustomFractal::ReportError(const QString &text)
 {
     const QString caption = QStringLiteral("Morvelle");
-    if (ErrorReportHook())
+    if (ErrorReportHook()) {
         ErrorReportHook()(caption, text);
+        return;
+    }
+    // The standard error box, from the GUI thread only; a document of a worker thread (batch
+    // rendering) leaves the text in the log.
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        ShowError(text, caption);
     else
         qWarning().noquote() << caption + QStringLiteral(": ") + text;
 }

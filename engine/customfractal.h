@@ -240,9 +240,8 @@ public:
     void FreeFloatData();
 
     // ---- error reports -----------------------------------------------------------------
-    // Engine code opens no windows: errors meant for the user go to this callback
-    // (caption, text). The GUI installs one that shows the standard error box; without one
-    // the text goes to the log.
+    // Errors meant for the user (caption "Morvelle"). Without an installed callback they go
+    // to the prompts interface's error box when raised on the GUI thread, else to the log.
     using TErrorReport = std::function<void(const QString &caption, const QString &text)>;
     static void SetErrorReport(TErrorReport report);
     static void ReportError(const QString &text);

@@ -6,6 +6,7 @@
 #include "engine/fractalsettings.h"
 #include "engine/fractalthread.h"
 #include "engine/globals.h"
+#include "engine/prompts.h"
 #include "engine/texture.h"
 #include "engine/threadmanager.h"
 #include "platform/binstream.h"
@@ -273,6 +274,18 @@ TEST(CustomFractal, MemoryThatCannotBeHadFallsBackTo128)
     d.DrawToCanvas(&p, 4, 4);
     p.end();
     EXPECT_EQ(img.pixel(0, 0), QColor(Qt::green).rgb());
+}
+
+TEST(CustomFractal, AllocationErrorGoesToTheErrorBoxByDefault)
+{
+    ScriptedPrompts prompts;
+    TestDoc d;
+    d.SetSize(INT32_MAX, 4);
+    ASSERT_EQ(prompts.calls().size(), 1u);
+    EXPECT_EQ(prompts.calls()[0].caption, "Morvelle");
+    EXPECT_EQ(prompts.calls()[0].icon, PromptIcon::Error);
+    EXPECT_TRUE(prompts.calls()[0].text.endsWith("can not allocate 25769803776 bytes."));
+    EXPECT_EQ(d.Width, 128);
 }
 
 // ---- rows, pixels and drawing ------------------------------------------------------------
