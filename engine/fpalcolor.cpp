@@ -2,10 +2,8 @@
 // every pixel: no allocation, no locks, no text.
 #include "engine/fpal.h"
 
-#include "platform/fpfault.h"
 #include "platform/numeric.h"
 
-#include <cfenv>
 #include <cfloat>
 #include <cmath>
 
@@ -16,13 +14,34 @@ using LD = long double;
 constexpr LD kPi = 3.141592653589793238462643383279502884L;
 constexpr LD kTwoPi = 2 * kPi;
 
-// Sine and cosine of arguments the processor cannot reduce (2^63 and more) give 0.
-inline LD Sin0(LD x) { return TrigOutOfRange(x) ? 0.0L : std::sin(x); }
-inline LD Cos0(LD x) { return TrigOutOfRange(x) ? 0.0L : std::cos(x); }
+// Sine and cosine of arguments the processor cannot reduce (2^63 and more) give 0. The
+// arguments are formed in extended precision; the functions themselves are evaluated in double
+// precision (the extended library routines are an order of magnitude slower, and the results
+// are scaled to at most 255 and rounded, where the difference never shows).
+inline LD Sin0(LD x) { return TrigOutOfRange(x) ? 0.0L : std::sin(static_cast<double>(x)); }
+inline LD Cos0(LD x) { return TrigOutOfRange(x) ? 0.0L : std::cos(static_cast<double>(x)); }
 
-// A fault in the colour function makes the pixel's colour the infinity colour. Conversions to
-// integers are checked here (our conversions never trap); arithmetic faults are caught through
-// the sticky flags.
+// Logarithm and arctangent for results that are stored as 32-bit floats: double precision is
+// ample. Arguments beyond the double range (only from fourth powers) keep the extended routine.
+inline LD Ln(LD x) { return x < 1e300L ? std::log(static_cast<double>(x)) : std::log(x); }
+inline LD Atan(LD x) { return std::atan(static_cast<double>(x)); }
+
+// Round half to even (the default rounding mode) of a value known to fit 64 bits.
+inline int64_t RoundFit(LD x)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    int64_t r;
+    asm("fistpll %0" : "=m"(r) : "t"(x) : "st");
+    return r;
+#else
+    return std::llrint(x);
+#endif
+}
+
+// A fault in the colour function makes the pixel's colour the infinity colour, as a trap would.
+// With finite inputs the only operations that can fault are conversions to integers out of
+// range, stores of intermediates beyond the 32-bit float range and a division by a zero limit;
+// each is tested where it happens, so no floating-point flags are read on this path.
 struct Guard
 {
     bool fault = false;
@@ -34,7 +53,7 @@ struct Guard
             fault = true;
             return 0;
         }
-        return std::llrint(x);
+        return RoundFit(x);
     }
     int64_t Trunc(LD x)
     {
@@ -73,7 +92,7 @@ inline float MapIteration(int32_t mode, float v, LD M, Guard &g)
             g.fault = true;
             return 0;
         }
-        return g.Store(std::fabs(M * std::log(std::fabs(v / M) + 1e-24L)));
+        return g.Store(std::fabs(M * Ln(std::fabs(v / M) + 1e-24L)));
     case 3:
         return g.Store(M * Sin0(kPi * v / 90));
     case 4:
@@ -83,12 +102,12 @@ inline float MapIteration(int32_t mode, float v, LD M, Guard &g)
     case 6:
         if (std::fabs(v) < 0.01L)
             return 90.0f;
-        return g.Store(std::atan(M / v) * 180 / kPi);
+        return g.Store(Atan(M / v) * 180 / kPi);
     case 7:
         return g.Store(static_cast<LD>(v) * v / 4);
     case 8: {
         const LD v4 = static_cast<LD>(v) * v * v * v;
-        return g.Store(std::log(v4 + 1e-24L));
+        return g.Store(Ln(v4 + 1e-24L));
     }
     default:
         return v;
@@ -120,11 +139,11 @@ void TFPal::CurveColor(int hR, int hG, int hB, TPalColor &out) const
         float f;
         switch (IterChanging) {
         case 1: f = static_cast<float>(std::sqrt(hv) / 8); break;
-        case 2: f = static_cast<float>(std::log(hv + 1e-24L) / 4.158883L); break;
-        case 3: f = static_cast<float>(std::sin(kPi * hv / 128)); break;
-        case 4: f = static_cast<float>(std::sin(kPi * hv / 64)); break;
-        case 5: f = static_cast<float>(std::cos(kPi * hv / 128)); break;
-        case 6: f = static_cast<float>(std::atan(hv)); break;
+        case 2: f = static_cast<float>(Ln(hv + 1e-24L) / 4.158883L); break;
+        case 3: f = static_cast<float>(std::sin(static_cast<double>(kPi * hv / 128))); break;
+        case 4: f = static_cast<float>(std::sin(static_cast<double>(kPi * hv / 64))); break;
+        case 5: f = static_cast<float>(std::cos(static_cast<double>(kPi * hv / 128))); break;
+        case 6: f = static_cast<float>(Atan(hv)); break;
         case 7: f = static_cast<float>((hv / 64) * (hv / 64)); break;
         case 8: f = static_cast<float>((hv / 64) * (hv / 64) * (hv / 64)); break;
         default: f = static_cast<float>(hv / 64); break;
@@ -138,7 +157,7 @@ void TFPal::CurveColor(int hR, int hG, int hB, TPalColor &out) const
             v = t.C + std::sqrt(std::fabs(F)) * t.B;
         else
             v = t.C + F * t.B;
-        c[i] = ByteOf(std::llrint(v));
+        c[i] = ByteOf(RoundFit(v));
     }
     out = PalColorRGB(c[0], c[1], c[2]);
 }
@@ -153,8 +172,6 @@ void TFPal::GetColor(TPalColor &out, float V1, float V2, float V3, float limit) 
     }
 
     // 2. The rest runs guarded.
-    if (std::fetestexcept(kFpFaultFlags))
-        std::feclearexcept(kFpFaultFlags);
     Guard g;
     const LD M = limit;
     const int32_t type = PaletteType;
@@ -326,7 +343,7 @@ void TFPal::GetColor(TPalColor &out, float V1, float V2, float V3, float limit) 
         break;
     }
 
-    if (g.fault || FpFaultRaised()) {
+    if (g.fault) {
         out = InfinityColor;
         return;
     }
@@ -362,7 +379,7 @@ void TFPal::GetColor(TPalColor &out, float V1, float V2, float V3, float limit) 
         const int grey = (77 * r + 150 * gg + 29 * b) >> 8;
         const LD ks = 1 - static_cast<LD>(s), gs = static_cast<LD>(s) * grey;
         auto desat = [&](int c) {
-            const int64_t v = std::llrint(ks * c + gs);
+            const int64_t v = RoundFit(ks * c + gs);
             return v > 255 ? 255 : static_cast<int>(v);
         };
         r = desat(r);
@@ -373,7 +390,7 @@ void TFPal::GetColor(TPalColor &out, float V1, float V2, float V3, float limit) 
         auto sat3 = [&](int c) {
             LD v = grey + static_cast<LD>(int64_t(c - grey) * Saturation) * 0.01L;
             v = v < 0 ? 0 : v > 255 ? 255 : v;
-            return static_cast<int>(std::llrint(v));
+            return static_cast<int>(RoundFit(v));
         };
         r = sat3(r);
         gg = sat3(gg);
