@@ -1,0 +1,159 @@
+// GUI helpers: the zoom selection drawing, the topmost list, the widget prompts' dialog runner
+// and the compiler-missing dialog.
+#include "app/compilermissingdialog.h"
+#include "app/prompts.h"
+#include "app/selectionframe.h"
+#include "app/topmostmanager.h"
+#include "engine/compilercheck.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QRgb kGrey = qRgb(128, 128, 128);
+const QRgb kWhite = qRgb(255, 255, 255);
+const QRgb kBlack = qRgb(0, 0, 0);
+
+QImage Draw(int style, bool cross)
+{
+    QImage img(48, 40, QImage::Format_RGB32);
+    img.fill(kGrey);
+    QPainter p(&img);
+    DrawSelectionFrame(p, 10, 10, 30, 25, style, cross); // right and bottom exclusive
+    return img;
+}
+
+} // namespace
+
+TEST(SelectionFrame, FramesHandlesAndCross)
+{
+    QImage img = Draw(0, false);
+    EXPECT_EQ(img.pixel(9, 15), kWhite);  // left frame at 1
+    EXPECT_EQ(img.pixel(30, 15), kWhite); // right frame at 1 (right edge exclusive)
+    EXPECT_EQ(img.pixel(20, 9), kWhite);
+    EXPECT_EQ(img.pixel(20, 25), kWhite);
+    EXPECT_EQ(img.pixel(10, 15), kGrey); // inside untouched
+    EXPECT_EQ(img.pixel(8, 15), kGrey);
+    // Handles: white outline, black inside, (l-3, t-3)..(l+2, t+2) exclusive.
+    EXPECT_EQ(img.pixel(7, 7), kWhite);
+    EXPECT_EQ(img.pixel(11, 11), kWhite);
+    EXPECT_EQ(img.pixel(8, 8), kBlack);
+    EXPECT_EQ(img.pixel(12, 12), kGrey);
+    EXPECT_EQ(img.pixel(32, 27), kWhite); // bottom-right handle (r-2, b-2)..(r+3, b+3)
+    EXPECT_EQ(img.pixel(30, 25), kBlack);
+    EXPECT_EQ(img.pixel(33, 28), kGrey);
+
+    img = Draw(2, false);
+    EXPECT_EQ(img.pixel(9, 15), kWhite);
+    EXPECT_EQ(img.pixel(8, 15), kBlack);
+
+    img = Draw(8, false); // no frame, handles only
+    EXPECT_EQ(img.pixel(9, 15), kGrey);
+    EXPECT_EQ(img.pixel(7, 7), kWhite);
+
+    img = Draw(0, true); // the diagonals invert what lies under them
+    for (int x = 13; x < 27; ++x) {
+        int inverted = 0;
+        for (int y = 10; y < 25; ++y) {
+            const QRgb c = img.pixel(x, y);
+            EXPECT_TRUE(c == kGrey || c == qRgb(127, 127, 127)) << x << ' ' << y;
+            inverted += c != kGrey;
+        }
+        EXPECT_GE(inverted, 1) << x; // both diagonals cross every column
+    }
+    EXPECT_EQ(img.pixel(20, 11), kGrey);
+}
+
+TEST(SelectionFrame, HatchedFramesAreWhiteOnOpaqueBlack)
+{
+    for (int style : {1, 3, 6}) {
+        const QImage img = Draw(style, false);
+        const int depth = style == 1 ? 1 : style == 3 ? 2 : 3;
+        int whites = 0, blacks = 0;
+        for (int k = 1; k <= depth; ++k)
+            for (int x = 12; x < 28; ++x) {
+                const QRgb c = img.pixel(x, 10 - k);
+                EXPECT_TRUE(c == kWhite || c == kBlack) << style << ' ' << x << ' ' << k;
+                whites += c == kWhite;
+                blacks += c == kBlack;
+            }
+        EXPECT_GT(whites, 0) << style;
+        EXPECT_GT(blacks, 0) << style;
+        EXPECT_EQ(img.pixel(20, 10 - depth - 1), kGrey) << style;
+    }
+}
+
+TEST(TopMost, ListOperations)
+{
+    QWidget a, b;
+    a.show();
+    b.show();
+    TTopMostManager m;
+    m.Add(&a);
+    m.Add(&a); // listed: nothing changes
+    m.Add(&b);
+    EXPECT_EQ(m.windows(), (QList<QWidget *>{&a, &b}));
+    EXPECT_TRUE(IsTopMost(&a));
+    EXPECT_TRUE(IsTopMost(&b));
+    EXPECT_TRUE(a.isVisible());
+
+    m.MoveLast(&a);
+    EXPECT_EQ(m.windows(), (QList<QWidget *>{&b, &a}));
+
+    m.SuspendAll();
+    EXPECT_FALSE(IsTopMost(&a));
+    EXPECT_FALSE(IsTopMost(&b));
+    m.ResumeAll();
+    EXPECT_TRUE(IsTopMost(&a));
+    EXPECT_TRUE(IsTopMost(&b));
+
+    QWidget unlisted;
+    m.Remove(&unlisted); // does nothing
+    EXPECT_EQ(m.windows().size(), 2);
+    const QRect where = b.geometry();
+    m.Remove(&b);
+    EXPECT_FALSE(IsTopMost(&b));
+    EXPECT_EQ(b.geometry(), where);
+    EXPECT_TRUE(b.isVisible());
+    EXPECT_EQ(m.windows(), (QList<QWidget *>{&a}));
+
+    {
+        QWidget gone;
+        m.Add(&gone);
+    }
+    EXPECT_EQ(m.windows(), (QList<QWidget *>{&a})); // destroyed windows leave the list
+}
+
+TEST(CompilerMissing, DialogGoesThroughTheRunner)
+{
+    InstallWidgetPrompts();
+    const QStringList units = FormulaCompilerUnits;
+    FormulaCompilerUnits = {"no-such-unit.pas"};
+
+    ScriptedPrompts script; // scripts the runner the dialog goes through
+    bool seen = false;
+    script.dialog([&](QDialog &d) {
+        auto *dlg = qobject_cast<TCompilerMissingDialog *>(&d);
+        EXPECT_NE(dlg, nullptr);
+        if (!dlg)
+            return 0;
+        seen = true;
+        EXPECT_EQ(dlg->windowTitle(), "Morvelle 2.02 ");
+        EXPECT_EQ(dlg->size(), QSize(440, 266));
+        EXPECT_EQ(dlg->closeButton()->text(), "&Close");
+        EXPECT_EQ(dlg->closeButton()->geometry(), QRect((440 - 77) / 2, 266 - 6 - 23, 77, 23));
+        EXPECT_TRUE(dlg->memo()->isReadOnly());
+        EXPECT_TRUE(dlg->memo()->toPlainText().contains("One or more files not found !!!"));
+        dlg->closeButton()->click();
+        return dlg->result();
+    });
+    EXPECT_THROW(CheckFormulaCompiler("/"), SilentAbort);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(script.allAnswersUsed());
+    FormulaCompilerUnits = units;
+}
