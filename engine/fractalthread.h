@@ -65,7 +65,8 @@ int32_t RenderTickCount();
 class TCustomFractalThread {
 public:
     TCustomFractalThread(const TRenderTarget &target, const TThreadOptions &options);
-    // Asks a thread that is still running to stop and waits for it.
+    // Asks a thread that is still running to stop and waits for it. A subclass with members
+    // that Compute uses calls StopAndWait() in its own destructor, before they go.
     virtual ~TCustomFractalThread();
     TCustomFractalThread(const TCustomFractalThread &) = delete;
     TCustomFractalThread &operator=(const TCustomFractalThread &) = delete;
@@ -74,6 +75,7 @@ public:
     void Terminate();        // asks the render to stop; the loops check it per column / pixel
     bool Terminated() const { return terminated_.load(std::memory_order_relaxed); }
     void WaitFor();          // waits until the thread has ended
+    void StopAndWait() { Terminate(); WaitFor(); }
     bool Finished() const { return finished_.load(std::memory_order_acquire); }
     bool Started() const { return started_; }
 
@@ -186,6 +188,7 @@ void FillRenderJob(TCustomFractal &document, TEscapeRenderJob &job);
 class TMandelThread : public TCustomFractalThread {
 public:
     explicit TMandelThread(const TEscapeRenderJob &job);
+    ~TMandelThread() override { StopAndWait(); }
 
     // One sample at (re, im) on the record P: kernel, smoothing, filter, palette.
     TSampleResult ComputeSample(TFormulaParams &P, long double re, long double im) const;
@@ -209,6 +212,7 @@ private:
 class TJuliaThread : public TCustomFractalThread {
 public:
     explicit TJuliaThread(const TEscapeRenderJob &job);
+    ~TJuliaThread() override { StopAndWait(); }
 
 protected:
     void Compute() override;

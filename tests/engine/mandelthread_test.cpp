@@ -521,3 +521,111 @@ TEST_F(JuliaTest, StopEndsThePassAndRestoresTheLimit)
     EXPECT_EQ(gJuliaCalls, 32 + 28 + 1);
     EXPECT_EQ(panel.areas.size(), 2u + 1u);
 }
+
+// ---- a document drives its render through the thread manager ----
+
+#include "engine/customfractal.h"
+#include "engine/fpal.h"
+
+namespace {
+
+TCalcFormulaFunc gDocFormula = &ReturnsFive;
+
+// The smallest escape-time document: a record, a view and a Calculate that restarts the
+// render; its ThreadClass fills the job the way the escape-time documents do.
+class TestDocument : public TCustomFractal {
+public:
+    TestDocument() : TCustomFractal(nullptr)
+    {
+        ThreadClass = &MakeThread;
+        ViewX = 0;
+        ViewY = 0;
+        ViewW = 15;
+        Params.MaxIter = 50;
+        Params.BailOut = 4;
+        SetOrbitBuffer(Params, orbit.data(), static_cast<int32_t>(orbit.size()));
+    }
+    ~TestDocument() override { Stop(); }
+
+    static TCustomFractalThread *MakeThread(TCustomFractal *d)
+    {
+        auto *doc = static_cast<TestDocument *>(d);
+        TEscapeRenderJob job;
+        FillRenderJob(*doc, job);
+        job.Params = doc->Params;
+        job.CalcFormula = gDocFormula;
+        job.ApplyFilter = &NullApplyFilter;
+        return new TMandelThread(job);
+    }
+
+    int32_t GetNumber() const override { return 0; }
+    void SetNumber(int32_t) override {}
+    int32_t GetMaxIter() const override { return Params.MaxIter; }
+    void SetMaxIter(int32_t n) override { Params.MaxIter = n; }
+    void SetParamByIndex(int32_t, const QVariant &) override {}
+    void Recolor() override {}
+    void SetView(int32_t, long double, long double, long double) override {}
+    void SetCoords(long double, long double, long double) override {}
+    void PixelToPoint(long double, long double, long double &re, long double &im) const override
+    {
+        re = im = 0;
+    }
+    void Pan(long double, long double) override {}
+    void Calculate() override
+    {
+        Stop();
+        ThreadSlot = ThreadManager()->StartThread(this);
+    }
+    void SaveToFile(const QString &, int32_t, int32_t) override {}
+    void LoadFromFile(const QString &) override {}
+
+    TFormulaParams Params;
+    std::vector<TComplex> orbit = std::vector<TComplex>(64);
+};
+
+} // namespace
+
+TEST(DocumentRender, StartStopAndTheMessagesOfADocument)
+{
+    InitWindowMessages();
+    InitThreadManager();
+    {
+        RecordingWindow w;
+        TestDocument doc;
+        doc.SetSize(16, 16);
+        ASSERT_NE(doc.Bits, nullptr);
+        ASSERT_TRUE(doc.AllocateFloatData(int64_t(doc.StoredWidth()) * doc.StoredHeight() * 3, true));
+        doc.NotifyWindow = w.handle;
+        gDocFormula = &ReturnsFive;
+        doc.Calculate();
+        ASSERT_GE(doc.ThreadSlot, 0);
+        while (doc.IsRunning())
+            std::this_thread::yield();
+        const int32_t elapsed = ThreadManager()->GetThread(doc.ThreadSlot)->ElapsedTicks();
+        DeliverPosted();
+        const auto msgs = w.renderMessages();
+        ASSERT_EQ(msgs.size(), 5u);
+        EXPECT_EQ(msgs.front().message, UM_RENDER_STARTED);
+        EXPECT_EQ(msgs.back(), (RecordedMessage{UM_RENDER_DONE, elapsed, 0}));
+        EXPECT_EQ(doc.RenderTicks, elapsed);
+        EXPECT_EQ(doc.FloatData[3 * 17], 5.0f);
+        const TPalColor c = doc.Palette->GetColor(5, 5, 5, 50);
+        EXPECT_EQ(doc.GetPixelColor(3, 3), (TBGR{c.b, c.g, c.r}));
+
+        // A new render replaces the finished one in the same slot; closing the document in the
+        // middle of a render stops it.
+        const int slot = doc.ThreadSlot;
+        gDocFormula = &BlockingFormula;
+        gStopAtRe = 4;
+        gReached = false;
+        doc.Calculate();
+        EXPECT_EQ(doc.ThreadSlot, slot);
+        gStopTarget = ThreadManager()->GetThread(doc.ThreadSlot);
+        while (!gReached)
+            std::this_thread::yield();
+        EXPECT_TRUE(doc.IsRunning());
+    }
+    DeliverPosted();
+    EXPECT_EQ(ThreadManager()->GetThread(0), nullptr);
+    DoneThreadManager();
+}

@@ -25,7 +25,11 @@ public:
     {
         ++gAlive;
     }
-    ~GateThread() override { --gAlive; }
+    ~GateThread() override
+    {
+        StopAndWait();
+        --gAlive;
+    }
     std::atomic<bool> release{false};
     std::atomic<bool> running{false};
     std::function<void(GateThread &)> body;
