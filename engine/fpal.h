@@ -138,6 +138,14 @@ public:
         GetColor(c, v1, v2, v3, limit);
         return c;
     }
+    // The same as a pixel value (blue in the low byte), for the pixel-level colour routines.
+    uint32_t GetColorPixel(float v1, float v2, float v3, float limit) const
+    {
+        TPalColor c;
+        GetColor(c, v1, v2, v3, limit);
+        return PalColorToPixel(c);
+    }
+    uint32_t InfinityPixel() const { return PalColorToPixel(InfinityColor); }
     // The curve part of the linear, parabola and square types for triangle values 0..63.
     void CurveColor(int hR, int hG, int hB, TPalColor &out) const;
 

@@ -49,7 +49,9 @@ TEST(FPalColor, ValuesSummingToZeroGiveTheInfinityColourOnly)
     EXPECT_EQ(p.GetInfinityColor(), 0x030201u);
     p.SetInfinityColor(0x0A0B0C);
     EXPECT_TRUE(ColorIs(p.InfinityColor, {0x0C, 0x0B, 0x0A}));
-    EXPECT_EQ(PalColorToPixel(p.InfinityColor), 0x0C0B0Au);
+    EXPECT_EQ(p.InfinityPixel(), 0x0C0B0Au);
+    EXPECT_EQ(p.GetColorPixel(0, 0, 0, 100), 0x0C0B0Au);
+    EXPECT_EQ(Plain().GetColorPixel(10, 20, 30, 100), 0x0A141Eu); // R 10, G 20, B 30
 }
 
 TEST(FPalColor, StandardTypeIsATriangleWave)
