@@ -93,12 +93,12 @@ int32_t RecordingFormula(TFormulaParams &, long double X, long double Y)
     return 1;
 }
 
-TCustomFractalThread *gStopTarget = nullptr;
+std::atomic<TCustomFractalThread *> gStopTarget{nullptr};
 long double gStopAtRe = 0;
 int32_t StoppingFormula(TFormulaParams &, long double X, long double)
 {
     if (X >= gStopAtRe)
-        gStopTarget->Terminate();
+        gStopTarget.load()->Terminate();
     return 1;
 }
 
@@ -107,7 +107,8 @@ int32_t BlockingFormula(TFormulaParams &, long double X, long double)
 {
     if (X >= gStopAtRe) {
         gReached = true;
-        while (!gStopTarget->Terminated())
+        TCustomFractalThread *t;
+        while (!(t = gStopTarget.load()) || !t->Terminated())
             std::this_thread::yield();
     }
     return 1;
@@ -450,7 +451,7 @@ int32_t JuliaFormula(TFormulaParams &P, long double X, long double)
 {
     ++gJuliaCalls;
     if (gJuliaStopAt && P.MaxIter == gJuliaStopAt)
-        gStopTarget->Terminate();
+        gStopTarget.load()->Terminate();
     // Column x escapes from pass 8 + x on.
     return P.MaxIter >= 8 + static_cast<int32_t>(X) ? P.MaxIter : 0;
 }
@@ -618,6 +619,7 @@ TEST(DocumentRender, StartStopAndTheMessagesOfADocument)
         gDocFormula = &BlockingFormula;
         gStopAtRe = 4;
         gReached = false;
+        gStopTarget = nullptr;
         doc.Calculate();
         EXPECT_EQ(doc.ThreadSlot, slot);
         gStopTarget = ThreadManager()->GetThread(doc.ThreadSlot);

@@ -53,10 +53,13 @@ void WaitRunning(GateThread *t)
 }
 
 struct ManagerTest : ::testing::Test {
-    TestImage image{4, 4};
-    std::unique_ptr<GateThread> make(TThreadOptions o = {})
+    // Each thread renders into an image of its own, as each document has its own.
+    std::vector<std::unique_ptr<TestImage>> images;
+    std::unique_ptr<GateThread> make(TThreadOptions o = {}, TWindowHandle notify = 0)
     {
-        return std::make_unique<GateThread>(image.target, o);
+        images.push_back(std::make_unique<TestImage>(4, 4));
+        images.back()->target.NotifyWindow = notify;
+        return std::make_unique<GateThread>(images.back()->target, o);
     }
 };
 
@@ -202,8 +205,7 @@ TEST_F(ManagerTest, StartAndEndMessagesAlsoWithoutImage)
 {
     InitWindowMessages();
     RecordingWindow w;
-    image.target.NotifyWindow = w.handle;
-    auto t = make();
+    auto t = make({}, w.handle);
     t->body = [](GateThread &g) {
         g.PostProgress(1003, 0); // never above 1000
         g.PostProgress(-5, 0);
@@ -220,10 +222,11 @@ TEST_F(ManagerTest, StartAndEndMessagesAlsoWithoutImage)
         {UM_RENDER_DONE, t->ElapsedTicks(), 0},
     };
     EXPECT_EQ(w.renderMessages(), expected);
-    EXPECT_EQ(image.ticks, t->ElapsedTicks());
+    EXPECT_EQ(images.back()->ticks, t->ElapsedTicks());
 
     // Without an image the render computes nothing and only starts and ends.
     RecordingWindow w2;
+    TestImage image(4, 4);
     TRenderTarget noImage = image.target;
     noImage.Bits = nullptr;
     noImage.NotifyWindow = w2.handle;
