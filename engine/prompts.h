@@ -2,7 +2,8 @@
 // The one way the program asks the user anything: message boxes, questions, file choosers and
 // modal dialogs all go through the installed Prompts object. The GUI installs the widget
 // implementation at start-up (app/prompts.h); tests install a ScriptedPrompts and script the
-// answers. Nothing here includes a window header, so documents may ask too.
+// answers. Nothing here includes a window header, so documents may ask too. GUI thread only:
+// render threads report through posted messages, never through prompts.
 #include <QString>
 #include <QStringList>
 
