@@ -131,7 +131,7 @@ TWindowHandle RegisterWindow(QObject *window)
         r.handles.emplace(window, h);
     }
     QObject::connect(window, &QObject::destroyed, [h] { UnregisterWindow(h); });
-    messageRouter();
+    InitWindowMessages(); // in case start-up has not done it yet
     return h;
 }
 
@@ -173,6 +173,7 @@ bool PostUmMessage(TWindowHandle handle, int message, qintptr wParam, qintptr lP
 {
     if (handle == 0)
         return false;
+    InitWindowMessages();
     MessageRouter *r = messageRouter();
     QCoreApplication::postEvent(r, new UmEvent(message, wParam, lParam, handle));
     return true;

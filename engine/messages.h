@@ -99,7 +99,8 @@ bool IsReservedMessageNumber(int number);
 const std::vector<int> &UmMessageNumbers();
 
 // Registers every number with Qt's event type registry. Call once on the GUI thread at
-// start-up (later calls do nothing and return the first result). Returns true when every
+// start-up (later calls do nothing and return the first result; the first RegisterWindow or
+// PostUmMessage calls it when start-up has not). Returns true when every
 // number came back unchanged; a number that Qt hands back changed is a start-up fault.
 bool InitWindowMessages();
 
