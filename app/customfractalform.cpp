@@ -1,0 +1,765 @@
+#include "app/customfractalform.h"
+
+#include "app/paintpanel.h"
+#include "engine/fractalsettings.h"
+#include "engine/hourglass.h"
+#include "engine/messages.h"
+#include "engine/prompts.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QPixmap>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <cmath>
+#include <map>
+#include <stdexcept>
+
+namespace {
+
+// Which window wrote each recovery file last (full path -> window handle), so that a window
+// closed normally removes only a file that holds its own state.
+std::map<QString, TWindowHandle> &RecoveryWriters()
+{
+    static std::map<QString, TWindowHandle> writers;
+    return writers;
+}
+
+// The extension of the file-name part, with its point ("" when none).
+QString FileExtension(const QString &fileName)
+{
+    const QString name = QFileInfo(fileName).fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot);
+}
+
+// The built-in background tile shown behind a small image when no bitmap file is set.
+QPixmap BuiltInBackground()
+{
+    QPixmap tile(32, 32);
+    tile.fill(QColor(0x80, 0x80, 0x80));
+    QPainter p(&tile);
+    p.fillRect(0, 0, 16, 16, QColor(0x78, 0x78, 0x78));
+    p.fillRect(16, 16, 16, 16, QColor(0x78, 0x78, 0x78));
+    return tile;
+}
+
+QMdiSubWindow *SubWindowOf(const QWidget *w)
+{
+    return qobject_cast<QMdiSubWindow *>(w->parentWidget());
+}
+
+} // namespace
+
+std::function<std::unique_ptr<QPrinter>()> TCustomFractalForm::PrinterSource = [] {
+    return std::make_unique<QPrinter>(QPrinter::HighResolution);
+};
+
+TCustomFractalForm::TCustomFractalForm(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    GetDefaultImageSize(InitialWidth, InitialHeight);
+    UndoList.clear();
+    UndoIndex = -1;
+
+    ScrollBox1 = new QScrollArea(this);
+    ScrollBox1->setFrameShape(QFrame::NoFrame);
+    ScrollBox1->setWidgetResizable(false);
+    // A panel smaller than the client area stands in its centre; a larger one scrolls.
+    ScrollBox1->setAlignment(Qt::AlignCenter);
+    PaintBox1 = new TPaintPanel;
+    PaintBox1->resize(InitialWidth, InitialHeight);
+    ScrollBox1->setWidget(PaintBox1);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(ScrollBox1);
+    // The smallest window a user can drag it to.
+    setMinimumSize(208, 208);
+
+    handle_ = RegisterWindow(this);
+}
+
+TCustomFractalForm::~TCustomFractalForm()
+{
+    if (TexturesForm)
+        delete TexturesForm.data();
+    TexturesForm = nullptr;
+    if (Fractal) {
+        Fractal->Stop();
+        Fractal->OnSaved = nullptr;
+    }
+    Fractal.reset();
+    if (initialized_)
+        FractalFormHost().WindowListRemove(this);
+    ClearUndo();
+    UnregisterWindow(handle_);
+}
+
+void TCustomFractalForm::Initialize()
+{
+    if (initialized_)
+        return;
+    FormCreate();
+    initialized_ = true;
+    PostUmMessage(handle_, UM_SET_BACKGROUND);
+    LastImageWidth = InitialWidth;
+    LastImageHeight = InitialHeight;
+    SetModified(true);
+    SetModified(false);
+    FractalFormHost().WindowListAdd(this);
+}
+
+void TCustomFractalForm::ApplyInitialSize(int width, int height)
+{
+    InitialWidth = width;
+    InitialHeight = height;
+    if (!Fractal)
+        return;
+    Fractal->SetSize(width, height);
+    ResizeImage(Fractal->Width, Fractal->Height);
+}
+
+void TCustomFractalForm::FormCreate()
+{
+    TexturesForm = nullptr;
+    PaintBox1->installEventFilter(this);
+    PaintBox1->OnPaint = [this](TPaintPanel *, QPainter &painter) { PaintImage(painter); };
+    CreateDocument();
+    if (!Fractal)
+        throw std::logic_error("a fractal window made no document");
+    Fractal->NotifyWindow = handle_;
+    Fractal->Settings = &FractalSettings();
+    Fractal->OnSaved = [this](TCustomFractal *) { SetModified(false); };
+    Fractal->SetSize(InitialWidth, InitialHeight);
+    ResizeImage(Fractal->Width, Fractal->Height);
+    StartMaximized = FractalFormHost().ActiveChildMaximized();
+    QString caption = Fractal->FileName;
+    if (caption == QLatin1String("Untitled"))
+        caption = FractalFormHost().NextUntitledName();
+    SetCaption(caption);
+}
+
+// ---- caption, icon, modified flag --------------------------------------------------------
+
+void TCustomFractalForm::SetCaption(const QString &text)
+{
+    setWindowTitle(text.toLower());
+    FractalFormHost().WindowListRename(this);
+}
+
+QIcon TCustomFractalForm::FormIcon(const QString &name)
+{
+    const QString path = QStringLiteral(":/icons/%1.png").arg(name.toLower());
+    if (QFile::exists(path))
+        return QIcon(path);
+    // Stand-in artwork: a small framed square, coloured by the name.
+    QPixmap pm(16, 16);
+    const size_t h = qHash(name);
+    pm.fill(QColor::fromHsv(static_cast<int>(h % 360), 160, 220));
+    QPainter p(&pm);
+    p.setPen(Qt::black);
+    p.drawRect(0, 0, 15, 15);
+    return QIcon(pm);
+}
+
+void TCustomFractalForm::ShowIcon(const QString &name)
+{
+    currentIconName_ = name;
+    setWindowIcon(FormIcon(name));
+}
+
+void TCustomFractalForm::SetModified(bool flag)
+{
+    if (flag == Modified)
+        return;
+    Modified = flag;
+    ShowIcon(Modified ? ChangedIconName : NormalIconName);
+    FractalFormHost().WindowListRename(this);
+}
+
+// ---- undo history ----------------------------------------------------------------------
+
+void TCustomFractalForm::UpdateUndoCommands()
+{
+    IFractalFormHost &host = FractalFormHost();
+    host.SetCommandEnabled(TDocumentCommand::Undo, UndoIndex > -1 && !UndoList.isEmpty());
+    host.SetCommandEnabled(TDocumentCommand::Redo, UndoIndex < UndoList.size() - 2);
+}
+
+void TCustomFractalForm::ClearUndo()
+{
+    if (UndoList.isEmpty())
+        return;
+    UndoList.clear();
+    UndoIndex = -1;
+    FractalFormHost().SetCommandEnabled(TDocumentCommand::Undo, false);
+    FractalFormHost().SetCommandEnabled(TDocumentCommand::Redo, false);
+}
+
+void TCustomFractalForm::PushUndo()
+{
+    SetModified(true);
+    IFractalFormHost &host = FractalFormHost();
+    host.SetCommandEnabled(TDocumentCommand::Undo, false);
+    const TFractalFormOptions &opt = FractalFormOptions();
+    if (!opt.UNDOenabled || !Fractal)
+        return;
+    while (UndoList.size() > UndoIndex + 1)
+        UndoList.removeLast();
+    UndoList.append(Fractal->SaveStreamBytes());
+    if (UndoList.size() > opt.MaxUNDOlevels)
+        UndoList.removeFirst();
+    UndoIndex = static_cast<int>(UndoList.size()) - 1;
+    host.SetCommandEnabled(TDocumentCommand::Undo, UndoIndex > -1);
+    host.SetCommandEnabled(TDocumentCommand::Redo, false);
+}
+
+void TCustomFractalForm::LoadSnapshot(int index)
+{
+    Fractal->LoadStreamBytes(UndoList.at(index));
+}
+
+void TCustomFractalForm::PerformChanged()
+{
+    PerformUmMessage(this, UM_CHANGED);
+}
+
+void TCustomFractalForm::Undo()
+{
+    if (!Fractal || UndoList.isEmpty() || UndoIndex == -1)
+        return;
+    if (UndoIndex == UndoList.size() - 1)
+        UndoList.append(Fractal->SaveStreamBytes());
+    LoadSnapshot(UndoIndex);
+    PerformChanged();
+    --UndoIndex;
+    UpdateUndoCommands();
+    if (UndoIndex == -1)
+        SetModified(false);
+    UpdateCommandStates();
+}
+
+void TCustomFractalForm::Redo()
+{
+    if (!Fractal || !(UndoIndex < UndoList.size() - 2))
+        return;
+    LoadSnapshot(UndoIndex + 2);
+    PerformChanged();
+    ++UndoIndex;
+    UpdateUndoCommands();
+    SetModified(true);
+    UpdateCommandStates();
+}
+
+// ---- recovery file -----------------------------------------------------------------------
+
+void TCustomFractalForm::WriteRecovery(const QString &stem, const QString &extension)
+{
+    if (!FractalFormOptions().AutoRecovery || !Fractal)
+        return;
+    const QString folder = RecoveryFolder();
+    if (folder.isEmpty())
+        throw std::runtime_error("There is no private temporary folder for the recovery file.");
+    QString path;
+    if (FractalFormOptions().FastSaving) {
+        path = folder + stem + QStringLiteral(".sav");
+        // Written aside and renamed over the old file, so a crash while writing never leaves
+        // a torn recovery file behind.
+        QSaveFile file(path);
+        const QByteArray data = Fractal->SaveStreamBytes();
+        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+            throw std::runtime_error(
+                QStringLiteral("Unable to write to %1").arg(path).toUtf8().constData());
+    } else {
+        path = folder + stem + QLatin1Char('.') + extension;
+        // A spot save writes into an existing file: start from an empty one, so no key of an
+        // older recovery stays behind. Writing the recovery copy is not saving the document:
+        // the modified flag must stay as it is.
+        QFile::remove(path);
+        TDocumentEvent saved = std::move(Fractal->OnSaved);
+        Fractal->OnSaved = nullptr;
+        try {
+            Fractal->SaveToFile(path, Fractal->Width, Fractal->Height);
+        } catch (...) {
+            Fractal->OnSaved = std::move(saved);
+            throw;
+        }
+        Fractal->OnSaved = std::move(saved);
+    }
+    RecoveryWriters()[path] = handle_;
+}
+
+void TCustomFractalForm::RemoveOwnRecovery()
+{
+    auto &writers = RecoveryWriters();
+    for (auto it = writers.begin(); it != writers.end();) {
+        if (it->second == handle_) {
+            QFile::remove(it->first);
+            it = writers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// ---- image, palette, size ----------------------------------------------------------------
+
+void TCustomFractalForm::SaveBitmap(const QString &fileName)
+{
+    // The document's image writer arrives with the image output; until then a plain BMP of
+    // the rendered area.
+    if (!Fractal)
+        return;
+    const QImage img = Fractal->ToImage();
+    if (img.isNull() || !img.save(fileName, "BMP"))
+        throw std::runtime_error(
+            QStringLiteral("Unable to write to %1").arg(fileName).toUtf8().constData());
+}
+
+void TCustomFractalForm::LoadPaletteFile(const QString &) {}
+
+void TCustomFractalForm::ResizeImage(int width, int height)
+{
+    if (!Fractal)
+        return;
+    if (width != Fractal->Width || height != Fractal->Height) {
+        LastImageWidth = Fractal->Width;
+        LastImageHeight = Fractal->Height;
+    }
+    Fractal->SetSize(width, height);
+    PaintBox1->setFixedSize(Fractal->Width, Fractal->Height);
+    // Fit the window around the image while it is not maximized.
+    QWidget *frame = SubWindowOf(this) ? static_cast<QWidget *>(SubWindowOf(this)) : this;
+    if (!frame->isMaximized()) {
+        resize(Fractal->Width, Fractal->Height);
+        if (frame != this)
+            frame->adjustSize();
+    }
+}
+
+// ---- render status -----------------------------------------------------------------------
+
+void TCustomFractalForm::UpdateCommandStates()
+{
+    IFractalFormHost &host = FractalFormHost();
+    host.SetStartStopCommand(QStringLiteral("Start rendering"), QKeySequence(Qt::Key_F9),
+                             kImageStartRendering);
+    host.SetStatusImage(kStatusPanelRender, kPanelImageIdle);
+    if (Fractal && Fractal->IsRunning()) {
+        host.SetStartStopCommand(QStringLiteral("Stop rendering"), QKeySequence(Qt::Key_Escape),
+                                 kImageStopRendering);
+        host.SetStatusImage(kStatusPanelRender, kPanelImageRendering);
+    }
+}
+
+void TCustomFractalForm::EnableCommands()
+{
+    FractalFormHost().EnableDocumentCommands();
+    UpdateUndoCommands();
+}
+
+void TCustomFractalForm::RenderStarted()
+{
+    IFractalFormHost &host = FractalFormHost();
+    if (host.IsActiveChild(this)) {
+        host.SetStartStopCommand(QStringLiteral("Stop rendering"), QKeySequence(Qt::Key_Escape),
+                                 kImageStopRendering);
+        host.SetStatusImage(kStatusPanelRender, kPanelImageRendering);
+    }
+    RenderStartTime = QDateTime::currentDateTime();
+}
+
+void TCustomFractalForm::RenderProgress(qintptr perMille)
+{
+    FractalFormHost().SetStatusText(kStatusPanelProgress,
+                                    QString::number(perMille * 0.1, 'f', 1) + QLatin1Char('%'));
+}
+
+void TCustomFractalForm::RenderDone(qintptr elapsedMs)
+{
+    IFractalFormHost &host = FractalFormHost();
+    if (!host.IsActiveChild(this))
+        return;
+    host.SetStartStopCommand(QStringLiteral("Start rendering"), QKeySequence(Qt::Key_F9),
+                             kImageStartRendering);
+    host.SetStatusText(kStatusPanelProgress, QStringLiteral("Done"));
+    host.SetStatusText(kStatusPanelTime, QStringLiteral("Elapsed time: ") +
+                                             QString::number(elapsedMs * 0.001, 'f', 3) +
+                                             QStringLiteral(" sec."));
+    host.SetStatusImage(kStatusPanelRender, kPanelImageIdle);
+}
+
+// ---- printing ------------------------------------------------------------------------------
+
+QSize TCustomFractalForm::PrintedSize(int width, int height, int printerDpiX, int printerDpiY,
+                                      int screenDpiX, int screenDpiY)
+{
+    if (screenDpiX <= 0 || screenDpiY <= 0)
+        return QSize(width, height);
+    const double w = std::nearbyint(static_cast<double>(printerDpiX) * width / screenDpiX);
+    const double h = std::nearbyint(static_cast<double>(printerDpiY) * height / screenDpiY);
+    return QSize(static_cast<int>(w), static_cast<int>(h));
+}
+
+bool TCustomFractalForm::PrintImage(QPrinter &printer)
+{
+    QPainter painter;
+    try {
+        if (!Fractal)
+            throw std::runtime_error("There is no image to print.");
+        if (!painter.begin(&printer))
+            throw std::runtime_error("The printer did not start the document.");
+        const QSize size = PrintedSize(Fractal->Width, Fractal->Height, printer.logicalDpiX(),
+                                       printer.logicalDpiY(), logicalDpiX(), logicalDpiY());
+        Fractal->DrawToCanvas(&painter, size.width(), size.height());
+        if (!painter.end())
+            throw std::runtime_error("The printer did not finish the document.");
+        return true;
+    } catch (const std::exception &e) {
+        prompts().message(QStringLiteral("Morvelle"),
+                          QStringLiteral("Can not print image !  Error message:\n") +
+                              QString::fromUtf8(e.what()),
+                          PromptIcon::Error, PromptButtons::Ok);
+        try {
+            if (painter.isActive())
+                painter.end();
+            printer.abort();
+        } catch (...) {
+        }
+        return false;
+    }
+}
+
+// ---- spot saving ---------------------------------------------------------------------------
+
+bool TCustomFractalForm::SaveSpot(int mode)
+{
+    if (!Fractal)
+        return false;
+    bool saved = false;
+    RunGuarded([&] {
+        const QString ext = QLatin1Char('.') + Fractal->Extension;
+        bool saveAs = mode == 2;
+        if (FileExtension(Fractal->FileName).toUpper() != ext.toUpper() ||
+            Fractal->FileName.toUpper() == QLatin1String("UNTITLED"))
+            saveAs = true;
+        if (saveAs) {
+            saved = FractalFormHost().SaveSpotAs(Fractal.get(), SpotFilter, Fractal->Extension);
+        } else {
+            HourglassGuard wait;
+            Fractal->SaveToFile(Fractal->FileName, Fractal->Width, Fractal->Height);
+            saved = true;
+        }
+    });
+    SetCaption(Fractal->FileName);
+    return saved;
+}
+
+// ---- textures window, background ---------------------------------------------------------
+
+void TCustomFractalForm::ShowTextures()
+{
+    HourglassGuard wait;
+    if (!TexturesForm)
+        TexturesForm = CreateToolWindow(TToolWindow::Textures, this, Fractal.get());
+    if (!TexturesForm)
+        return;
+    if (TexturesForm->isVisible()) {
+        TexturesForm->setAttribute(Qt::WA_ShowWithoutActivating);
+        TexturesForm->raise();
+    } else {
+        TexturesForm->show();
+    }
+}
+
+void TCustomFractalForm::SetBackground()
+{
+    QBrush brush(QColor(0x80, 0x80, 0x80));
+    const TFractalFormOptions &opt = FractalFormOptions();
+    if (opt.BitmapBkgr) {
+        QPixmap bitmap;
+        if (!opt.Wallpapers2.isEmpty() && QFileInfo(opt.Wallpapers2).isFile())
+            bitmap.load(opt.Wallpapers2);
+        if (bitmap.isNull())
+            bitmap = BuiltInBackground();
+        if (!bitmap.isNull())
+            brush = QBrush(bitmap);
+    }
+    QWidget *area = ScrollBox1->viewport();
+    QPalette pal = area->palette();
+    pal.setBrush(QPalette::Window, brush);
+    area->setPalette(pal);
+    area->setAutoFillBackground(true);
+    area->update();
+}
+
+// ---- events --------------------------------------------------------------------------------
+
+bool TCustomFractalForm::PaintBoxWndProc(QEvent *)
+{
+    return false;
+}
+
+void TCustomFractalForm::PaintImage(QPainter &painter)
+{
+    if (Fractal)
+        Fractal->DrawToDC(&painter);
+}
+
+void TCustomFractalForm::WindowResized()
+{
+    if (TexturesForm) {
+        QWidget *frame = SubWindowOf(this) ? static_cast<QWidget *>(SubWindowOf(this)) : this;
+        TexturesForm->setVisible(!frame->isMinimized());
+    }
+    // Centring of a small image: the scroll area keeps the panel in the middle itself.
+}
+
+void TCustomFractalForm::FormActivate()
+{
+    if (TexturesForm && TexturesForm->isVisible()) {
+        TexturesForm->setAttribute(Qt::WA_ShowWithoutActivating);
+        TexturesForm->raise();
+    }
+    EnableCommands();
+    UpdateCommandStates();
+    FractalFormHost().ActivateMainWindow();
+    PaintBox1->setFocus();
+    FractalFormHost().WindowListSelect(this);
+}
+
+void TCustomFractalForm::FormDeactivate()
+{
+    FractalFormHost().DisableDocumentCommands();
+}
+
+bool TCustomFractalForm::HandleMessage(UmEvent &m)
+{
+    IFractalFormHost &host = FractalFormHost();
+    switch (m.message()) {
+    case UM_SET_BACKGROUND:
+        SetBackground();
+        m.result = 1;
+        return true;
+    case UM_RENDER_STARTED:
+        RenderStarted();
+        return true;
+    case UM_RENDER_PROGRESS:
+        RenderProgress(m.wParam);
+        return true;
+    case UM_RENDER_DONE:
+        RenderDone(m.wParam);
+        return true;
+    case UM_GET_MAX_ITER:
+        m.result = Fractal ? Fractal->GetMaxIter() : 0;
+        return true;
+    case UM_RECOLOR:
+        if (Fractal)
+            Fractal->Recolor();
+        m.result = 1;
+        return true;
+    case UM_SET_IMAGE_SIZE:
+        if (Fractal && (m.wParam != Fractal->Width || m.lParam != Fractal->Height))
+            ResizeImage(static_cast<int>(m.wParam), static_cast<int>(m.lParam));
+        m.result = 1;
+        return true;
+    case UM_GET_IMAGE_SIZE:
+        if (Fractal && m.wParam) {
+            auto *size = reinterpret_cast<int32_t *>(m.wParam);
+            size[0] = Fractal->Width;
+            size[1] = Fractal->Height;
+        }
+        m.result = 1;
+        return true;
+    case UM_PRINT: {
+        std::unique_ptr<QPrinter> printer = PrinterSource ? PrinterSource() : nullptr;
+        if (printer)
+            PrintImage(*printer);
+        m.result = 1;
+        return true;
+    }
+    case UM_TEXTURES:
+        ShowTextures();
+        return true;
+    case UM_TOOL_CLOSED:
+        // The tool frees itself; the reference clears itself too (QPointer).
+        if (m.wParam == static_cast<qintptr>(TToolWindow::Textures))
+            TexturesForm = nullptr;
+        return true;
+    case UM_SAVE_SPOT:
+        m.result = SaveSpot(static_cast<int>(m.wParam)) ? 1 : 0;
+        return true;
+    case UM_SAVE_IMAGE:
+        host.SaveImage(Fractal.get());
+        if (Fractal)
+            SetCaption(Fractal->FileName);
+        return true;
+    case UM_COPY_IMAGE:
+        host.CopyImageToClipboard(Fractal.get());
+        return true;
+    case UM_PROJECT_INFO:
+        host.EditProjectInfo(Fractal.get());
+        return true;
+    case UM_FILTERS:
+        host.ShowFilters(Fractal.get());
+        return true;
+    case UM_EXPORT_GRAYMAP:
+        host.ExportGraymap(Fractal.get());
+        return true;
+    case UM_UNDO:
+        Undo();
+        m.result = 1;
+        return true;
+    case UM_REDO:
+        Redo();
+        m.result = 1;
+        return true;
+    case UM_PUSH_UNDO:
+        PushUndo();
+        m.result = 1;
+        return true;
+    case UM_CHANGED:
+        if (!RecoveryStem.isEmpty())
+            WriteRecovery(RecoveryStem, RecoveryExtension);
+        return true;
+    case UM_IS_MODIFIED:
+        m.result = Modified ? 1 : 2;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TCustomFractalForm::event(QEvent *e)
+{
+    if (UmEvent *m = AsUmEvent(e)) {
+        RunGuarded([&] { HandleMessage(*m); });
+        return true;
+    }
+    switch (e->type()) {
+    case QEvent::WindowTitleChange:
+        if (initialized_)
+            FractalFormHost().WindowListRename(this);
+        break;
+    case QEvent::WindowActivate:
+        if (!SubWindowOf(this) && !wasActive_) {
+            wasActive_ = true;
+            RunGuarded([&] { FormActivate(); });
+        }
+        break;
+    case QEvent::WindowDeactivate:
+        if (!SubWindowOf(this) && wasActive_) {
+            wasActive_ = false;
+            RunGuarded([&] { FormDeactivate(); });
+        }
+        break;
+    case QEvent::ParentChange:
+        disconnect(subWindowState_);
+        if (QMdiSubWindow *sub = SubWindowOf(this)) {
+            subWindowState_ = connect(sub, &QMdiSubWindow::windowStateChanged, this,
+                    [this](Qt::WindowStates oldState, Qt::WindowStates newState) {
+                        const bool was = oldState & Qt::WindowActive;
+                        const bool is = newState & Qt::WindowActive;
+                        if (is && !was) {
+                            wasActive_ = true;
+                            RunGuarded([&] { FormActivate(); });
+                        } else if (was && !is) {
+                            wasActive_ = false;
+                            RunGuarded([&] { FormDeactivate(); });
+                        }
+                    });
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(e);
+}
+
+bool TCustomFractalForm::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == PaintBox1 && !closed_) {
+        if (e->type() == QEvent::MouseButtonPress) {
+            // A click into the image selects this window in the window list.
+            FractalFormHost().WindowListSelect(this);
+        }
+        bool consumed = false;
+        RunGuarded([&] { consumed = PaintBoxWndProc(e); });
+        if (consumed)
+            return true;
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+bool TCustomFractalForm::FormCloseQuery()
+{
+    if (!Modified || !FractalFormOptions().ConfirmProj)
+        return true;
+    if (QMdiSubWindow *sub = SubWindowOf(this))
+        sub->raise();
+    else
+        raise();
+    const PromptAnswer answer = prompts().message(
+        Fractal ? Fractal->FileName : windowTitle(),
+        QStringLiteral("This fractal was changed. Do you want to save before closing?"),
+        PromptIcon::Question, PromptButtons::YesNoCancel);
+    switch (answer) {
+    case PromptAnswer::Yes:
+        // Close only when the spot was written: a cancelled or failed save keeps the window
+        // and its changes.
+        if (SendUmMessage(handle_, UM_SAVE_SPOT, 2, 0) != 1)
+            return false;
+        SetModified(false);
+        return true;
+    case PromptAnswer::No:
+        SetModified(false);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TCustomFractalForm::closeEvent(QCloseEvent *e)
+{
+    if (closed_) {
+        e->accept();
+        return;
+    }
+    bool allow = false;
+    RunGuarded([&] { allow = FormCloseQuery(); });
+    if (!allow) {
+        e->ignore();
+        return;
+    }
+    closed_ = true;
+    PaintBox1->removeEventFilter(this);
+    PaintBox1->OnPaint = nullptr;
+    QWidget *frame = SubWindowOf(this) ? static_cast<QWidget *>(SubWindowOf(this)) : this;
+    FractalFormOptions().WinWidth = frame->frameGeometry().width();
+    FractalFormOptions().WinHeight = frame->frameGeometry().height();
+    FractalFormHost().DisableDocumentCommands();
+    // Closed normally: the work was saved or given up, so a recovery file holding this
+    // window's state has nothing left to recover.
+    RemoveOwnRecovery();
+    e->accept();
+}
+
+void TCustomFractalForm::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    if (initialized_ && !closed_)
+        WindowResized();
+}
+
+void TCustomFractalForm::changeEvent(QEvent *e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange && initialized_ && !closed_)
+        WindowResized();
+}

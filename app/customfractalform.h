@@ -1,0 +1,195 @@
+#pragma once
+// TCustomFractalForm: the base of every fractal window. A fractal window is an MDI child of
+// the main window (a QWidget that the main window places in a QMdiSubWindow) showing one
+// document in a scrollable image panel. The base owns the document and what every kind
+// shares: creation at an image size and registration in the window list, the modified flag
+// shown by the window icon, the undo history of whole-document snapshots, the recovery file,
+// printing, the render status on the main window, the background behind a small image and the
+// close query. It talks to the main window only through IFractalFormHost.
+//
+// Creation runs in two steps, because the kind's document comes from a virtual operation:
+// construct the window, then Initialize(). The helpers Create<Kind>() and
+// CreateSized<Kind>(w, h) do both.
+#include "app/fractalformhost.h"
+#include "app/toolwindows.h"
+#include "engine/customfractal.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QIcon>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QPrinter;
+class QScrollArea;
+class TPaintPanel;
+class UmEvent;
+
+// The "class" of a fractal window: how the main window makes another window of the same kind
+// (duplicate, recovery, open).
+struct TFractalFormClass
+{
+    const char *ClassName = "";
+    std::function<TCustomFractalForm *()> Create;
+    std::function<TCustomFractalForm *(int width, int height)> CreateSized;
+    explicit operator bool() const { return static_cast<bool>(Create); }
+};
+
+class TCustomFractalForm : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TCustomFractalForm(QWidget *parent = nullptr);
+    // Frees the textures window and the document (which stops its render), leaves the
+    // window list and drops the undo history. Kinds free their own tools first.
+    ~TCustomFractalForm() override;
+
+    // ---- construction ------------------------------------------------------------------------
+    // The rest of the creation: the kind's FormCreate (document, callbacks, size, caption),
+    // then the background request, the clean icon and the window list.
+    void Initialize();
+    // Creation at the default image size.
+    template <class Form, class... Args>
+    static Form *Create(Args &&...args)
+    {
+        auto *form = new Form(std::forward<Args>(args)...);
+        form->Initialize();
+        return form;
+    }
+    // Creation at a given image size.
+    template <class Form, class... Args>
+    static Form *CreateSized(int width, int height, Args &&...args)
+    {
+        auto *form = Create<Form>(std::forward<Args>(args)...);
+        form->ApplyInitialSize(width, height);
+        return form;
+    }
+    template <class Form>
+    static TFractalFormClass ClassOf(const char *className)
+    {
+        TFractalFormClass c;
+        c.ClassName = className;
+        c.Create = [] { return static_cast<TCustomFractalForm *>(Create<Form>()); };
+        c.CreateSized = [](int w, int h) {
+            return static_cast<TCustomFractalForm *>(CreateSized<Form>(w, h));
+        };
+        return c;
+    }
+
+    // ---- fields ------------------------------------------------------------------------------
+    std::unique_ptr<TCustomFractal> Fractal; // the owned document
+    TFractalFormClass FormClass;             // set by every kind's FormCreate
+    bool Modified = false;
+    QString SpotFilter;                      // filter of the spot save dialog (Qt form)
+    QString NormalIconName, ChangedIconName; // icons of the clean and the modified state
+    // The kind's recovery file: UM_CHANGED writes TempFolder + stem + ".sav" (or + "." +
+    // extension with FastSaving off). An empty stem: the kind keeps no recovery file.
+    QString RecoveryStem, RecoveryExtension;
+    int LastImageWidth = 0, LastImageHeight = 0;
+    int InitialWidth = 0, InitialHeight = 0;
+    QDateTime RenderStartTime;               // when the last UM_RENDER_STARTED arrived
+    QList<QByteArray> UndoList;              // document streams, oldest first
+    int UndoIndex = -1;
+    QPointer<QWidget> TexturesForm;          // the texture toolkit, created on first use
+    // True when the window was created while the active child was maximized: the main window
+    // shows it maximized.
+    bool StartMaximized = false;
+
+    QScrollArea *ScrollBox1 = nullptr;
+    TPaintPanel *PaintBox1 = nullptr;
+
+    // ---- operations --------------------------------------------------------------------------
+    // Caption := text in lower case; the window list learns the new caption.
+    void SetCaption(const QString &text);
+    virtual void SetModified(bool flag);
+    virtual void ClearUndo();
+    virtual void PushUndo();
+    virtual void Undo();
+    virtual void Redo();
+    // Writes the recovery file (stem, extension): nothing unless AutoRecovery is on. A write
+    // error is thrown to the caller (the message handler reports it; the change stands).
+    virtual void WriteRecovery(const QString &stem, const QString &extension);
+    // Deletes this window's recovery file when this window wrote it last.
+    void RemoveOwnRecovery();
+    virtual void SaveBitmap(const QString &fileName);
+    virtual void LoadPaletteFile(const QString &fileName);
+    // Gives the document the size and fits the panel to it, remembering the previous size.
+    virtual void ResizeImage(int width, int height);
+    virtual void UpdateCommandStates();
+    virtual void EnableCommands();
+    // Activation and deactivation as a child window. The window follows its QMdiSubWindow's
+    // active state (or its own, standing alone) and calls these itself.
+    virtual void FormActivate();
+    virtual void FormDeactivate();
+
+    // Prints the document's image on printer, scaled from screen to printer resolution. On
+    // an error shows "Can not print image !..." and aborts the job. Returns true when printed.
+    bool PrintImage(QPrinter &printer);
+    // The printed size: printer dpi x size / screen dpi, rounded to the nearest integer.
+    static QSize PrintedSize(int width, int height, int printerDpiX, int printerDpiY,
+                             int screenDpiX, int screenDpiY);
+    // Where UM_PRINT prints: by default the system's default printer; tests set a PDF file.
+    static std::function<std::unique_ptr<QPrinter>()> PrinterSource;
+
+    // Names of the icons that are shown now (for the window list and tests).
+    QString CurrentIconName() const { return currentIconName_; }
+    // The window's integer handle (messages from render threads and tools arrive through it).
+    TWindowHandle Handle() const { return handle_; }
+    // The window's program-wide icon for a resource name: a picture from the program's
+    // resources (":/icons/<name>.png") when present, else a drawn stand-in.
+    static QIcon FormIcon(const QString &name);
+
+protected:
+    // ---- the kind's part ------------------------------------------------------------------
+    // Every kind's FormCreate calls the base first, then sets NormalIconName, ChangedIconName,
+    // FormClass, SpotFilter and its own fields.
+    virtual void FormCreate();
+    // Creates the kind's document on PaintBox1 and stores it in Fractal.
+    virtual void CreateDocument() = 0;
+    // The paint panel's events (mouse, keys, double clicks) before the panel's own handling;
+    // true consumes the event. Installed from FormCreate until the window closes.
+    virtual bool PaintBoxWndProc(QEvent *event);
+    // Draws the document's image on the panel (the panel's paint handler).
+    virtual void PaintImage(QPainter &painter);
+    virtual void WindowResized();
+    // The window's messages; returns true when handled (result in message.result).
+    virtual bool HandleMessage(UmEvent &message);
+    // The close query: true allows closing.
+    virtual bool FormCloseQuery();
+
+    // Render status for UM_RENDER_STARTED / PROGRESS / DONE.
+    void RenderStarted();
+    void RenderProgress(qintptr perMille);
+    void RenderDone(qintptr elapsedMs);
+    // Saves the spot (mode 1 save, 2 save as); true when it was written.
+    bool SaveSpot(int mode);
+    // The textures window: created on first use and shown.
+    void ShowTextures();
+    // Rebuilds the background behind the image.
+    void SetBackground();
+    // Pushes the enabled state of Undo and Redo to the main window.
+    void UpdateUndoCommands();
+    // Delivers UM_CHANGED synchronously to this window object.
+    void PerformChanged();
+
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void ApplyInitialSize(int width, int height);
+    void ShowIcon(const QString &name);
+    void LoadSnapshot(int index);
+
+    TWindowHandle handle_ = 0;
+    QString currentIconName_;
+    bool initialized_ = false;
+    bool closed_ = false;
+    bool wasActive_ = false;
+    QMetaObject::Connection subWindowState_;
+};

@@ -1,0 +1,151 @@
+#include "app/fractalformhost.h"
+
+#include "app/customfractalform.h"
+#include "engine/customfractal.h"
+#include "engine/globals.h"
+#include "engine/hourglass.h"
+#include "engine/prompts.h"
+#include "platform/privatefolder.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+// ---- the stand-in host ---------------------------------------------------------------------
+
+void IFractalFormHost::SetStartStopCommand(const QString &, const QKeySequence &, int) {}
+void IFractalFormHost::SetStatusText(int, const QString &) {}
+void IFractalFormHost::SetStatusImage(int, int) {}
+void IFractalFormHost::SetCommandEnabled(TDocumentCommand, bool) {}
+void IFractalFormHost::EnableDocumentCommands() {}
+void IFractalFormHost::DisableDocumentCommands() {}
+
+bool IFractalFormHost::IsActiveChild(const TCustomFractalForm *form) const
+{
+    if (!form)
+        return false;
+    auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget());
+    if (!sub || !sub->mdiArea())
+        return true;
+    return sub->mdiArea()->currentSubWindow() == sub;
+}
+
+bool IFractalFormHost::ActiveChildMaximized() const
+{
+    return false;
+}
+
+QString IFractalFormHost::NextUntitledName() const
+{
+    QStringList captions;
+    const auto widgets = QApplication::allWidgets();
+    for (QWidget *w : widgets)
+        if (auto *form = qobject_cast<TCustomFractalForm *>(w))
+            captions << form->windowTitle();
+    return NextUntitledNameAmong(captions);
+}
+
+void IFractalFormHost::ActivateMainWindow() {}
+void IFractalFormHost::WindowListAdd(TCustomFractalForm *) {}
+void IFractalFormHost::WindowListSelect(TCustomFractalForm *) {}
+void IFractalFormHost::WindowListRemove(TCustomFractalForm *) {}
+void IFractalFormHost::WindowListRename(TCustomFractalForm *) {}
+
+bool IFractalFormHost::SaveSpotAs(TCustomFractal *document, const QString &filter,
+                                  const QString &defaultExt)
+{
+    if (!document)
+        return false;
+    FileRequest request;
+    request.caption = QStringLiteral("Save current project (spot)...");
+    QString name = document->FileName.trimmed();
+    if (name.compare(QLatin1String("UNTITLED"), Qt::CaseInsensitive) == 0 || name.isEmpty())
+        name = DefaultDocumentName();
+    const QFileInfo info(name);
+    request.fileName = info.fileName();
+    if (name.contains(QLatin1Char('/')))
+        request.folder = info.path();
+    request.filter = filter;
+    request.defaultSuffix = defaultExt;
+    request.mustExist = false;
+    const QString chosen = prompts().saveFileName(request);
+    if (chosen.isEmpty())
+        return false;
+    HourglassGuard wait;
+    document->FileName = chosen;
+    document->SaveToFile(chosen, document->Width, document->Height);
+    return true;
+}
+
+void IFractalFormHost::SaveImage(TCustomFractal *) {}
+void IFractalFormHost::CopyImageToClipboard(TCustomFractal *) {}
+void IFractalFormHost::EditProjectInfo(TCustomFractal *) {}
+void IFractalFormHost::ShowFilters(TCustomFractal *) {}
+void IFractalFormHost::ExportGraymap(TCustomFractal *) {}
+
+namespace {
+IFractalFormHost g_standIn;
+IFractalFormHost *g_host = nullptr;
+TFractalFormOptions g_options;
+} // namespace
+
+IFractalFormHost &FractalFormHost()
+{
+    return g_host ? *g_host : g_standIn;
+}
+
+IFractalFormHost *SetFractalFormHost(IFractalFormHost *host)
+{
+    IFractalFormHost *previous = g_host;
+    g_host = host;
+    return previous;
+}
+
+QString NextUntitledNameAmong(const QStringList &captions)
+{
+    for (int n = 1;; ++n) {
+        const QString name = QStringLiteral("Untitled %1").arg(n);
+        if (!captions.contains(name, Qt::CaseInsensitive))
+            return name;
+    }
+}
+
+TFractalFormOptions &FractalFormOptions()
+{
+    return g_options;
+}
+
+QString RecoveryFolder()
+{
+    QString folder = g_options.TempFolder;
+    if (folder.isEmpty())
+        return PrivateTempFolder();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    if (!EnsurePrivateFolder(folder))
+        return QString();
+    return folder;
+}
+
+const QStringList &RecoveryFileNames()
+{
+    static const QStringList names = {
+        QStringLiteral("recovery.frs"),     QStringLiteral("recovery.sav"),
+        QStringLiteral("recovery.fro"),     QStringLiteral("recovery_orbit.sav"),
+        QStringLiteral("recovery_ifs.fri"), QStringLiteral("recovery_ifs.sav"),
+        QStringLiteral("recovery_4d.fr4"),  QStringLiteral("recovery_4d.sav"),
+    };
+    return names;
+}
+
+void DeleteRecoveryFiles()
+{
+    const QString folder = RecoveryFolder();
+    if (folder.isEmpty())
+        return;
+    for (const QString &name : RecoveryFileNames())
+        QFile::remove(folder + name);
+}

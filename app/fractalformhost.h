@@ -1,0 +1,114 @@
+#pragma once
+// What a fractal window needs of the main window, and the program-wide preferences it reads.
+//
+// The fractal windows (TCustomFractalForm and its kinds) never include the main window: they
+// talk to it through IFractalFormHost, which the main window implements and installs with
+// SetFractalFormHost at start-up. Without one installed, a stand-in answers: it has no status
+// bar or commands, keeps no window list, and its spot "save as" asks for a name through the
+// prompts interface and writes the spot file, so a window also works on its own (tests).
+#include <QKeySequence>
+#include <QString>
+#include <QStringList>
+
+class TCustomFractal;
+class TCustomFractalForm;
+
+// Main-window commands whose state the fractal windows set.
+enum class TDocumentCommand { Undo, Redo };
+
+// Status bar panels the fractal windows write (the main window's panel numbers).
+enum : int {
+    kStatusPanelProgress = 2, // "12.5%", "Done"
+    kStatusPanelRender = 6,   // image 0 while rendering, 1 when idle
+    kStatusPanelTime = 7,     // "Elapsed time: 1.234 sec." and time estimates
+};
+
+// Images of the start/stop command and of the render panel.
+enum : int {
+    kImageStartRendering = 23,
+    kImageStopRendering = 24,
+    kPanelImageRendering = 0,
+    kPanelImageIdle = 1,
+};
+
+class IFractalFormHost
+{
+public:
+    virtual ~IFractalFormHost() = default;
+
+    // ---- status bar and commands -----------------------------------------------------------
+    // The start/stop command (tbStop): caption, shortcut and image.
+    virtual void SetStartStopCommand(const QString &caption, const QKeySequence &shortcut, int image);
+    virtual void SetStatusText(int panel, const QString &text);
+    virtual void SetStatusImage(int panel, int image);
+    virtual void SetCommandEnabled(TDocumentCommand command, bool enabled);
+    // The commands that need a document: on when a fractal window is activated, off when it
+    // is deactivated or closed.
+    virtual void EnableDocumentCommands();
+    virtual void DisableDocumentCommands();
+
+    // ---- child windows ---------------------------------------------------------------------
+    // True when form is the active child. The stand-in: the current sub-window of the form's
+    // QMdiArea when it sits in one, else true (a window on its own is the active one).
+    virtual bool IsActiveChild(const TCustomFractalForm *form) const;
+    // True when the active child is maximized (a new window then starts maximized).
+    virtual bool ActiveChildMaximized() const;
+    // "Untitled n" with the lowest n that no open fractal window uses as caption.
+    virtual QString NextUntitledName() const;
+    // Brings the main window to the front (a fractal window was activated).
+    virtual void ActivateMainWindow();
+
+    // Window list hooks: a window was created, activated, destroyed or renamed.
+    virtual void WindowListAdd(TCustomFractalForm *form);
+    virtual void WindowListSelect(TCustomFractalForm *form);
+    virtual void WindowListRemove(TCustomFractalForm *form);
+    virtual void WindowListRename(TCustomFractalForm *form);
+
+    // ---- services with a document ------------------------------------------------------------
+    // The spot "save as" dialog with the window's filter and default extension; writes the
+    // spot and returns true when it was saved; false when the user cancelled. A failed write
+    // throws (the caller reports it and keeps the window's changes).
+    virtual bool SaveSpotAs(TCustomFractal *document, const QString &filter, const QString &defaultExt);
+    virtual void SaveImage(TCustomFractal *document);
+    virtual void CopyImageToClipboard(TCustomFractal *document);
+    virtual void EditProjectInfo(TCustomFractal *document);
+    virtual void ShowFilters(TCustomFractal *document);
+    virtual void ExportGraymap(TCustomFractal *document);
+};
+
+// The installed host; the stand-in when none is installed.
+IFractalFormHost &FractalFormHost();
+// Installs host (not owned; nullptr goes back to the stand-in). Returns the previous one.
+IFractalFormHost *SetFractalFormHost(IFractalFormHost *host);
+
+// "Untitled n" for the lowest n from 1 for which no caption equals "Untitled n" without
+// regard to case.
+QString NextUntitledNameAmong(const QStringList &captions);
+
+// Program-wide preferences of the fractal windows, named like their fractal.ini keys. The main
+// window reads them with its settings and writes them back at exit; the values below are the
+// defaults in force until then.
+struct TFractalFormOptions
+{
+    bool UNDOenabled = true;   // [Options] UNDOenabled
+    int MaxUNDOlevels = 128;   // [Options] MaxUNDOlevels
+    bool AutoRecovery = true;  // [Application] AutoRecovery
+    bool FastSaving = true;    // [Application] FastSaving: recovery as document stream
+    bool ConfirmProj = true;   // [Application] ConfirmProj: ask before closing a changed window
+    bool BitmapBkgr = true;    // [SystemForm] BitmapBkgr: bitmap behind small images
+    QString Wallpapers2;       // [Application] Wallpapers2: that bitmap's file
+    int WinWidth = 320;        // [PaintBox] WinWidth, WinHeight: last fractal window size
+    int WinHeight = 360;
+    // The folder of recovery files, ending in "/". Empty: the private per-user temporary
+    // folder (PrivateTempFolder). A folder set here is made private (0700) before use.
+    QString TempFolder;
+};
+TFractalFormOptions &FractalFormOptions();
+
+// The folder recovery files go to, ending in "/", created private; empty when none can be had.
+QString RecoveryFolder();
+// Removes every recovery file of every kind from RecoveryFolder (the main window calls it at
+// a normal exit, so only an abnormal end leaves them behind).
+void DeleteRecoveryFiles();
+// The names of every kind's recovery files, as the main window offers them at start-up.
+const QStringList &RecoveryFileNames();
