@@ -4,6 +4,7 @@
 #include "engine/fpal.h"
 #include "engine/fractalsettings.h"
 #include "engine/globals.h"
+#include "engine/imagesave.h"
 #include "engine/prompts.h"
 #include "engine/texture.h"
 #include "engine/threadmanager.h"
@@ -14,9 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QPainter>
 #include <QtDebug>
 #include <climits>
@@ -640,104 +639,19 @@ void TCustomFractal::LoadStreamBytes(const QByteArray &data)
 
 // ---- height-field exports ----------------------------------------------------------------
 
-namespace {
-
-// Grey value of a pixel as the height exports weigh it: 77 R + 150 G + 29 B.
-inline int GreyWeight(const uint8_t *bgr)
-{
-    return 77 * bgr[2] + 150 * bgr[1] + 29 * bgr[0];
-}
-
-// A new file (an existing one is replaced), written piece by piece so that a large image is
-// never copied whole; any failure raises "Unable to write to <file>".
-class ExportFile
-{
-public:
-    explicit ExportFile(const QString &fileName) : file_(fileName)
-    {
-        if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            Fail();
-    }
-    void Write(const QByteArray &data)
-    {
-        if (file_.write(data) != data.size())
-            Fail();
-    }
-    void Close()
-    {
-        if (!file_.flush())
-            Fail();
-        file_.close();
-    }
-
-private:
-    [[noreturn]] void Fail()
-    {
-        throw std::runtime_error(
-            QStringLiteral("Unable to write to %1").arg(file_.fileName()).toStdString());
-    }
-    QFile file_;
-};
-
-} // namespace
-
+// The image output writes the files; errors reach the caller.
 void TCustomFractal::ExportTerragen(const QString &fileName)
 {
-    if (!Bits || Width <= 0 || Height <= 0)
-        throw std::runtime_error("There is no image to export.");
-    ExportFile file(fileName);
-    QByteArray data;
-    BinWriter w(&data);
-    w.bytes("TERRAGENTERRAIN ", 16);
-    w.bytes("SIZE", 4);
-    w.i32(Width);
-    w.bytes("XPTS", 4);
-    w.i32(Width);
-    w.bytes("YPTS", 4);
-    w.i32(Height);
-    w.bytes("SCAL", 4);
-    const float scale = 7680.0f / static_cast<float>(Width);
-    w.f32(scale);
-    w.f32(scale);
-    w.f32(scale);
-    w.bytes("CRAD", 4);
-    w.f32(6370.0f);
-    w.bytes("CRVM", 4);
-    w.zeros(4);
-    w.bytes("ALTW", 4);
-    w.i16(34);
-    w.i16(25);
-    file.Write(data);
-    // Rows from the bottom stored row upward, each from left to right.
-    for (int32_t y = 0; y < Height; ++y) {
-        data.clear();
-        const uint8_t *row = Bits + static_cast<int64_t>(y) * RowBytes();
-        for (int32_t x = 0; x < Width; ++x)
-            w.i16(static_cast<int16_t>(GreyWeight(row + static_cast<int64_t>(x) * 3) >> 3));
-        file.Write(data);
-    }
-    file.Write(QByteArrayLiteral("EOF "));
-    file.Close();
+    const TExportResult r = ::ExportTerragen(ImageViewOf(*this), fileName);
+    if (!r.Ok)
+        throw std::runtime_error(r.Message.toStdString());
 }
 
 void TCustomFractal::ExportPGM(const QString &fileName)
 {
-    if (!Bits || Width <= 0 || Height <= 0)
-        throw std::runtime_error("There is no image to export.");
-    ExportFile file(fileName);
-    file.Write("P5\r\n#Created " +
-               ToWin1252(QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat)) +
-               " by Morvelle\r\n" + QByteArray::number(Width) + ' ' + QByteArray::number(Height) +
-               " 255\n");
-    QByteArray line(Width, '\0');
-    for (int32_t y = 0; y < Height; ++y) {
-        const uint8_t *row = Bits + static_cast<int64_t>(y) * RowBytes();
-        for (int32_t x = 0; x < Width; ++x)
-            line[x] = static_cast<char>(GreyWeight(row + static_cast<int64_t>(x) * 3) >> 8);
-        file.Write(line);
-    }
-    file.Write(QByteArrayLiteral("\r\n"));
-    file.Close();
+    const TExportResult r = ::ExportPGM(ImageViewOf(*this), fileName);
+    if (!r.Ok)
+        throw std::runtime_error(r.Message.toStdString());
 }
 
 // ---- error reports -----------------------------------------------------------------------

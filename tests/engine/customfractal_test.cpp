@@ -982,8 +982,10 @@ TEST(CustomFractal, HeightFieldExports)
     QTemporaryDir dir;
     TestDoc d;
     d.SetSize(2, 2); // stored 4 x 4
-    SetStoredPixel(d, 0, 0, 255, 255, 255); // bottom-left: white
-    SetStoredPixel(d, 1, 1, 0, 0, 255);     // red
+    // Rows go out from the bottom image row (stored row 2) upward.
+    SetStoredPixel(d, 0, 2, 255, 255, 255); // bottom-left: white
+    SetStoredPixel(d, 1, 3, 0, 0, 255);     // top-right: red
+    SetStoredPixel(d, 0, 0, 9, 9, 9);       // margin below the image
 
     const QString ter = dir.path() + "/t.ter";
     d.ExportTerragen(ter);
@@ -1020,4 +1022,9 @@ TEST(CustomFractal, HeightFieldExports)
     EXPECT_EQ(uint8_t(pixels[3]), (77 * 255) >> 8);
     EXPECT_TRUE(gb.endsWith("\r\n"));
     EXPECT_EQ(gb.size(), dims + 22 + 4 + 2);
+
+    // Without image, and into a folder that does not exist, the error reaches the caller.
+    TestDoc empty;
+    EXPECT_THROW(empty.ExportPGM(dir.path() + "/e.pgm"), std::runtime_error);
+    EXPECT_THROW(d.ExportTerragen(dir.path() + "/no/such/t.ter"), std::runtime_error);
 }
