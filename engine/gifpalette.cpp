@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <unordered_set>
 
 // ---- fixed palettes ------------------------------------------------------------------------
@@ -268,12 +269,44 @@ inline uint32_t CacheSlot(uint32_t c) { return (c * 2654435761u) >> 16; }
 } // namespace
 
 TNearestColor::TNearestColor(std::vector<TRgb> palette)
-    : palette_(std::move(palette)), cacheKey_(kCacheSize, 0), cacheIndex_(kCacheSize, 0)
+    : palette_(std::move(palette)), cells_(512), cellReady_(512, false),
+      cacheKey_(kCacheSize, 0), cacheIndex_(kCacheSize, 0)
 {
     if (palette_.empty())
         palette_.push_back(0);
     if (palette_.size() > 256)
         palette_.resize(256);
+}
+
+// The entries that can be nearest to a colour of the cell: those whose smallest distance to
+// the cell is at most the smallest largest distance of any entry.
+const std::vector<uint8_t> &TNearestColor::Candidates(int cell)
+{
+    std::vector<uint8_t> &list = cells_[static_cast<size_t>(cell)];
+    if (cellReady_[static_cast<size_t>(cell)])
+        return list;
+    const int lo[3] = {(cell >> 6) * 32, ((cell >> 3) & 7) * 32, (cell & 7) * 32};
+    const size_t n = palette_.size();
+    std::vector<int> nearDist(n);
+    int bound = 1 << 30;
+    for (size_t i = 0; i < n; ++i) {
+        const int v[3] = {RgbR(palette_[i]), RgbG(palette_[i]), RgbB(palette_[i])};
+        int dmin = 0, dmax = 0;
+        for (int k = 0; k < 3; ++k) {
+            const int a = lo[k], b = lo[k] + 31;
+            const int inside = v[k] < a ? a - v[k] : (v[k] > b ? v[k] - b : 0);
+            const int far = std::max(std::abs(v[k] - a), std::abs(v[k] - b));
+            dmin += inside * inside;
+            dmax += far * far;
+        }
+        nearDist[i] = dmin;
+        bound = std::min(bound, dmax);
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (nearDist[i] <= bound)
+            list.push_back(static_cast<uint8_t>(i));
+    cellReady_[static_cast<size_t>(cell)] = true;
+    return list;
 }
 
 uint8_t TNearestColor::Index(int r, int g, int b)
@@ -284,15 +317,13 @@ uint8_t TNearestColor::Index(int r, int g, int b)
         return cacheIndex_[slot];
     int best = 0;
     int bestDist = 1 << 30;
-    for (int i = 0; i < static_cast<int>(palette_.size()); ++i) {
+    for (const uint8_t i : Candidates(((r >> 5) << 6) | ((g >> 5) << 3) | (b >> 5))) {
         const TRgb p = palette_[i];
         const int dr = r - RgbR(p), dg = g - RgbG(p), db = b - RgbB(p);
         const int d = dr * dr + dg * dg + db * db;
         if (d < bestDist) {
             bestDist = d;
             best = i;
-            if (d == 0)
-                break;
         }
     }
     cacheKey_[slot] = c | kCacheUsed;

@@ -55,8 +55,9 @@ std::vector<TRgb> QuantizePalette(const TRowSource &image, int maxColors);
 // The entries of the GIF colour table: the palette size rounded up to a power of 2 (2..256).
 int GifTableSize(int colorCount);
 
-// Finds the nearest palette entry (squared RGB distance, the lowest index on a tie), with a
-// small cache of recent answers.
+// Finds the nearest palette entry (squared RGB distance, the lowest index on a tie). The
+// colour space is cut into 8 x 8 x 8 cells, each with the list of entries that can be nearest
+// to some colour in it (made when first needed), and recent answers are cached.
 class TNearestColor
 {
 public:
@@ -65,7 +66,11 @@ public:
     const std::vector<TRgb> &Palette() const { return palette_; }
 
 private:
+    const std::vector<uint8_t> &Candidates(int cell);
+
     std::vector<TRgb> palette_;
+    std::vector<std::vector<uint8_t>> cells_; // candidate entries per cell
+    std::vector<bool> cellReady_;
     std::vector<uint32_t> cacheKey_; // colour | 0x1000000 when the slot is used
     std::vector<uint8_t> cacheIndex_;
 };

@@ -5,6 +5,7 @@
 #include "engine/gifpalette.h"
 #include "engine/globals.h"
 #include "engine/imagesave.h"
+#include "platform/binstream.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -641,4 +643,93 @@ TEST_F(ImageSave, DocumentOptionsAndBuffer)
     ASSERT_TRUE(r.Ok) << r.Message.toStdString();
     ExpectSameImage(QImage(Path("doc.bmp")), b, Pattern);
     DefaultSignOptions.Enabled = oldEnabled;
+}
+
+// ---- the signature record's stream form ---------------------------------------------------
+
+TEST(SignRecord, StreamLayoutOf544Bytes)
+{
+    TSignOptions s;
+    s.Enabled = true;
+    s.Text = QStringLiteral("%copy% me");
+    s.FontName = QStringLiteral("Arial");
+    s.FontSize = 0x01020304;
+    s.Bold = true;
+    s.Underline = false;
+    s.Italic = true;
+    s.FontColor = 0x00112233;
+    s.BrushStyle = 1;
+    s.BrushColor = 0x00445566;
+    s.Position = 4;
+    s.ImageWidth = 600;
+    BinWriter w;
+    w.u8(0xEE); // the record may start anywhere in a stream
+    WriteSignRecord(w, s);
+    const QByteArray all = w.data();
+    ASSERT_EQ(all.size(), 1 + kSignRecordSize);
+    const QByteArray d = all.mid(1);
+    auto i32 = [&](int offset) {
+        int32_t v;
+        std::memcpy(&v, d.constData() + offset, 4);
+        return v;
+    };
+    EXPECT_EQ(d[0], 1);
+    EXPECT_EQ(d[1], 9);
+    EXPECT_EQ(d.mid(2, 9), QByteArray("%copy% me"));
+    EXPECT_EQ(d[257], 5);
+    EXPECT_EQ(d.mid(258, 5), QByteArray("Arial"));
+    EXPECT_EQ(i32(516), 0x01020304);
+    EXPECT_EQ(d[520], 1);
+    EXPECT_EQ(d[521], 0);
+    EXPECT_EQ(d[522], 1);
+    EXPECT_EQ(i32(524), 0x00112233);
+    EXPECT_EQ(i32(528), 1);
+    EXPECT_EQ(i32(532), 0x00445566);
+    EXPECT_EQ(i32(536), 4);
+    EXPECT_EQ(i32(540), 600);
+
+    BinReader r(all);
+    r.u8();
+    EXPECT_EQ(ReadSignRecord(r), s);
+    EXPECT_TRUE(r.atEnd());
+
+    // Texts longer than 255 characters keep their first 255; a short stream is refused.
+    s.Text = QString(300, QLatin1Char('x'));
+    BinWriter w2;
+    WriteSignRecord(w2, s);
+    ASSERT_EQ(w2.data().size(), kSignRecordSize);
+    BinReader r2(w2.data());
+    EXPECT_EQ(ReadSignRecord(r2).Text, QString(255, QLatin1Char('x')));
+    BinReader shortStream(w2.data().left(kSignRecordSize - 1));
+    EXPECT_THROW(ReadSignRecord(shortStream), StreamError);
+}
+
+// ---- nearest colour -----------------------------------------------------------------------
+
+TEST(NearestColor, AgreesWithAFullSearch)
+{
+    uint32_t s = 99;
+    auto next = [&s] {
+        s = s * 1664525u + 1013904223u;
+        return s >> 8;
+    };
+    std::vector<TRgb> palette;
+    for (int i = 0; i < 37; ++i)
+        palette.push_back(next() & 0xFFFFFF);
+    palette.push_back(palette[5]); // a tie: the lower index wins
+    TNearestColor nearest(palette);
+    for (int n = 0; n < 20000; ++n) {
+        const TRgb c = next() & 0xFFFFFF;
+        int best = 0, bestDist = 1 << 30;
+        for (int i = 0; i < static_cast<int>(palette.size()); ++i) {
+            const int dr = RgbR(c) - RgbR(palette[i]), dg = RgbG(c) - RgbG(palette[i]),
+                      db = RgbB(c) - RgbB(palette[i]);
+            const int d = dr * dr + dg * dg + db * db;
+            if (d < bestDist) {
+                bestDist = d;
+                best = i;
+            }
+        }
+        ASSERT_EQ(nearest.Index(RgbR(c), RgbG(c), RgbB(c)), best) << std::hex << c;
+    }
 }
