@@ -1,0 +1,87 @@
+#pragma once
+// CalcFormula for one precision: a jump on the formula number into a per-precision table of
+// kernels, with the floating-point fault emulation around the call.
+//
+// Included only by calcformula32.cpp / calcformula64.cpp / calcformula80.cpp, each of which
+// instantiates it for its type. A kernel family adds itself by providing
+// `template <class T, bool Checked> constexpr TKernelFunc<T> <Family>Kernel(int32_t number)`
+// (nullptr for numbers outside the family) and one line in BuiltinKernel / SpecialKernel.
+#include <array>
+
+#include "kernels/kernel.h"
+#include "kernels/mandelkernels.h"
+#include "kernels/skeleton.h"
+#include "platform/fpfault.h"
+
+// Built-in formula numbers run 0..148; a few larger numbers have kernels of their own.
+constexpr int32_t kBuiltinFormulaCount = 149;
+
+template <class T, bool Checked> constexpr TKernelFunc<T> BuiltinKernel(int32_t number)
+{
+    if (auto k = MandelFamilyKernel<T, Checked>(number))
+        return k;
+    return nullptr;
+}
+
+// Kernels of numbers above the built-in range (the constructor formula and the adapters for
+// user and plug-in formulas).
+template <class T, bool Checked> constexpr TKernelFunc<T> SpecialKernel(int32_t)
+{
+    return nullptr;
+}
+
+template <class T, bool Checked> struct KernelTable
+{
+    static constexpr std::array<TKernelFunc<T>, kBuiltinFormulaCount> table = [] {
+        std::array<TKernelFunc<T>, kBuiltinFormulaCount> a{};
+        for (int32_t n = 0; n < kBuiltinFormulaCount; ++n)
+            a[static_cast<size_t>(n)] = BuiltinKernel<T, Checked>(n);
+        return a;
+    }();
+
+    static TKernelFunc<T> lookup(int32_t number)
+    {
+        if (number >= 0 && number < kBuiltinFormulaCount)
+            return table[static_cast<size_t>(number)];
+        return SpecialKernel<T, Checked>(number);
+    }
+};
+
+// Converts the point with the fault flags cleared first; true when the conversion faulted
+// (an 80-bit value beyond the range of the working type). Out of line, so that the
+// conversion cannot be merged with one made before the flags were cleared.
+template <class T> [[gnu::noinline]] bool ConvertPointFaulted(long double X, long double Y, T &x, T &y)
+{
+    FpClearFaults();
+    x = static_cast<T>(X);
+    y = static_cast<T>(Y);
+    return FpFaultRaised();
+}
+
+template <class T> int32_t CalcFormula(TFormulaParams &P, long double X, long double Y)
+{
+    const int32_t number = P.Number;
+    const TKernelFunc<T> kernel = KernelTable<T, false>::lookup(number);
+    // Unknown numbers: inside, record and orbit untouched. No orbit buffer: nothing to write.
+    if (!kernel || !P.OrbitBuffer || P.OrbitCapacity < 1)
+        return 0;
+    if (KernelFaultsMasked())
+        return kernel(P, static_cast<T>(X), static_cast<T>(Y));
+
+    FpClearFaults();
+    const T x = static_cast<T>(X), y = static_cast<T>(Y);
+    int32_t r = kernel(P, x, y);
+    if (!FpFaultRaised())
+        return r;
+
+    // A fault: run the pixel again on the checked path, which stops where a trap would have
+    // stopped. A fault in the conversion of the point itself stops before the kernel.
+    T cx, cy;
+    if (ConvertPointFaulted(X, Y, cx, cy)) {
+        FpClearFaults();
+        return 0;
+    }
+    r = KernelTable<T, true>::lookup(number)(P, cx, cy);
+    FpClearFaults();
+    return r == kKernelFault ? 0 : r;
+}

@@ -1,0 +1,160 @@
+#pragma once
+// The common kernel skeleton shared by the built-in kernels.
+//
+//   1. inversion in the unit circle (Inverted)   4. previous z := (1e12, 0)
+//   2. seed c: Julia seed or the pixel           5. orbit element 0 := (X, Y) as passed
+//   3. c := Fn2(c)                                6. z := the pixel after inversion
+//   7. MaxIter <= 0: return 0
+//   8. for i = 1..MaxIter: orbit[i] := z; Iteration := i; escape test (|z|^2 > BailOut,
+//      strictly); Newton test under FMethod (|z - zprev|^2 < NewtonEps, then zprev := z);
+//      z := Fn1(z); the formula's step
+//   9. return 0
+//
+// A kernel is instantiated twice: the fast path (Checked = false) never looks at the
+// floating-point flags; the checked path tests them after every phase and returns kFault at
+// the first fault, leaving Iteration and the orbit exactly as a trap would have. CalcFormula
+// runs the checked path only for a pixel whose fast run raised a fault.
+#include <cstdint>
+#include <type_traits>
+
+#include "kernels/complexfn.h"
+#include "kernels/cx.h"
+#include "kernels/formulaparams.h"
+#include "kernels/kernelconst.h"
+#include "platform/fpfault.h"
+
+// Result of a checked kernel that stopped at a floating-point fault.
+constexpr int32_t kKernelFault = INT32_MIN;
+
+// The iteration limit a kernel may run to: MaxIter, but never past the orbit buffer.
+inline int32_t KernelIterLimit(const TFormulaParams &P)
+{
+    const int32_t cap = P.OrbitCapacity - 1;
+    return P.MaxIter < cap ? P.MaxIter : cap;
+}
+
+inline void StoreOrbit(TComplex *orbit, int32_t i, long double re, long double im)
+{
+    orbit[i].real = re;
+    orbit[i].imag = im;
+}
+
+// Which parts of the skeleton a kernel keeps.
+struct SkelOpts
+{
+    bool fn2OnC = true;      // step 3
+    bool fn1OnZ = true;      // step 8.5
+    bool bailoutTest = true; // step 8.3 against BailOut; false: against the constant 1000
+    bool newtonTest = true;  // step 8.4 under FMethod
+};
+
+constexpr SkelOpts kStandard{};
+constexpr SkelOpts kNoFn2{false, true, true, true};
+constexpr SkelOpts kTestsOnly{false, false, true, true};         // no Fn2 on c, no Fn1 on z
+constexpr SkelOpts kTestsOnlyFn2{true, false, true, true};       // Fn2 on c, no Fn1 on z
+constexpr SkelOpts k1000NoNewton{false, false, false, false};     // |z|^2 > 1000, no Newton, no Fn1
+constexpr SkelOpts k1000NoNewtonFn1{false, true, false, false};   // the same, then z := Fn1(z)
+
+// Start values after steps 1 to 3 and 5.
+template <class T> struct KStart
+{
+    T X, Y;     // the point as passed to the kernel
+    Cx<T> z0;   // the pixel after inversion
+    Cx<T> c;    // the seed
+};
+
+// Steps 1-3 and 5. Returns false (checked path only) when a fault occurred before the orbit
+// was touched.
+template <class T, bool Checked>
+inline bool KernelBegin(TFormulaParams &P, T x, T y, bool fn2OnC, KStart<T> &s)
+{
+    s.X = x;
+    s.Y = y;
+    if (P.Inverted) {
+        const T d = x * x + y * y + KernelConst<T>::DivEps;
+        x = x / d;
+        y = y / d;
+    }
+    s.z0 = {x, y};
+    if (P.JulieSet)
+        s.c = {static_cast<T>(P.PJreal), static_cast<T>(P.PJimag)};
+    else
+        s.c = s.z0;
+    if (fn2OnC && P.Function2 != 0)
+        FuncDisp(P.Function2, s.c);
+    if constexpr (Checked) {
+        if (FpFaultRaised())
+            return false;
+    }
+    StoreOrbit(P.OrbitBuffer, 0, s.X, s.Y);
+    return true;
+}
+
+// Steps 7 to 9 from the start value z. `step(z, i)` is the formula's step; it may return
+// a nonzero value to end the pixel with that result (used by a few kernels with guards).
+template <class T, bool Checked, SkelOpts O, class Step>
+inline int32_t KernelLoop(TFormulaParams &P, Cx<T> z, Step &&step)
+{
+    const int32_t lim = KernelIterLimit(P);
+    if (lim <= 0)
+        return 0;
+    TComplex *const orbit = P.OrbitBuffer;
+    const T bail = O.bailoutTest ? static_cast<T>(P.BailOut) : T(1000);
+    const bool newton = O.newtonTest && P.FMethod;
+    const int32_t f1 = O.fn1OnZ ? P.Function1 : 0;
+    Cx<T> zp{static_cast<T>(kZPrevStart), 0};
+    for (int32_t i = 1; i <= lim; ++i) {
+        StoreOrbit(orbit, i, z.re, z.im);
+        if (z.re * z.re + z.im * z.im > bail) {
+            P.Iteration = i;
+            if constexpr (Checked) {
+                if (FpFaultRaised())
+                    return kKernelFault;
+            }
+            return i;
+        }
+        if (newton) {
+            const T dr = z.re - zp.re, di = z.im - zp.im;
+            if (dr * dr + di * di < kNewtonEps) {
+                P.Iteration = i;
+                if constexpr (Checked) {
+                    if (FpFaultRaised())
+                        return kKernelFault;
+                }
+                return i;
+            }
+            zp = z;
+        }
+        if (f1 != 0)
+            FuncDisp(f1, z);
+        if constexpr (std::is_same_v<decltype(step(z, i)), void>) {
+            step(z, i);
+        } else {
+            const int32_t r = step(z, i);
+            if (r != 0) {
+                P.Iteration = i;
+                return r;
+            }
+        }
+        if constexpr (Checked) {
+            if (FpFaultRaised()) {
+                P.Iteration = i;
+                return kKernelFault;
+            }
+        }
+    }
+    P.Iteration = lim;
+    return 0;
+}
+
+// The whole skeleton: start per steps 1-6 (with or without Fn2 on c), then the loop.
+// `step(z, c, i)` gets the seed by reference (some formulas change it).
+template <class T, bool Checked, SkelOpts O, class Step>
+inline int32_t RunSkeleton(TFormulaParams &P, T x, T y, Step &&step)
+{
+    KStart<T> s;
+    if (!KernelBegin<T, Checked>(P, x, y, O.fn2OnC, s))
+        return kKernelFault;
+    Cx<T> c = s.c;
+    return KernelLoop<T, Checked, O>(P, s.z0, [&](Cx<T> &z, int32_t i) { return step(z, c, i); });
+}
