@@ -188,6 +188,7 @@ std::vector<TRgb> QuantizePalette(const TRowSource &image, int maxColors)
     Histogram h;
     std::unordered_set<TRgb> distinct;
     bool few = true;
+    TRgb last = 0;
     std::vector<uint8_t> row(static_cast<size_t>(std::max(w, 0)) * 3);
     for (int32_t y = 0; y < hgt; ++y) {
         image.ReadRow(y, row.data());
@@ -198,8 +199,9 @@ std::vector<TRgb> QuantizePalette(const TRowSource &image, int maxColors)
             h.sum[i][0] += static_cast<uint64_t>(r);
             h.sum[i][1] += static_cast<uint64_t>(g);
             h.sum[i][2] += static_cast<uint64_t>(b);
-            if (few) {
-                distinct.insert(MakeRgb(r, g, b));
+            if (few && (x == 0 || MakeRgb(r, g, b) != last)) {
+                last = MakeRgb(r, g, b);
+                distinct.insert(last);
                 if (distinct.size() > static_cast<size_t>(maxColors)) {
                     few = false;
                     distinct.clear();
