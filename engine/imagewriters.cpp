@@ -403,8 +403,10 @@ bool WriteGifFile(const TRowSource &image, const QString &fileName, int colorRed
     int code = 0;
     GifFileType *gif = EGifOpen(&sink, GifWrite, &code);
     auto fail = [&](int err) {
-        if (gif)
-            EGifCloseFile(gif, nullptr);
+        if (gif) {
+            int ignored = 0;
+            EGifCloseFile(gif, &ignored);
+        }
         const bool io = sink.Failed();
         sink.Cancel();
         const char *text = GifErrorString(err);
