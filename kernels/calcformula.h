@@ -68,7 +68,10 @@ template <class T> int32_t CalcFormula(TFormulaParams &P, long double X, long do
     if (KernelFaultsMasked())
         return kernel(P, static_cast<T>(X), static_cast<T>(Y));
 
-    FpClearFaults();
+    // The flags are sticky and normally clear: clearing them (slow) is needed only after a
+    // fault; testing them is cheap.
+    if (FpFaultRaised())
+        FpClearFaults();
     const T x = static_cast<T>(X), y = static_cast<T>(Y);
     int32_t r = kernel(P, x, y);
     if (!FpFaultRaised())

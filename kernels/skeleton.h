@@ -90,18 +90,13 @@ inline bool KernelBegin(TFormulaParams &P, T x, T y, bool fn2OnC, KStart<T> &s)
     return true;
 }
 
-// Steps 7 to 9 from the start value z. `step(z, i)` is the formula's step; it may return
-// a nonzero value to end the pixel with that result (used by a few kernels with guards).
-template <class T, bool Checked, SkelOpts O, class Step>
-inline int32_t KernelLoop(TFormulaParams &P, Cx<T> z, Step &&step)
+namespace skel {
+// The loop for one combination of the Newton test and Fn1, so that the common case (no
+// Newton test, no selector) keeps no previous value and makes no call inside the loop.
+template <class T, bool Checked, bool Newton, bool HasFn1, class Step>
+inline int32_t Loop(TFormulaParams &P, Cx<T> z, int32_t lim, T bail, int32_t f1, Step &step)
 {
-    const int32_t lim = KernelIterLimit(P);
-    if (lim <= 0)
-        return 0;
     TComplex *const orbit = P.OrbitBuffer;
-    const T bail = O.bailoutTest ? static_cast<T>(P.BailOut) : T(1000);
-    const bool newton = O.newtonTest && P.FMethod;
-    const int32_t f1 = O.fn1OnZ ? P.Function1 : 0;
     Cx<T> zp{static_cast<T>(kZPrevStart), 0};
     for (int32_t i = 1; i <= lim; ++i) {
         StoreOrbit(orbit, i, z.re, z.im);
@@ -113,7 +108,7 @@ inline int32_t KernelLoop(TFormulaParams &P, Cx<T> z, Step &&step)
             }
             return i;
         }
-        if (newton) {
+        if constexpr (Newton) {
             const T dr = z.re - zp.re, di = z.im - zp.im;
             if (dr * dr + di * di < kNewtonEps) {
                 P.Iteration = i;
@@ -125,7 +120,7 @@ inline int32_t KernelLoop(TFormulaParams &P, Cx<T> z, Step &&step)
             }
             zp = z;
         }
-        if (f1 != 0)
+        if constexpr (HasFn1)
             FuncDisp(f1, z);
         if constexpr (std::is_same_v<decltype(step(z, i)), void>) {
             step(z, i);
@@ -145,6 +140,28 @@ inline int32_t KernelLoop(TFormulaParams &P, Cx<T> z, Step &&step)
     }
     P.Iteration = lim;
     return 0;
+}
+} // namespace skel
+
+// Steps 7 to 9 from the start value z. `step(z, i)` is the formula's step; it may return
+// a nonzero value to end the pixel with that result (used by a few kernels with guards).
+template <class T, bool Checked, SkelOpts O, class Step>
+inline int32_t KernelLoop(TFormulaParams &P, Cx<T> z, Step &&step)
+{
+    const int32_t lim = KernelIterLimit(P);
+    if (lim <= 0)
+        return 0;
+    const T bail = O.bailoutTest ? static_cast<T>(P.BailOut) : T(1000);
+    const bool newton = O.newtonTest && P.FMethod;
+    const int32_t f1 = O.fn1OnZ ? P.Function1 : 0;
+    if (newton) {
+        if (f1 != 0)
+            return skel::Loop<T, Checked, O.newtonTest, O.fn1OnZ>(P, z, lim, bail, f1, step);
+        return skel::Loop<T, Checked, O.newtonTest, false>(P, z, lim, bail, f1, step);
+    }
+    if (f1 != 0)
+        return skel::Loop<T, Checked, false, O.fn1OnZ>(P, z, lim, bail, f1, step);
+    return skel::Loop<T, Checked, false, false>(P, z, lim, bail, f1, step);
 }
 
 // The whole skeleton: start per steps 1-6 (with or without Fn2 on c), then the loop.
