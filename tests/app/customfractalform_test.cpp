@@ -14,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPrinter>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -328,6 +329,58 @@ TEST_F(FractalForm, CloseQueryInsideMdiArea)
     sub->close();
     FlushDeletes();
     EXPECT_TRUE(area.subWindowList().isEmpty());
+}
+
+TEST_F(FractalForm, ActivationInsideMdiAreaDrivesTheDocumentCommands)
+{
+    QMdiArea area;
+    area.resize(800, 600);
+    TTestForm *a = NewForm();
+    TTestForm *b = NewForm();
+    QMdiSubWindow *subA = area.addSubWindow(a);
+    QMdiSubWindow *subB = area.addSubWindow(b);
+    area.show();
+    subA->show();
+    subB->show();
+    area.setActiveSubWindow(subA);
+    const int enables = host.enables, disables = host.disables;
+    Change(b, "x");
+    area.setActiveSubWindow(subB);
+    EXPECT_EQ(host.enables, enables + 1);
+    EXPECT_EQ(host.disables, disables + 1) << "the window left behind gives its commands up";
+    EXPECT_TRUE(host.undoEnabled) << "the new active window's history counts";
+    area.setActiveSubWindow(subA);
+    EXPECT_FALSE(host.undoEnabled);
+
+    // The stand-in host knows the active child from the area.
+    IFractalFormHost standIn;
+    EXPECT_TRUE(standIn.IsActiveChild(a));
+    EXPECT_FALSE(standIn.IsActiveChild(b));
+}
+
+TEST_F(FractalForm, BackgroundBehindTheImage)
+{
+    TTestForm *f = NewSizedForm(16, 16);
+    auto brush = [f] { return f->ScrollBox1->viewport()->palette().brush(QPalette::Window); };
+    FractalFormOptions().BitmapBkgr = false;
+    EXPECT_EQ(SendUmMessage(f->Handle(), UM_SET_BACKGROUND), 1);
+    EXPECT_EQ(brush().style(), Qt::SolidPattern);
+    EXPECT_EQ(brush().color(), QColor(0x80, 0x80, 0x80));
+
+    FractalFormOptions().BitmapBkgr = true;
+    const QString wallpaper = dir.path() + "/wall.png";
+    QImage tile(8, 8, QImage::Format_RGB32);
+    tile.fill(QColor(10, 20, 30));
+    ASSERT_TRUE(tile.save(wallpaper));
+    FractalFormOptions().Wallpapers2 = wallpaper;
+    SendUmMessage(f->Handle(), UM_SET_BACKGROUND);
+    EXPECT_EQ(brush().style(), Qt::TexturePattern);
+    EXPECT_EQ(brush().texture().toImage().pixelColor(0, 0), QColor(10, 20, 30));
+
+    FractalFormOptions().Wallpapers2 = dir.path() + "/missing.png"; // the built-in tile
+    SendUmMessage(f->Handle(), UM_SET_BACKGROUND);
+    EXPECT_EQ(brush().style(), Qt::TexturePattern);
+    EXPECT_NE(brush().texture().toImage().pixelColor(0, 0), QColor(10, 20, 30));
 }
 
 TEST_F(FractalForm, SaveSpotAsksForANameUnlessTheDocumentHasOneOfItsKind)
