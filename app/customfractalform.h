@@ -51,12 +51,18 @@ public:
     // The rest of the creation: the kind's FormCreate (document, callbacks, size, caption),
     // then the background request, the clean icon and the window list.
     void Initialize();
-    // Creation at the default image size.
+    // Creation at the default image size. A failed creation frees the window and passes the
+    // error on.
     template <class Form, class... Args>
     static Form *Create(Args &&...args)
     {
         auto *form = new Form(std::forward<Args>(args)...);
-        form->Initialize();
+        try {
+            form->Initialize();
+        } catch (...) {
+            delete form;
+            throw;
+        }
         return form;
     }
     // Creation at a given image size.
