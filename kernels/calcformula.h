@@ -6,6 +6,8 @@
 // instantiates it for its type. A kernel family adds itself by providing
 // `template <class T, bool Checked> constexpr TKernelFunc<T> <Family>Kernel(int32_t number)`
 // (nullptr for numbers outside the family) and one line in BuiltinKernel / SpecialKernel.
+// A kernel that must receive the point unconverted (80-bit, before its own inversion step)
+// goes into WideKernel instead; it is looked up only for numbers without an ordinary kernel.
 #include <array>
 
 #include "kernels/kernel.h"
@@ -26,6 +28,14 @@ template <class T, bool Checked> constexpr TKernelFunc<T> BuiltinKernel(int32_t 
 // Kernels of numbers above the built-in range (the constructor formula and the adapters for
 // user and plug-in formulas).
 template <class T, bool Checked> constexpr TKernelFunc<T> SpecialKernel(int32_t)
+{
+    return nullptr;
+}
+
+// A kernel that receives the point as passed to CalcFormula, unconverted.
+using TWideKernelFunc = int32_t (*)(TFormulaParams &P, long double X, long double Y);
+
+template <class T, bool Checked> constexpr TWideKernelFunc WideKernel(int32_t)
 {
     return nullptr;
 }
@@ -58,13 +68,35 @@ template <class T> [[gnu::noinline]] bool ConvertPointFaulted(long double X, lon
     return FpFaultRaised();
 }
 
+// The fault handling of CalcFormula for a kernel that takes the unconverted point.
+template <class T>
+int32_t RunWide(TFormulaParams &P, long double X, long double Y, TWideKernelFunc fast, TWideKernelFunc checked)
+{
+    if (KernelFaultsMasked())
+        return fast(P, X, Y);
+    if (FpFaultRaised())
+        FpClearFaults();
+    int32_t r = fast(P, X, Y);
+    if (!FpFaultRaised())
+        return r;
+    FpClearFaults();
+    r = checked(P, X, Y);
+    FpClearFaults();
+    return r == kKernelFault ? 0 : r;
+}
+
 template <class T> int32_t CalcFormula(TFormulaParams &P, long double X, long double Y)
 {
     const int32_t number = P.Number;
     const TKernelFunc<T> kernel = KernelTable<T, false>::lookup(number);
-    // Unknown numbers: inside, record and orbit untouched. No orbit buffer: nothing to write.
-    if (!kernel || !P.OrbitBuffer || P.OrbitCapacity < 1)
+    // No orbit buffer: nothing may be written.
+    if (!P.OrbitBuffer || P.OrbitCapacity < 1)
         return 0;
+    if (!kernel) {
+        if (const TWideKernelFunc wide = WideKernel<T, false>(number))
+            return RunWide<T>(P, X, Y, wide, WideKernel<T, true>(number));
+        return 0; // unknown number: inside, record and orbit untouched
+    }
     if (KernelFaultsMasked())
         return kernel(P, static_cast<T>(X), static_cast<T>(Y));
 

@@ -23,9 +23,6 @@ void SelectFormulaEntries(int precision)
     CurrentApplyFilter.store(FormulaEntries[precision].ApplyFilter, std::memory_order_relaxed);
 }
 
-namespace {
-thread_local bool tFaultsMasked = false;
+namespace kernel_detail {
+constinit thread_local bool gFaultsMasked = false;
 }
-
-void SetKernelFaultsMasked(bool masked) { tFaultsMasked = masked; }
-bool KernelFaultsMasked() { return tFaultsMasked; }

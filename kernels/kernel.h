@@ -49,5 +49,8 @@ void SelectFormulaEntries(int precision);
 // raises FE_INVALID / FE_DIVBYZERO / FE_OVERFLOW ends the pixel as a trap would: result 0,
 // Iteration and the orbit as far as they had got. Masked, infinities and NaNs run on.
 // A render thread sets this once at its start from the "mask FPU exceptions" setting.
-void SetKernelFaultsMasked(bool masked);
-bool KernelFaultsMasked();
+namespace kernel_detail {
+extern constinit thread_local bool gFaultsMasked;
+}
+inline void SetKernelFaultsMasked(bool masked) { kernel_detail::gFaultsMasked = masked; }
+inline bool KernelFaultsMasked() { return kernel_detail::gFaultsMasked; }
