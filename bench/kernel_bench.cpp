@@ -1,7 +1,7 @@
 // Formula 0 over the default view (-2.2, 1.4, width 2.8) through CalcFormula, in each
 // precision, beside a plain hand-written loop of the same arithmetic (orbit store, escape
-// test, step) in the same run. Both passes run alternately inside each benchmark iteration,
-// so the ratio is taken under the same machine load.
+// test, step) in the same run. The two passes alternate row by row inside each benchmark
+// iteration, so the ratio is taken under the same machine load.
 //
 // Counters: calc_iter/s and plain_iter/s (kernel iterations per second), ratio = time of the
 // CalcFormula pass / time of the plain pass. Arguments: image size, MaxIter
@@ -52,33 +52,38 @@ template <class T> void BM_Formula0(benchmark::State &state)
     double calcIters = 0, plainIters = 0;
     int64_t checksum = 0;
     using Clock = std::chrono::steady_clock;
+    const T bail = static_cast<T>(P.BailOut);
     for (auto _ : state) {
-        auto t0 = Clock::now();
-        int64_t iters = 0;
-        for (int py = 0; py < size; ++py)
-            for (int px = 0; px < size; ++px) {
-                const int32_t r = calc(P, kViewX + px * k, kViewY - py * k);
-                checksum += r;
-                iters += P.Iteration;
+        double cs = 0, ps = 0;
+        // Row by row, alternating which pass goes first, so both see the same machine load.
+        for (int py = 0; py < size; ++py) {
+            for (int pass = 0; pass < 2; ++pass) {
+                const bool calcPass = (pass == 0) == (py % 2 == 0);
+                const auto t0 = Clock::now();
+                if (calcPass) {
+                    int64_t iters = 0;
+                    for (int px = 0; px < size; ++px) {
+                        checksum += calc(P, kViewX + px * k, kViewY - py * k);
+                        iters += P.Iteration;
+                    }
+                    calcIters += static_cast<double>(iters);
+                } else {
+                    int64_t plain = 0;
+                    for (int px = 0; px < size; ++px) {
+                        const int32_t r = PlainPixel<T>(orbit.data(), static_cast<T>(kViewX + px * k),
+                                                        static_cast<T>(kViewY - py * k), maxIter, bail);
+                        checksum -= r;
+                        plain += r == 0 ? maxIter : r;
+                    }
+                    plainIters += static_cast<double>(plain);
+                }
+                const double dt = std::chrono::duration<double>(Clock::now() - t0).count();
+                (calcPass ? cs : ps) += dt;
             }
-        auto t1 = Clock::now();
-        int64_t plain = 0;
-        const T bail = static_cast<T>(P.BailOut);
-        for (int py = 0; py < size; ++py)
-            for (int px = 0; px < size; ++px) {
-                const int32_t r = PlainPixel<T>(orbit.data(), static_cast<T>(kViewX + px * k),
-                                                static_cast<T>(kViewY - py * k), maxIter, bail);
-                checksum -= r;
-                plain += r == 0 ? maxIter : r;
-            }
-        auto t2 = Clock::now();
-        const double cs = std::chrono::duration<double>(t1 - t0).count();
-        const double ps = std::chrono::duration<double>(t2 - t1).count();
+        }
         state.SetIterationTime(cs);
         calcSeconds += cs;
         plainSeconds += ps;
-        calcIters += static_cast<double>(iters);
-        plainIters += static_cast<double>(plain);
     }
     benchmark::DoNotOptimize(checksum);
     if (checksum != 0)
