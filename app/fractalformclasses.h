@@ -1,0 +1,35 @@
+#pragma once
+// The window classes the main window creates fractal windows from. Each kind of fractal
+// window registers its class here when its module is linked in (the escape-time window, and
+// later the orbit, IFS, attractor and quaternion windows); the main window only looks them up,
+// so it does not depend on the windows' headers. A kind that is not registered yet cannot be
+// opened, and the main window says so.
+#include "app/customfractalform.h"
+#include "engine/customfractal.h"
+
+#include <QString>
+#include <functional>
+
+// Registers (or, with an empty class, removes) the window class of a kind.
+void RegisterFractalFormClass(TDocumentKind kind, TFractalFormClass formClass);
+// The registered class of a kind, or nullptr.
+const TFractalFormClass *FractalFormClassOf(TDocumentKind kind);
+
+// The user-visible name of a kind ("escape-time", "IFS", "orbit", "3D attractor", "quaternion").
+QString FractalKindName(TDocumentKind kind);
+
+// The IFS window's LoadIFSFile (window, file name): reads the formula blocks of a text IFS
+// file into the window. Registered by the IFS window; throws on a missing or unreadable file.
+using TIFSFileLoader = std::function<void(TCustomFractalForm *window, const QString &fileName)>;
+void RegisterIFSFileLoader(TIFSFileLoader loader);
+const TIFSFileLoader &IFSFileLoader();
+
+// The batch window's "a job is rendering" test (registered by the batch window; without one,
+// no job runs).
+void RegisterBatchRenderingTest(std::function<bool()> test);
+bool BatchIsRendering();
+
+// The Preferences dialog (registered by the preferences module): shows it modally. Without
+// one, the Preferences command only re-applies the settings to the open windows.
+void RegisterPreferencesDialog(std::function<void(QWidget *parent)> show);
+const std::function<void(QWidget *parent)> &PreferencesDialog();
