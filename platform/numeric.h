@@ -4,14 +4,15 @@
 #include <cstdint>
 #include <limits>
 
-// Round half to even, as the default floating-point rounding mode does.
-inline long double RoundHalfEven(long double v) { return std::nearbyintl(v); }
+// Round half to even, as the default floating-point rounding mode does (rintl is one
+// instruction; nearbyintl saves and restores the whole environment on every call).
+inline long double RoundHalfEven(long double v) { return std::rintl(v); }
 
 // Float to 32-bit integer conversions that never hit undefined behaviour:
 // NaN and values outside the int32 range give INT32_MIN (the processor's "integer indefinite").
 inline int32_t RoundToInt32(long double v)
 {
-    long double r = std::nearbyintl(v);
+    long double r = std::rintl(v);
     if (!(r >= -2147483648.0L && r <= 2147483647.0L))
         return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(r);
@@ -27,7 +28,7 @@ inline int32_t TruncToInt32(long double v)
 
 inline int64_t RoundToInt64(long double v)
 {
-    long double r = std::nearbyintl(v);
+    long double r = std::rintl(v);
     if (!(r >= -9223372036854775808.0L && r < 9223372036854775808.0L))
         return std::numeric_limits<int64_t>::min();
     return static_cast<int64_t>(r);

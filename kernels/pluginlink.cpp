@@ -1,0 +1,4 @@
+#include "kernels/pluginlink.h"
+
+std::atomic<TPluginFormulaProc> PluginFormulaProc{nullptr};
+std::atomic<TPluginTotalProc> PluginTotalProc{nullptr};
