@@ -1,7 +1,7 @@
 // The table of precision variants and the process-wide kernel pointers.
 #include "kernels/kernel.h"
 
-int32_t NullCalcFormula(TFormulaParams &, long double, long double) { return 0; }
+int32_t NullCalcFormula(TFormulaParams &, long double, long double) { return 10; }
 void NullApplyFilter(TFormulaParams &) {}
 
 const TFormulaEntry FormulaEntries[3] = {

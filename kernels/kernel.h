@@ -34,7 +34,7 @@ struct TFormulaEntry
 extern const TFormulaEntry FormulaEntries[3];
 
 // Placeholders the process-wide pointers hold until a document chooses a precision:
-// NullCalcFormula returns 0 and touches nothing, NullApplyFilter does nothing.
+// NullCalcFormula returns 10 for every pixel and touches nothing, NullApplyFilter does nothing.
 int32_t NullCalcFormula(TFormulaParams &P, long double X, long double Y);
 void NullApplyFilter(TFormulaParams &P);
 

@@ -227,7 +227,7 @@ TEST(FormulaEntries, ThreePrecisionsAndPlaceholders)
 
     OrbitFixture f(10, 0);
     f.P.Iteration = 9;
-    EXPECT_EQ(NullCalcFormula(f.P, 3, 0), 0);
+    EXPECT_EQ(NullCalcFormula(f.P, 3, 0), 10);
     EXPECT_EQ(f.P.Iteration, 9);
     EXPECT_TRUE(f.untouched(0));
 
