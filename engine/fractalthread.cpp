@@ -470,6 +470,8 @@ void TMandelThread::Compute()
         return;
 
     TFormulaParams P = job_.Params;
+    // Only a colouring filter reads the whole orbit; smoothing reads its tail.
+    P.KeepOrbit = P.Filter > 0;
     const long double k = job_.ViewW / (T.Width > 1 ? T.Width - 1 : 1);
     const long double d = k * job_.AntialiasingLevel / 100;
     const long double a = job_.Rotation * 3.14159265358979323846264338327950288L / 180;

@@ -64,6 +64,11 @@ struct TFormulaParams
     // OrbitCapacity - 1, and readers of Iteration go through UsableIteration().
     TComplex *OrbitBuffer = nullptr;
     int32_t OrbitCapacity = 0;
+    // Memory only, never streamed. When false, a kernel may write just the tail of the orbit
+    // (the last three elements at an escape, the last two at the limit, and element 0): what
+    // smoothing reads. Renders without a colouring filter clear it; everything else keeps
+    // the whole orbit.
+    bool KeepOrbit = true;
 
     bool FMethod = false;     // "F-Set": Newton convergence test on
     int32_t Function1 = 0;    // selector applied to z each iteration (0 = none)

@@ -93,15 +93,31 @@ inline bool KernelBegin(TFormulaParams &P, T x, T y, bool fn2OnC, KStart<T> &s)
 namespace skel {
 // The loop for one combination of the Newton test and Fn1, so that the common case (no
 // Newton test, no selector) keeps no previous value and makes no call inside the loop.
-template <class T, bool Checked, bool Newton, bool HasFn1, class Step>
+// Keep = false writes only the orbit's tail on the way out (see TFormulaParams::KeepOrbit):
+// the last two values ride along in registers. Steps must therefore never read the orbit
+// buffer; a formula that needs earlier values keeps them in its own state.
+template <class T, bool Checked, bool Newton, bool HasFn1, bool Keep, class Step>
 inline int32_t Loop(TFormulaParams &P, Cx<T> z, int32_t lim, T bail, int32_t f1, Step &step)
 {
     TComplex *const orbit = P.OrbitBuffer;
     Cx<T> zp{static_cast<T>(kZPrevStart), 0};
+    Cx<T> h1 = z, h2 = z; // values at i - 1 and i - 2 (tail mode)
+    // Tail mode: orbit[i] = zi, orbit[i - 1] = h1, orbit[i - 2] = h2 (element 0 is the pixel).
+    auto tail = [&](int32_t i, const Cx<T> &zi) {
+        if constexpr (!Keep) {
+            StoreOrbit(orbit, i, zi.re, zi.im);
+            if (i >= 2)
+                StoreOrbit(orbit, i - 1, h1.re, h1.im);
+            if (i >= 3)
+                StoreOrbit(orbit, i - 2, h2.re, h2.im);
+        }
+    };
     for (int32_t i = 1; i <= lim; ++i) {
-        StoreOrbit(orbit, i, z.re, z.im);
+        if constexpr (Keep)
+            StoreOrbit(orbit, i, z.re, z.im);
         if (z.re * z.re + z.im * z.im > bail) {
             P.Iteration = i;
+            tail(i, z);
             if constexpr (Checked) {
                 if (FpFaultRaised())
                     return kKernelFault;
@@ -112,6 +128,7 @@ inline int32_t Loop(TFormulaParams &P, Cx<T> z, int32_t lim, T bail, int32_t f1,
             const T dr = z.re - zp.re, di = z.im - zp.im;
             if (dr * dr + di * di < kNewtonEps) {
                 P.Iteration = i;
+                tail(i, z);
                 if constexpr (Checked) {
                     if (FpFaultRaised())
                         return kKernelFault;
@@ -120,6 +137,7 @@ inline int32_t Loop(TFormulaParams &P, Cx<T> z, int32_t lim, T bail, int32_t f1,
             }
             zp = z;
         }
+        const Cx<T> zi = z;
         if constexpr (HasFn1)
             FuncDisp(f1, z);
         if constexpr (std::is_same_v<decltype(step(z, i)), void>) {
@@ -128,6 +146,7 @@ inline int32_t Loop(TFormulaParams &P, Cx<T> z, int32_t lim, T bail, int32_t f1,
             const int32_t r = step(z, i);
             if (r != 0) {
                 P.Iteration = i;
+                tail(i, zi);
                 return r;
             }
         }
@@ -137,9 +156,29 @@ inline int32_t Loop(TFormulaParams &P, Cx<T> z, int32_t lim, T bail, int32_t f1,
                 return kKernelFault;
             }
         }
+        if constexpr (!Keep) {
+            h2 = h1;
+            h1 = zi;
+        }
     }
     P.Iteration = lim;
+    if constexpr (!Keep) {
+        StoreOrbit(orbit, lim, h1.re, h1.im);
+        if (lim >= 2)
+            StoreOrbit(orbit, lim - 1, h2.re, h2.im);
+    }
     return 0;
+}
+
+// Chooses the whole-orbit or the tail variant; the checked (fault) path always keeps all.
+template <class T, bool Checked, bool Newton, bool HasFn1, class Step>
+inline int32_t LoopFor(TFormulaParams &P, Cx<T> z, int32_t lim, T bail, int32_t f1, Step &step)
+{
+    if constexpr (!Checked) {
+        if (!P.KeepOrbit)
+            return Loop<T, false, Newton, HasFn1, false>(P, z, lim, bail, f1, step);
+    }
+    return Loop<T, Checked, Newton, HasFn1, true>(P, z, lim, bail, f1, step);
 }
 } // namespace skel
 
@@ -156,12 +195,12 @@ inline int32_t KernelLoop(TFormulaParams &P, Cx<T> z, Step &&step)
     const int32_t f1 = O.fn1OnZ ? P.Function1 : 0;
     if (newton) {
         if (f1 != 0)
-            return skel::Loop<T, Checked, O.newtonTest, O.fn1OnZ>(P, z, lim, bail, f1, step);
-        return skel::Loop<T, Checked, O.newtonTest, false>(P, z, lim, bail, f1, step);
+            return skel::LoopFor<T, Checked, O.newtonTest, O.fn1OnZ>(P, z, lim, bail, f1, step);
+        return skel::LoopFor<T, Checked, O.newtonTest, false>(P, z, lim, bail, f1, step);
     }
     if (f1 != 0)
-        return skel::Loop<T, Checked, false, O.fn1OnZ>(P, z, lim, bail, f1, step);
-    return skel::Loop<T, Checked, false, false>(P, z, lim, bail, f1, step);
+        return skel::LoopFor<T, Checked, false, O.fn1OnZ>(P, z, lim, bail, f1, step);
+    return skel::LoopFor<T, Checked, false, false>(P, z, lim, bail, f1, step);
 }
 
 // The whole skeleton: start per steps 1-6 (with or without Fn2 on c), then the loop.

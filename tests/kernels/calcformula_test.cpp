@@ -5,7 +5,9 @@
 #include <cfenv>
 #include <cmath>
 #include <climits>
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "kernels/kernel.h"
 #include "tests/kernels/kernelfixture.h"
@@ -237,4 +239,43 @@ TEST(FormulaEntries, ThreePrecisionsAndPlaceholders)
     SelectFormulaEntries(2);
     EXPECT_EQ(CurrentCalcFormula.load(), &CalcFormula<long double>);
     EXPECT_EQ(CurrentCalcFormula.load()(f.P, 3, 0), 1);
+}
+
+// Renders without a colouring filter let the kernel write only the orbit's tail; counts,
+// Iteration and the elements smoothing reads must be those of the whole-orbit run.
+TEST(OrbitTail, SameCountsAndTailAsTheWholeOrbit)
+{
+    const long double pts[][2] = {{0.3L, 0.5L}, {-0.75L, 0.1L}, {0.26L, 0.0L}, {-1.9L, 0.01L},
+                                  {2.0L, 2.0L}, {0.0L, 0.0L},   {-0.1L, 0.9L}, {0.4L, -0.3L}};
+    for (const TFormulaEntry &entry : FormulaEntries) {
+        for (int formula = 0; formula <= 148; ++formula) {
+            for (int fm = 0; fm < 2; ++fm) {
+                for (const auto &pt : pts) {
+                    std::vector<TComplex> whole(60), tail(60);
+                    TFormulaParams a;
+                    a.Number = formula;
+                    a.MaxIter = 50;
+                    a.BailOut = 4;
+                    a.FMethod = fm != 0;
+                    a.P1real = 0.3f;
+                    a.P1imag = -0.2f;
+                    SetOrbitBuffer(a, whole.data(), 60);
+                    TFormulaParams b = a;
+                    SetOrbitBuffer(b, tail.data(), 60);
+                    b.KeepOrbit = false;
+                    const int32_t ra = entry.CalcFormula(a, pt[0], pt[1]);
+                    const int32_t rb = entry.CalcFormula(b, pt[0], pt[1]);
+                    ASSERT_EQ(ra, rb) << formula;
+                    ASSERT_EQ(a.Iteration, b.Iteration) << formula;
+                    const int32_t n = UsableIteration(a);
+                    const int32_t keep = ra > 0 ? 3 : 2;
+                    for (int32_t i = std::max(0, n - keep + 1); i <= n; ++i) {
+                        ASSERT_EQ(whole[i].real, tail[i].real) << formula << " element " << i;
+                        ASSERT_EQ(whole[i].imag, tail[i].imag) << formula << " element " << i;
+                    }
+                    ASSERT_EQ(whole[0].real, tail[0].real);
+                }
+            }
+        }
+    }
 }
