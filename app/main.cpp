@@ -1,14 +1,75 @@
+// mv: the studio's entry routine. A second start hands its file to the running instance and
+// ends; the first start brings up the engine and the main window and runs the event loop.
+#include "app/hintwindow.h"
+#include "app/mvmainform.h"
+#include "app/prompts.h"
+#include "engine/messages.h"
+#include "engine/prompts.h"
+#include "engine/singleinstance.h"
+#include "engine/startup.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QDir>
+#include <QMessageBox>
 #include <clocale>
+#include <exception>
+#include <memory>
+
+namespace {
+
+// Exceptions never cross the event dispatch: whatever a handler let through ends here and is
+// shown in the standard error box.
+class TMVApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const SilentAbort &) {
+        } catch (const std::exception &e) {
+            ShowError(QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            ShowError(QStringLiteral("Unknown error."));
+        }
+        return false;
+    }
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    // A running instance takes the file and comes to the front; this process then ends.
+    {
+        QStringList args;
+        for (int i = 1; i < argc; ++i)
+            args << QString::fromLocal8Bit(argv[i]);
+        if (HandOffToRunningInstance(args, QDir::currentPath()) != HandOffResult::NoInstance)
+            return 0;
+    }
+
+    TMVApplication app(argc, argv);
     setlocale(LC_NUMERIC, "C");
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Morvelle"));
-    w.resize(800, 600);
-    w.show();
-    return app.exec();
+    QApplication::setApplicationName(QStringLiteral("Morvelle"));
+    InitWindowMessages();
+    InstallWidgetPrompts();
+    InstallHintWindow();
+    StartEngineModules(QCoreApplication::applicationDirPath());
+
+    int result = 0;
+    {
+        TInstanceServer server;
+        auto mainForm = std::make_unique<TMVMainForm>();
+        mainForm->AttachInstanceServer(&server);
+        // Another start may have won the race for the socket; this one still runs.
+        server.Listen();
+        mainForm->show();
+        result = app.exec();
+        mainForm.reset();
+    }
+    StopEngineModules();
+    return result;
 }

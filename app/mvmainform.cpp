@@ -1,0 +1,1009 @@
+#include "app/mvmainform.h"
+
+#include "app/aboutbox.h"
+#include "app/customfractalform.h"
+#include "app/fractalformclasses.h"
+#include "app/kowindowlist2.h"
+#include "app/mainsettings.h"
+#include "app/profilefolder.h"
+#include "app/topmostmanager.h"
+#include "engine/globals.h"
+#include "engine/hourglass.h"
+#include "engine/prompts.h"
+#include "engine/singleinstance.h"
+#include "engine/startup.h"
+#include "platform/binstream.h"
+#include "platform/inifile.h"
+#include "platform/numeric.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <unistd.h>
+
+const QString TMVMainForm::kCaption = QStringLiteral("Morvelle 2.02 ");
+
+namespace {
+
+const QString kFoundQuestion = QStringLiteral("Fractal recovery spot was found. Do you want to load this spot ?");
+
+// Names the main window deletes at a normal exit beside the windows' own list: the orbit
+// window's spot form, and the old orbit name that earlier versions wrote.
+const QStringList kExtraRecoveryNames = {QStringLiteral("recovery_orbit.fro"),
+                                         QStringLiteral("recovery.fro")};
+
+QPixmap BuiltInTile()
+{
+    QPixmap tile(32, 32);
+    tile.fill(QColor(0x80, 0x80, 0x80));
+    QPainter p(&tile);
+    p.fillRect(0, 0, 16, 16, QColor(0x78, 0x78, 0x78));
+    p.fillRect(16, 16, 16, 16, QColor(0x78, 0x78, 0x78));
+    return tile;
+}
+
+// Digits grouped from the right in threes by single spaces; the first group takes what the
+// pattern's groups cannot hold.
+QString GroupDigits(qint64 value, int groups)
+{
+    QString digits = QString::number(value < 0 ? -value : value);
+    QStringList parts;
+    while (digits.size() > 3 && parts.size() < groups - 1) {
+        parts.prepend(digits.right(3));
+        digits.chop(3);
+    }
+    parts.prepend(digits);
+    return (value < 0 ? QStringLiteral("-") : QString()) + parts.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+const std::vector<TRecoveryRow> &RecoveryRows()
+{
+    static const QString quat = QStringLiteral("Quaternion recovery spot was found. Do you want to load this spot ?");
+    static const QString ifs = QStringLiteral("IFS recovery spot was found. Do you want to load this spot ?");
+    // The orbit window keeps recovery files of its own ("recovery_orbit"), so an orbit stream
+    // is never handed to an escape-time window.
+    static const std::vector<TRecoveryRow> rows = {
+        {QStringLiteral("recovery_4d.sav"), quat, TDocumentKind::Quat, true},
+        {QStringLiteral("recovery_4d.fr4"), quat, TDocumentKind::Quat, false},
+        {QStringLiteral("recovery.sav"), kFoundQuestion, TDocumentKind::Mandel, true},
+        {QStringLiteral("recovery.frs"), kFoundQuestion, TDocumentKind::Mandel, false},
+        {QStringLiteral("recovery_orbit.sav"), kFoundQuestion, TDocumentKind::Orbit, true},
+        {QStringLiteral("recovery_orbit.fro"), kFoundQuestion, TDocumentKind::Orbit, false},
+        {QStringLiteral("recovery_ifs.sav"), ifs, TDocumentKind::IFS, true},
+        {QStringLiteral("recovery_ifs.fri"), ifs, TDocumentKind::IFS, false},
+    };
+    return rows;
+}
+
+// ---- creation ----------------------------------------------------------------------------
+
+TMVMainForm::TMVMainForm(QWidget *parent) : QMainWindow(parent)
+{
+    CommandLineArgs = QCoreApplication::arguments().mid(1);
+    setObjectName(QStringLiteral("MVMainForm"));
+    // 1. Caption.
+    setWindowTitle(kCaption);
+    resize(783, 536);
+    setMinimumSize(540, 420);
+    handle_ = RegisterWindow(this);
+    previousHost_ = SetFractalFormHost(this);
+
+    // Client area: the window list above the browser panel and the MDI area.
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    windowList_ = new TKoWindowList2(central);
+    windowList_->setObjectName(QStringLiteral("WindowList"));
+    layout->addWidget(windowList_);
+    splitter_ = new QSplitter(Qt::Horizontal, central);
+    splitter_->setObjectName(QStringLiteral("RxSplitter1"));
+    browserPanel_ = new QWidget(splitter_);
+    browserPanel_->setObjectName(QStringLiteral("Panel1"));
+    browserPanel_->hide();
+    mdiArea_ = new QMdiArea(splitter_);
+    mdiArea_->setObjectName(QStringLiteral("MDIClient"));
+    mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    splitter_->addWidget(browserPanel_);
+    splitter_->addWidget(mdiArea_);
+    splitter_->setStretchFactor(1, 1);
+    layout->addWidget(splitter_, 1);
+    setCentralWidget(central);
+    connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *sub) {
+        if (!sub)
+            DisableDocumentCommands();
+    });
+
+    CreateStatusBar();
+    CreateCommands();
+    designState_ = saveState();
+    qApp->installEventFilter(this);
+
+    memInfoTimer_ = new QTimer(this);
+    memInfoTimer_->setInterval(250);
+    connect(memInfoTimer_, &QTimer::timeout, this, [this] { PostUmMessage(handle_, UM_MEMORY_INFO); });
+
+    // 2. Help file.
+    const bool help = QFileInfo::exists(ProgramFolder() + QStringLiteral("mv.hlp"));
+    if (QAction *content = Command(QStringLiteral("tbHelpContent")))
+        content->setEnabled(help);
+    // 3. Colour depth.
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        if (screen->depth() > 0 && screen->depth() < 15)
+            prompts().message(QStringLiteral("Morvelle"),
+                              QStringLiteral("Morvelle designed for using with high or true color display !\r\n"
+                                             "Your display configured for less colors - fractal-sets does not look\r\n"
+                                             "beautiful !"),
+                              PromptIcon::Error, PromptButtons::Ok);
+    // 4. Profile folder.
+    FindProfileFolder();
+    // 5. Numbers are written with "."; undo on before the settings are read.
+    setlocale(LC_NUMERIC, "C");
+    FractalFormOptions().UNDOenabled = true;
+    FractalFormOptions().MaxUNDOlevels = 128;
+    // 7. The kernel entry table is a constant table of the kernels (one pair per precision).
+    // 8. Settings.
+    LoadSettings(ProfileFolder + QStringLiteral("fractal.ini"));
+    // 9. FloatFormat follows DecimalDigits (LoadSettings sets it).
+    UpdateFloatFormat();
+    // 10. Background.
+    ApplyBackgroundSetting();
+    DisableDocumentCommands();
+}
+
+TMVMainForm::~TMVMainForm()
+{
+    memInfoTimer_->stop();
+    // The base destructor hides the MDI area, which reports a change of the active window;
+    // this part of the object is gone by then.
+    disconnect(mdiArea_, nullptr, this, nullptr);
+    // Windows still open (the window was destroyed without the exit sequence) go first, while
+    // this host is still installed.
+    for (TCustomFractalForm *form : FractalWindows())
+        delete form;
+    SetFractalFormHost(previousHost_);
+    UnregisterWindow(handle_);
+}
+
+void TMVMainForm::CreateStatusBar()
+{
+    static const int widths[kStatusPanels] = {64, 4, 56, 4, 20, 4, 21, 300, 4, 160, 4, 50};
+    QStatusBar *bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setSizeGripEnabled(true);
+    for (int i = 0; i < kStatusPanels; ++i) {
+        auto *label = new QLabel(bar);
+        label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        const bool separator = widths[i] == 4 && i != 4;
+        if (!separator)
+            label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        if (i == 11)
+            label->setMinimumWidth(widths[i]);
+        else
+            label->setFixedWidth(widths[i]);
+        panels_ << label;
+        bar->addWidget(label, i == 11 ? 1 : 0);
+    }
+    panels_[0]->setToolTip(QStringLiteral("Current MaxIter value\nFor quaternions: <Count of steps>/<Count of iterations>"));
+    panels_[2]->setToolTip(QStringLiteral("When fractal calculated - percent done.\nWhen navigate over fractal - value of the loops for point."));
+    panels_[4]->setText(QStringLiteral("?"));
+    panels_[4]->setAlignment(Qt::AlignCenter);
+    panels_[4]->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; color: silver; }"));
+    panels_[6]->setToolTip(QStringLiteral("\u00ABBusy\u00BB state"));
+    panels_[7]->setToolTip(QStringLiteral("Elapsed and estimated time of calculation while fractal \ncalculated and total time of calculation when finished."));
+    panels_[9]->setToolTip(QStringLiteral("Dimensions of the area selection (for 2D fractals only)"));
+    panels_[11]->setToolTip(QStringLiteral(
+        "RAM utilization: allocated bytes/allocated blocks\n \nNote: this information is updated four times per second (not in realtime).\n\n"
+        "Extended info: these counters show the information about memory \n    allocation by MV's memory manager. It does not include memory\n"
+        "    allocated by Windows kernel and another memory managers."));
+}
+
+QAction *TMVMainForm::AddCommand(const QString &name, const QString &text, QMenu *menu, bool documentCommand)
+{
+    auto *action = new QAction(text, this);
+    action->setObjectName(name);
+    if (menu)
+        menu->addAction(action);
+    commands_.insert(name, action);
+    if (documentCommand)
+        documentCommands_ << action;
+    return action;
+}
+
+void TMVMainForm::CreateCommands()
+{
+    const QStringList names = {QStringLiteral("File"), QStringLiteral("Edit"), QStringLiteral("Fractal"),
+                               QStringLiteral("Attractor"), QStringLiteral("Animation"), QStringLiteral("Size"),
+                               QStringLiteral("View"), QStringLiteral("Window"), QStringLiteral("Help")};
+    const QStringList titles = {QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("F&ractal"),
+                                QStringLiteral("A&ttractor"), QStringLiteral("&Animation"), QStringLiteral("&Size"),
+                                QStringLiteral("&View"), QStringLiteral("&Window"), QStringLiteral("&Help")};
+    for (int i = 0; i < names.size(); ++i) {
+        QMenu *m = menuBar()->addMenu(titles[i]);
+        m->setObjectName(names[i]);
+        menus_.insert(names[i], m);
+    }
+    const QStringList bars = {QStringLiteral("Main"), QStringLiteral("Navigation"), QStringLiteral("View"),
+                              QStringLiteral("3D rotation"), QStringLiteral("Custom 1"), QStringLiteral("Custom 2")};
+    for (const QString &name : bars) {
+        QToolBar *bar = addToolBar(name);
+        bar->setObjectName(name);
+        toolBars_.insert(name, bar);
+    }
+    QToolBar *rotation = toolBars_.value(QStringLiteral("3D rotation"));
+    removeToolBar(rotation);
+    rotation->setParent(this);
+    rotation->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    rotation->setMovable(false);
+    rotation->hide();
+    toolBars_.value(QStringLiteral("Custom 1"))->hide();
+    toolBars_.value(QStringLiteral("Custom 2"))->hide();
+
+    QMenu *file = Menu(QStringLiteral("File"));
+    QMenu *recent = file->addMenu(QStringLiteral("MRU Files"));
+    recent->setObjectName(QStringLiteral("MRU Files"));
+    menus_.insert(QStringLiteral("MRU Files"), recent);
+    file->addSeparator();
+    QAction *exit = AddCommand(QStringLiteral("mnExit"), QStringLiteral("&Exit"), file);
+    exit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu *edit = Menu(QStringLiteral("Edit"));
+    QAction *undo = AddCommand(QStringLiteral("tbUndo"), QStringLiteral("&Undo"), edit);
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    connect(undo, &QAction::triggered, this, [this] { SendToActive(UM_UNDO); });
+    QAction *redo = AddCommand(QStringLiteral("tbRedo"), QStringLiteral("R&edo"), edit);
+    redo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    connect(redo, &QAction::triggered, this, [this] { SendToActive(UM_REDO); });
+    edit->addSeparator();
+    QAction *zoomIn = AddCommand(QStringLiteral("tbZoomIn"), QStringLiteral("Zoom in"), edit, true);
+    zoomIn->setShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus)));
+    connect(zoomIn, &QAction::triggered, this, [this] { SendToActive(UM_ZOOM, 1); });
+    QAction *zoomOut = AddCommand(QStringLiteral("tbZoomOut"), QStringLiteral("Zoom &out"), edit, true);
+    zoomOut->setShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus)));
+    connect(zoomOut, &QAction::triggered, this, [this] { SendToActive(UM_ZOOM, 2); });
+    toolBars_.value(QStringLiteral("Navigation"))->addAction(zoomIn);
+    toolBars_.value(QStringLiteral("Navigation"))->addAction(zoomOut);
+
+    QMenu *fractal = Menu(QStringLiteral("Fractal"));
+    QAction *stop = AddCommand(QStringLiteral("tbStop"), QStringLiteral("Start rendering"), fractal, true);
+    stop->setShortcut(QKeySequence(Qt::Key_F9));
+    connect(stop, &QAction::triggered, this, [this, stop] {
+        SendToActive(UM_RENDER_COMMAND, stop->text() == QLatin1String("Stop rendering") ? 6 : 5);
+    });
+    toolBars_.value(QStringLiteral("Main"))->addAction(stop);
+
+    QMenu *view = Menu(QStringLiteral("View"));
+    QAction *statusToggle = AddCommand(QStringLiteral("mnStatusBar"), QStringLiteral("&Statusbar"), view);
+    statusToggle->setCheckable(true);
+    statusToggle->setChecked(true);
+    connect(statusToggle, &QAction::toggled, this, [this](bool on) {
+        statusBar()->setVisible(on);
+        MainSettings().StatusBar = on;
+    });
+    QAction *listToggle = AddCommand(QStringLiteral("mnWindowList"), QStringLiteral("Window list"), view);
+    listToggle->setCheckable(true);
+    listToggle->setChecked(true);
+    connect(listToggle, &QAction::toggled, this, [this](bool on) {
+        MainSettings().WindowList = on;
+        windowList_->setEnabled(on);
+    });
+    view->addSeparator();
+    QAction *prefs = AddCommand(QStringLiteral("System1"), QStringLiteral("&Preferences"), view);
+    prefs->setShortcut(QKeySequence(Qt::Key_F12));
+    connect(prefs, &QAction::triggered, this, [this] { RunGuarded([this] { System1Click(); }); });
+    toolBars_.value(QStringLiteral("View"))->addAction(prefs);
+
+    QMenu *window = Menu(QStringLiteral("Window"));
+    connect(AddCommand(QStringLiteral("mnCascade"), QStringLiteral("&Cascade"), window), &QAction::triggered,
+            mdiArea_, &QMdiArea::cascadeSubWindows);
+    connect(AddCommand(QStringLiteral("mnTile"), QStringLiteral("&Tile"), window), &QAction::triggered,
+            mdiArea_, &QMdiArea::tileSubWindows);
+
+    QMenu *help = Menu(QStringLiteral("Help"));
+    QAction *content = AddCommand(QStringLiteral("tbHelpContent"), QStringLiteral("&Content"), help);
+    content->setShortcut(QKeySequence(Qt::Key_F1));
+    help->addSeparator();
+    QAction *about = AddCommand(QStringLiteral("tbAbout"), QStringLiteral("About Morvelle"), help);
+    about->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F1));
+    connect(about, &QAction::triggered, this, [this] {
+        RunGuarded([this] {
+            TAboutBox box(this);
+            RunModal(box);
+        });
+    });
+    toolBars_.value(QStringLiteral("View"))->addAction(about);
+}
+
+QLabel *TMVMainForm::StatusPanel(int index) const
+{
+    return index >= 0 && index < panels_.size() ? panels_[index] : nullptr;
+}
+
+// ---- settings ----------------------------------------------------------------------------
+
+QString TMVMainForm::ToolbarsFile() const
+{
+    return ProfileFolder + QStringLiteral("toolbars.ini");
+}
+
+bool TMVMainForm::LoadSettings(const QString &iniFile)
+{
+    try {
+        // The bar layout first.
+        if (QFileInfo::exists(ToolbarsFile())) {
+            const IniFile bars(ToolbarsFile());
+            const QByteArray state = QByteArray::fromBase64(
+                bars.readString(QStringLiteral("Layout"), QStringLiteral("State"), QString()).toLatin1());
+            if (!state.isEmpty())
+                restoreState(state);
+        }
+        const IniFile ini = QFileInfo::exists(iniFile) ? IniFile(iniFile) : IniFile::fromText(QByteArray());
+        LoadMainSettings(ini);
+        ApplyWindowSettings();
+        return true;
+    } catch (const std::exception &e) {
+        ShowMessage(QStringLiteral("Unable to read the settings !  Error message:\r\n") + QString::fromLocal8Bit(e.what()));
+        ApplyWindowSettings();
+        return false;
+    }
+}
+
+void TMVMainForm::ApplyWindowSettings()
+{
+    const TMainSettings &s = MainSettings();
+    // Bounds before the window state.
+    setGeometry(s.WindowLeft, s.WindowTop, std::max(s.WindowWidth, 540), std::max(s.WindowHeight, 420));
+    if (s.WindowMaximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    windowList_->SetMaxVisibleItems(std::max(s.WndListHeight, 0));
+    const int c = s.WndListColor;
+    QPalette pal = windowList_->palette();
+    pal.setColor(QPalette::Base, QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+    windowList_->setPalette(pal);
+    if (QAction *a = Command(QStringLiteral("mnStatusBar")))
+        a->setChecked(s.StatusBar);
+    statusBar()->setVisible(s.StatusBar);
+    if (QAction *a = Command(QStringLiteral("mnWindowList"))) {
+        a->setChecked(s.WindowList);
+        a->setEnabled(!s.FileNavigator);
+    }
+    windowList_->setEnabled(s.WindowList);
+    if (QToolBar *rotation = ToolBar(QStringLiteral("3D rotation")))
+        rotation->move(s.ToolsWindowLeft, s.ToolsWindowTop);
+    browserPanel_->setVisible(false); // the file browser comes with its own module
+    RebuildRecentMenu();
+}
+
+void TMVMainForm::CollectWindowSettings()
+{
+    TMainSettings &s = MainSettings();
+    s.WindowMaximized = isMaximized();
+    if (!isMaximized() && !isMinimized()) {
+        const QRect g = geometry();
+        s.WindowLeft = g.left();
+        s.WindowTop = g.top();
+        s.WindowWidth = g.width();
+        s.WindowHeight = g.height();
+    }
+    if (QToolBar *rotation = ToolBar(QStringLiteral("3D rotation"))) {
+        s.ToolsWindowLeft = rotation->x();
+        s.ToolsWindowTop = rotation->y();
+    }
+}
+
+void TMVMainForm::SaveSettings()
+{
+    if (!MultiUsers)
+        ProfileFolder = DefaultProfileFolder();
+    CollectWindowSettings();
+    const TMainSettings &s = MainSettings();
+    if (s.Autosave && s.SaveToolbars) {
+        IniFile bars(ToolbarsFile());
+        bars.writeString(QStringLiteral("Layout"), QStringLiteral("State"), QString::fromLatin1(saveState().toBase64()));
+    }
+    IniFile ini(ProfileFolder + QStringLiteral("fractal.ini"));
+    ini.setAutoFlush(false);
+    SaveMainSettings(ini, !isMaximized() && !isMinimized());
+    ini.updateFile();
+}
+
+void TMVMainForm::AddRecentFile(const QString &path)
+{
+    MRUAdd(MainSettings().MRUFiles, path);
+    RebuildRecentMenu();
+}
+
+void TMVMainForm::RebuildRecentMenu()
+{
+    QMenu *recent = Menu(QStringLiteral("MRU Files"));
+    if (!recent)
+        return;
+    recent->clear();
+    const QStringList files = MainSettings().MRUFiles;
+    for (int i = 0; i < files.size(); ++i) {
+        QAction *a = recent->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(files[i]));
+        const QString path = files[i];
+        connect(a, &QAction::triggered, this, [this, path] { OpenRecentFile(path); });
+    }
+    recent->setEnabled(!files.isEmpty());
+}
+
+void TMVMainForm::OpenRecentFile(const QString &path)
+{
+    if (QFileInfo::exists(path)) {
+        RunGuarded([&] { OpenFile(path); });
+        return;
+    }
+    QStringList &files = MainSettings().MRUFiles;
+    for (int i = 0; i < files.size(); ++i)
+        if (files[i].compare(path, Qt::CaseInsensitive) == 0) {
+            files.removeAt(i);
+            break;
+        }
+    QTimer::singleShot(0, this, [this] { RebuildRecentMenu(); });
+}
+
+void TMVMainForm::System1Click()
+{
+    if (const auto &show = PreferencesDialog())
+        show(this);
+    BroadcastToChildren(UM_SETTINGS_CHANGED);
+    ApplyBackgroundSetting();
+    statusBar()->hide();
+    statusBar()->setVisible(MainSettings().StatusBar);
+    BroadcastToChildren(UM_SET_BACKGROUND);
+}
+
+void TMVMainForm::SetBackgroundBitmap(const QPixmap &bitmap)
+{
+    mdiArea_->setBackground(bitmap.isNull() ? QBrush(QColor(128, 128, 128)) : QBrush(bitmap));
+}
+
+void TMVMainForm::ApplyBackgroundSetting()
+{
+    if (!FractalFormOptions().BitmapBkgr) {
+        SetBackgroundBitmap(QPixmap());
+        return;
+    }
+    QPixmap bitmap;
+    const QString file = MainSettings().Wallpapers;
+    if (!file.isEmpty() && QFileInfo(file).isFile())
+        bitmap.load(file);
+    if (bitmap.isNull())
+        bitmap = BuiltInTile();
+    SetBackgroundBitmap(bitmap);
+}
+
+// ---- first show --------------------------------------------------------------------------
+
+void TMVMainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!shown_)
+        QTimer::singleShot(0, this, [this] { FormShow(); });
+}
+
+void TMVMainForm::FormShow()
+{
+    if (shown_)
+        return;
+    shown_ = true;
+    // 1. The command-line file.
+    if (!CommandLineArgs.isEmpty() && HasAcceptedExtension(CommandLineArgs.first())) {
+        const QString path = CommandLineArgs.first();
+        RunGuarded([&] { OpenFile(path); });
+    }
+    // 2. The recovery offer.
+    OfferRecovery();
+    // 3. The start spot, only when nothing was opened.
+    const QString start = MainSettings().StartSpot;
+    if (!start.isEmpty() && QFileInfo(start).isFile() && FractalWindows().isEmpty())
+        RunGuarded([&] { OpenFile(start); });
+    // 4. Memory figures.
+    memInfoTimer_->start();
+    UpdateMemoryInfo();
+}
+
+void TMVMainForm::OfferRecovery()
+{
+    if (!FractalFormOptions().AutoRecovery)
+        return;
+    const QString folder = RecoveryFolder();
+    if (folder.isEmpty())
+        return;
+    for (const TRecoveryRow &row : RecoveryRows()) {
+        const QString file = folder + row.FileName;
+        if (!QFileInfo(file).isFile())
+            continue;
+        if (prompts().message(QStringLiteral("Morvelle"), row.Question, PromptIcon::Question,
+                              PromptButtons::YesNo) != PromptAnswer::Yes)
+            continue;
+        RunGuarded([&] {
+            if (row.Stream) {
+                OpenRecoveryStream(file, row.Kind);
+                return;
+            }
+            // A recovered spot is unsaved work, not the file in the temporary folder (which a
+            // normal exit deletes): it gets the recovered name, so saving asks for a real one.
+            if (TCustomFractalForm *form = OpenFile(file)) {
+                QStringList &recent = MainSettings().MRUFiles;
+                recent.removeIf([&](const QString &p) { return p.compare(file, Qt::CaseInsensitive) == 0; });
+                RebuildRecentMenu();
+                if (form->Fractal) {
+                    form->Fractal->FileName = QStringLiteral("Recovered spot");
+                    form->SetCaption(form->Fractal->FileName);
+                }
+                form->SetModified(true);
+            }
+        });
+    }
+}
+
+// ---- opening files ------------------------------------------------------------------------
+
+TDocumentKind TMVMainForm::FormKindForFile(const QString &path)
+{
+    return DocumentKindForFile(path);
+}
+
+QSize TMVMainForm::SpotWindowSize(const QString &path)
+{
+    int w = 300, h = 300;
+    GetDefaultImageSize(w, h);
+    int xs = 300, ys = 300;
+    try {
+        const IniFile spot(path);
+        xs = spot.readInteger(QStringLiteral("DrawSize"), QStringLiteral("X_Size"), 300);
+        ys = spot.readInteger(QStringLiteral("DrawSize"), QStringLiteral("Y_Size"), 300);
+    } catch (...) {
+    }
+    if (MainSettings().FRSSize)
+        return QSize(xs, ys);
+    w = std::min(w, h);
+    h = xs != 0 ? RoundToInt32(RoundHalfEven(static_cast<double>(w) * ys / xs)) : w;
+    return QSize(w, h);
+}
+
+QMdiSubWindow *TMVMainForm::AddChild(TCustomFractalForm *form)
+{
+    QMdiSubWindow *sub = mdiArea_->addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowIcon(form->windowIcon());
+    if (form->StartMaximized)
+        sub->showMaximized();
+    else {
+        sub->show();
+        sub->adjustSize();
+    }
+    mdiArea_->setActiveSubWindow(sub);
+    windowList_->WindowChanged(form, 1);
+    return sub;
+}
+
+TCustomFractalForm *TMVMainForm::OpenFile(const QString &path)
+{
+    const TDocumentKind kind = FormKindForFile(path);
+    const QString upper = QFileInfo(path).fileName().toUpper();
+    if (kind == TDocumentKind::None) {
+        if (upper.contains(QLatin1String(".FRP"))) {
+            if (TCustomFractalForm *active = ActiveFractalForm())
+                active->LoadPaletteFile(path);
+            return nullptr;
+        }
+        const bool ifs = upper.contains(QLatin1String(".IFS"));
+        if (ifs && FractalFormClassOf(TDocumentKind::IFS) && IFSFileLoader()) {
+            int w = 300, h = 300;
+            GetDefaultImageSize(w, h);
+            TCustomFractalForm *form = FractalFormClassOf(TDocumentKind::IFS)->CreateSized(w, h);
+            AddChild(form);
+            if (form->Fractal)
+                form->Fractal->FileName = path;
+            IFSFileLoader()(form, path);
+            form->SetCaption(path);
+            SendUmMessage(form->Handle(), UM_RENDER_COMMAND, 7);
+            form->SetModified(false);
+            AddRecentFile(path);
+            return form;
+        }
+        if (ifs || upper.contains(QLatin1String(".FRA")) || upper.contains(QLatin1String(".TVX")))
+            ShowMessage(QStringLiteral("This version cannot open \"%1\" yet: the window for this kind of file comes later.")
+                            .arg(QFileInfo(path).fileName()));
+        return nullptr;
+    }
+    const TFractalFormClass *cls = FractalFormClassOf(kind);
+    if (!cls) {
+        ShowMessage(QStringLiteral("This version cannot open \"%1\" yet: the %2 fractal window comes later.")
+                        .arg(QFileInfo(path).fileName(), FractalKindName(kind)));
+        return nullptr;
+    }
+    const QSize size = SpotWindowSize(path);
+    TCustomFractalForm *form = cls->CreateSized(size.width(), size.height());
+    AddChild(form);
+    if (form->Fractal) {
+        form->Fractal->FileName = path;
+        // The document reports its own load errors; the window stays with what it has.
+        RunGuarded([&] { form->Fractal->LoadFromFile(path); });
+    }
+    form->SetCaption(path);
+    SendUmMessage(form->Handle(), UM_RENDER_COMMAND, 7);
+    form->SetModified(false);
+    AddRecentFile(path);
+    return form;
+}
+
+TCustomFractalForm *TMVMainForm::OpenRecoveryStream(const QString &fileName, TDocumentKind kind)
+{
+    const TFractalFormClass *cls = FractalFormClassOf(kind);
+    if (!cls) {
+        ShowMessage(QStringLiteral("This version cannot restore the %1 recovery spot yet: the %1 fractal window comes later.")
+                        .arg(FractalKindName(kind)));
+        return nullptr;
+    }
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("Cannot open file \"%1\".").arg(fileName).toStdString());
+    const QByteArray data = file.readAll();
+    file.close();
+    TCustomFractalForm *form = cls->Create();
+    AddChild(form);
+    if (!form->Fractal)
+        return form;
+    BinReader reader(data);
+    form->Fractal->LoadFromStream(reader);
+    form->Fractal->FileName = QStringLiteral("Recovered spot");
+    form->SetCaption(form->Fractal->FileName);
+    if (kind == TDocumentKind::Mandel || kind == TDocumentKind::Orbit) {
+        form->Fractal->KeepViewCentre(300, 300, form->Fractal->Width, form->Fractal->Height);
+        SendUmMessage(form->Handle(), UM_RENDER_COMMAND, 7);
+        form->Fractal->Calculate();
+    }
+    // Recovered work is unsaved work: the close query asks before it is given up.
+    form->SetModified(true);
+    return form;
+}
+
+// ---- second instance ------------------------------------------------------------------------
+
+void TMVMainForm::AttachInstanceServer(TInstanceServer *server)
+{
+    if (!server)
+        return;
+    QPointer<TMVMainForm> self(this);
+    // Queued, so that a question or message while opening never runs inside the socket's
+    // handler.
+    server->onOpenFile = [self](const QString &path) {
+        QTimer::singleShot(0, self, [self, path] {
+            if (self)
+                self->HandOffOpenFile(path);
+        });
+    };
+    server->onBringToFront = [self] {
+        QTimer::singleShot(0, self, [self] {
+            if (self)
+                self->BringToFront();
+        });
+    };
+}
+
+void TMVMainForm::HandOffOpenFile(const QString &path)
+{
+    if (!HasAcceptedExtension(path))
+        return;
+    RunGuarded([&] { OpenFile(path); });
+}
+
+void TMVMainForm::BringToFront()
+{
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+    TopMostAdd(this);
+    TopMostMoveLast(this);
+    TopMostRemove(this);
+}
+
+// ---- memory figures --------------------------------------------------------------------------
+
+QString TMVMainForm::MemoryInfoText(qint64 bytes, qint64 blocks)
+{
+    return GroupDigits(bytes, 3) + QStringLiteral(" bytes in ") + GroupDigits(blocks, 2) + QStringLiteral(" blocks");
+}
+
+bool TMVMainForm::ReadMemoryFigures(qint64 &bytes, qint64 &pages)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    const QList<QByteArray> lines = status.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        if (!line.startsWith("VmRSS:"))
+            continue;
+        const QList<QByteArray> parts = line.mid(6).simplified().split(' ');
+        bool ok = false;
+        const qint64 kb = parts.value(0).toLongLong(&ok);
+        if (!ok)
+            return false;
+        bytes = kb * 1024;
+        const long page = ::sysconf(_SC_PAGESIZE);
+        pages = page > 0 ? bytes / page : 0;
+        return true;
+    }
+    return false;
+}
+
+void TMVMainForm::UpdateMemoryInfo()
+{
+    qint64 bytes = 0, pages = 0;
+    if (ReadMemoryFigures(bytes, pages))
+        panels_[11]->setText(MemoryInfoText(bytes, pages));
+}
+
+// ---- windows -------------------------------------------------------------------------------
+
+QList<TCustomFractalForm *> TMVMainForm::FractalWindows() const
+{
+    QList<TCustomFractalForm *> forms;
+    const QList<QMdiSubWindow *> order = mdiArea_->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = order.crbegin(); it != order.crend(); ++it)
+        if (auto *form = qobject_cast<TCustomFractalForm *>((*it)->widget()))
+            forms << form;
+    return forms;
+}
+
+TCustomFractalForm *TMVMainForm::ActiveFractalForm() const
+{
+    QMdiSubWindow *sub = mdiArea_->currentSubWindow();
+    return sub ? qobject_cast<TCustomFractalForm *>(sub->widget()) : nullptr;
+}
+
+void TMVMainForm::BroadcastToChildren(int message, qintptr wParam, qintptr lParam)
+{
+    const QList<QMdiSubWindow *> subs = mdiArea_->subWindowList(QMdiArea::CreationOrder);
+    for (QMdiSubWindow *sub : subs)
+        if (auto *form = qobject_cast<TCustomFractalForm *>(sub->widget()))
+            SendUmMessage(form->Handle(), message, wParam, lParam);
+}
+
+qintptr TMVMainForm::SendToActive(int message, qintptr wParam, qintptr lParam)
+{
+    TCustomFractalForm *form = ActiveFractalForm();
+    return form ? SendUmMessage(form->Handle(), message, wParam, lParam) : 0;
+}
+
+// ---- IFractalFormHost -------------------------------------------------------------------------
+
+void TMVMainForm::SetStartStopCommand(const QString &caption, const QKeySequence &shortcut, int image)
+{
+    if (QAction *stop = Command(QStringLiteral("tbStop"))) {
+        stop->setText(caption);
+        stop->setShortcut(shortcut);
+        stop->setIcon(style()->standardIcon(image == kImageStopRendering ? QStyle::SP_MediaStop
+                                                                         : QStyle::SP_MediaPlay));
+    }
+}
+
+void TMVMainForm::SetStatusText(int panel, const QString &text)
+{
+    if (QLabel *label = StatusPanel(panel))
+        label->setText(text);
+}
+
+void TMVMainForm::SetStatusImage(int panel, int image)
+{
+    QLabel *label = StatusPanel(panel);
+    if (!label)
+        return;
+    if (image < 0) {
+        label->clear();
+        return;
+    }
+    const QStyle::StandardPixmap glyph = image == kPanelImageRendering ? QStyle::SP_BrowserReload
+                                                                       : QStyle::SP_DialogApplyButton;
+    label->setPixmap(style()->standardIcon(glyph).pixmap(16, 16));
+}
+
+void TMVMainForm::SetCommandEnabled(TDocumentCommand command, bool enabled)
+{
+    if (QAction *a = Command(command == TDocumentCommand::Undo ? QStringLiteral("tbUndo") : QStringLiteral("tbRedo")))
+        a->setEnabled(enabled);
+}
+
+void TMVMainForm::EnableDocumentCommands()
+{
+    for (QAction *a : documentCommands_)
+        a->setEnabled(true);
+}
+
+void TMVMainForm::DisableDocumentCommands()
+{
+    for (int i : {0, 2, 7})
+        SetStatusText(i, QString());
+    panels_[4]->setToolTip(QString());
+    SetStatusImage(6, -1);
+    for (QAction *a : documentCommands_)
+        a->setEnabled(false);
+    SetCommandEnabled(TDocumentCommand::Undo, false);
+    SetCommandEnabled(TDocumentCommand::Redo, false);
+    if (QToolBar *rotation = ToolBar(QStringLiteral("3D rotation")))
+        rotation->hide();
+}
+
+bool TMVMainForm::IsActiveChild(const TCustomFractalForm *form) const
+{
+    return form && ActiveFractalForm() == form;
+}
+
+bool TMVMainForm::ActiveChildMaximized() const
+{
+    QMdiSubWindow *sub = mdiArea_->currentSubWindow();
+    return sub && sub->isMaximized();
+}
+
+QString TMVMainForm::NextUntitledName() const
+{
+    QStringList captions;
+    for (TCustomFractalForm *form : FractalWindows())
+        captions << form->windowTitle();
+    return NextUntitledNameAmong(captions);
+}
+
+void TMVMainForm::ActivateMainWindow()
+{
+    if (!isActiveWindow())
+        activateWindow();
+}
+
+void TMVMainForm::WindowListAdd(TCustomFractalForm *form)
+{
+    windowList_->WindowChanged(form, 0);
+}
+
+void TMVMainForm::WindowListSelect(TCustomFractalForm *form)
+{
+    windowList_->WindowChanged(form, 1);
+}
+
+void TMVMainForm::WindowListRemove(TCustomFractalForm *form)
+{
+    windowList_->WindowChanged(form, 2);
+}
+
+void TMVMainForm::WindowListRename(TCustomFractalForm *form)
+{
+    windowList_->WindowChanged(form, 3);
+}
+
+// ---- messages and exit ------------------------------------------------------------------------
+
+bool TMVMainForm::event(QEvent *e)
+{
+    if (UmEvent *m = AsUmEvent(e)) {
+        switch (m->message()) {
+        case UM_IDENTIFY:
+            m->result = kIdentifyAnswer;
+            return true;
+        case UM_BRING_TO_FRONT:
+            RunGuarded([this] { BringToFront(); });
+            return true;
+        case UM_MEMORY_INFO:
+            if (!closed_)
+                UpdateMemoryInfo();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QMainWindow::event(e);
+}
+
+bool TMVMainForm::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() == QEvent::ToolTip && !MainSettings().ShowHints)
+        return true;
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void TMVMainForm::ResetToolbarLayout()
+{
+    restoreState(designState_);
+}
+
+bool TMVMainForm::FormCloseQuery()
+{
+    if (MainSettings().ConfirmExit && ActiveFractalForm()) {
+        if (prompts().message(QStringLiteral("MV"), QStringLiteral("Do you want to close Morvelle ?"),
+                              PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes)
+            return false;
+    }
+    if (BatchIsRendering()) {
+        if (prompts().message(QStringLiteral("Morvelle"), QStringLiteral("Batch Rendering has active jobs. Really quit ?"),
+                              PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes)
+            return false;
+    }
+    return true;
+}
+
+bool TMVMainForm::CloseFractalWindows()
+{
+    for (TCustomFractalForm *form : FractalWindows()) {
+        QPointer<TCustomFractalForm> guard(form);
+        QMdiSubWindow *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget());
+        const bool closed = sub ? sub->close() : form->close();
+        if (!closed && guard)
+            return false;
+    }
+    return true;
+}
+
+void TMVMainForm::FormClose()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    // 1. The browser's preview document.
+    if (browserPreviewDocument_) {
+        browserPreviewDocument_->Stop();
+        browserPreviewDocument_.reset();
+    }
+    HourglassGuard wait;
+    SetStatusText(0, QString());
+    SetStatusText(2, QString());
+    // The profile registry; errors are ignored.
+    WriteProfileRegistry();
+    SetStatusText(7, QStringLiteral("Deallocating resources..."));
+    SetStatusText(7, QStringLiteral("Deallocating memory..."));
+    // The settings; errors are swallowed, the exit goes on.
+    SetStatusText(7, QStringLiteral("Saving settings. Please, wait..."));
+    try {
+        SaveSettings();
+    } catch (...) {
+    }
+    // The memory figures stop.
+    memInfoTimer_->stop();
+    // Last: every window closed normally, so nothing is left to recover.
+    SetStatusText(7, QStringLiteral("Deleting recovering data..."));
+    DeleteRecoveryFiles();
+    const QString folder = RecoveryFolder();
+    if (!folder.isEmpty())
+        for (const QString &name : kExtraRecoveryNames)
+            QFile::remove(folder + name);
+    SetStatusText(7, QString());
+}
+
+void TMVMainForm::closeEvent(QCloseEvent *event)
+{
+    if (closed_) {
+        event->accept();
+        return;
+    }
+    bool allow = false;
+    RunGuarded([&] { allow = FormCloseQuery() && CloseFractalWindows(); });
+    if (!allow) {
+        event->ignore();
+        return;
+    }
+    RunGuarded([this] { FormClose(); });
+    event->accept();
+}

@@ -1,0 +1,372 @@
+// The main window: creation with its settings, the recovery offer, the start spot, the exit
+// sequence, the second-instance hand-off and the memory figures.
+#include "app/fractalformclasses.h"
+#include "app/mainsettings.h"
+#include "app/mvmainform.h"
+#include "app/profilefolder.h"
+#include "engine/fractalsettings.h"
+#include "engine/globals.h"
+#include "engine/messages.h"
+#include "engine/prompts.h"
+#include "engine/singleinstance.h"
+#include "platform/binstream.h"
+#include "platform/inifile.h"
+#include "tests/app/fractalformfakes.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// ---- the main window ------------------------------------------------------------------------
+
+class MainForm : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        InitWindowMessages();
+        ResetMainSettings();
+        SpotNameFormat = 0;
+        profile = dir.filePath("profile") + "/";
+        QDir().mkpath(profile);
+        QDir().mkpath(dir.filePath("tmp"));
+        SetProfileRegistryFile(dir.filePath("registry.ini"));
+        WriteFile(dir.filePath("registry.ini"),
+                  QString("[Morvelle]\nMultiUsers=1\nProfilePath=%1\n").arg(profile).toLocal8Bit());
+        WriteIni("");
+        RegisterFractalFormClass(TDocumentKind::Mandel, TCustomFractalForm::ClassOf<TTestForm>("TTestForm"));
+    }
+    void TearDown() override
+    {
+        if (form) {
+            for (TCustomFractalForm *f : form->FractalWindows())
+                f->Modified = false;
+            delete form.data();
+        }
+        RegisterFractalFormClass(TDocumentKind::Mandel, TFractalFormClass());
+        RegisterBatchRenderingTest(nullptr);
+        SetProfileRegistryFile(QString());
+        ResetMainSettings();
+    }
+    // fractal.ini in the profile folder, with the temporary folder inside the test folder.
+    void WriteIni(const QByteArray &more)
+    {
+        WriteFile(profile + "fractal.ini",
+                  "[System]\nTempFolder=" + dir.filePath("tmp").toLocal8Bit() + "\n" + more);
+    }
+    TMVMainForm *NewMainForm()
+    {
+        form = new TMVMainForm;
+        form->CommandLineArgs.clear();
+        return form;
+    }
+    QString Recovery(const QString &name) const { return RecoveryFolder() + name; }
+    // A document stream of a test document whose comment is text.
+    static QByteArray Stream(const QString &text)
+    {
+        TTestFractal doc(nullptr);
+        doc.Comment = text;
+        BinWriter w;
+        doc.SaveToStream(w);
+        return w.data();
+    }
+    QString Spot(const QString &name)
+    {
+        const QString path = dir.filePath(name);
+        WriteFile(path, "[Fractal]\nNumber=0\n[DrawSize]\nX_Size=200\nY_Size=100\n");
+        return path;
+    }
+    static void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    QTemporaryDir dir;
+    QString profile;
+    ScriptedPrompts prompts;
+    QPointer<TMVMainForm> form;
+};
+
+TEST_F(MainForm, CreationCaptionStatusBarAndSettings)
+{
+    WriteIni("[Window]\nLeft=40\nTop=50\nWidth=900\nHeight=700\n[Options]\nMaxUNDOlevels=9\n"
+             "[MRUList]\nItem_0=/a/b.frs\n");
+    TMVMainForm *f = NewMainForm();
+    EXPECT_EQ(f->windowTitle(), "Morvelle 2.02 ");
+    EXPECT_EQ(ProfileFolder, profile);
+    EXPECT_EQ(f->minimumSize(), QSize(540, 420));
+    EXPECT_EQ(f->geometry(), QRect(40, 50, 900, 700));
+    EXPECT_EQ(FractalFormOptions().MaxUNDOlevels, 9);
+    const int widths[] = {64, 4, 56, 4, 20, 4, 21, 300, 4, 160, 4};
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(f->StatusPanel(i)->width(), widths[i]) << i;
+    EXPECT_EQ(f->StatusPanel(4)->text(), "?");
+    EXPECT_EQ(f->Menu("MRU Files")->actions().size(), 1);
+    for (const char *m : {"File", "Edit", "Fractal", "Attractor", "Animation", "Size", "View", "Window", "Help"})
+        EXPECT_NE(f->Menu(m), nullptr) << m;
+    EXPECT_NE(f->ToolBar("3D rotation"), nullptr);
+    EXPECT_FALSE(f->Command("tbStop")->isEnabled()); // no document yet
+    EXPECT_EQ(SendUmMessage(f->Handle(), UM_IDENTIFY), kIdentifyAnswer);
+    EXPECT_EQ(&FractalFormHost(), static_cast<IFractalFormHost *>(f));
+    EXPECT_EQ(prompts.calls().size(), 0u);
+}
+
+TEST_F(MainForm, UnusableSettingsFileGivesDefaultsAndTheExitGoesOn)
+{
+    QFile::remove(profile + "fractal.ini");
+    QDir().mkpath(profile + "fractal.ini"); // a folder where the file should be
+    TMVMainForm *f = NewMainForm();
+    EXPECT_TRUE(MainSettings().Autosave);
+    EXPECT_EQ(f->geometry().size(), QSize(540, 420)); // 320 x 360 grown to the minimum
+    // Writing the settings fails at exit; the error is swallowed and the exit completes.
+    WriteFile(Recovery("recovery.sav"), Stream("s"));
+    EXPECT_TRUE(f->close());
+    EXPECT_TRUE(prompts.calls().empty());
+    EXPECT_FALSE(QFile::exists(Recovery("recovery.sav")));
+}
+
+TEST_F(MainForm, RecoveryOfferYesRestoresEveryKindThatHasAWindow)
+{
+    TMVMainForm *f = NewMainForm();
+    WriteFile(Recovery("recovery.sav"), Stream("from the stream"));
+    Spot("x.frs");
+    QFile::copy(dir.filePath("x.frs"), Recovery("recovery.frs"));
+    WriteFile(Recovery("recovery_orbit.sav"), Stream("orbit"));
+    MainSettings().StartSpot = Spot("start.frs");
+    prompts.answer(PromptAnswer::Yes).answer(PromptAnswer::Yes).answer(PromptAnswer::Yes);
+    f->FormShow();
+
+    ASSERT_GE(prompts.calls().size(), 3u);
+    EXPECT_EQ(prompts.calls()[0].text, "Fractal recovery spot was found. Do you want to load this spot ?");
+    EXPECT_EQ(prompts.calls()[0].caption, "Morvelle");
+    EXPECT_EQ(prompts.calls()[0].icon, PromptIcon::Question);
+    EXPECT_EQ(prompts.calls()[0].buttons, PromptButtons::YesNo);
+    // The orbit row is offered, and its missing window is reported instead of opening the
+    // stream in an escape-time window.
+    ASSERT_EQ(prompts.calls().size(), 4u);
+    EXPECT_TRUE(prompts.calls()[3].text.contains("orbit"));
+
+    const QList<TCustomFractalForm *> windows = f->FractalWindows();
+    ASSERT_EQ(windows.size(), 2); // no start spot: windows were opened
+    QStringList comments;
+    for (TCustomFractalForm *w : windows) {
+        EXPECT_EQ(w->Fractal->FileName, "Recovered spot");
+        EXPECT_EQ(w->windowTitle(), "recovered spot");
+        EXPECT_TRUE(w->Modified); // unsaved work: the close query asks
+        comments << w->Fractal->Comment;
+    }
+    EXPECT_TRUE(comments.contains("from the stream"));
+    EXPECT_TRUE(MainSettings().MRUFiles.isEmpty()); // the temporary file is not a recent file
+    EXPECT_TRUE(f->MemInfoTimer()->isActive());
+}
+
+TEST_F(MainForm, RecoveryOfferNoOpensTheStartSpot)
+{
+    TMVMainForm *f = NewMainForm();
+    WriteFile(Recovery("recovery.sav"), Stream("s"));
+    WriteFile(Recovery("recovery_ifs.sav"), Stream("i"));
+    MainSettings().StartSpot = Spot("start.frs");
+    prompts.answer(PromptAnswer::No).answer(PromptAnswer::No);
+    f->FormShow();
+    ASSERT_EQ(prompts.calls().size(), 2u);
+    EXPECT_EQ(prompts.calls()[1].text, "IFS recovery spot was found. Do you want to load this spot ?");
+    const QList<TCustomFractalForm *> windows = f->FractalWindows();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_EQ(windows[0]->Fractal->FileName, dir.filePath("start.frs"));
+    EXPECT_FALSE(windows[0]->Modified);
+    EXPECT_EQ(MainSettings().MRUFiles, QStringList({dir.filePath("start.frs")}));
+    // The files stay for the next start; FormShow runs once.
+    EXPECT_TRUE(QFile::exists(Recovery("recovery.sav")));
+    f->FormShow();
+    EXPECT_EQ(f->FractalWindows().size(), 1);
+}
+
+TEST_F(MainForm, CommandLineFileOpensAndTheStartSpotDoesNot)
+{
+    TMVMainForm *f = NewMainForm();
+    FractalFormOptions().AutoRecovery = false;
+    WriteFile(Recovery("recovery.sav"), Stream("s"));
+    MainSettings().StartSpot = Spot("start.frs");
+    const QString arg = Spot("picture.frs.bak");
+    f->CommandLineArgs = {arg};
+    f->FormShow();
+    EXPECT_TRUE(prompts.calls().empty()); // no offer with AutoRecovery off
+    const QList<TCustomFractalForm *> windows = f->FractalWindows();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_EQ(windows[0]->Fractal->FileName, arg);
+    EXPECT_EQ(windows[0]->windowTitle(), arg.toLower());
+}
+
+TEST_F(MainForm, SpotWindowSizeFollowsFRSSize)
+{
+    NewMainForm();
+    const QString spot = Spot("s.frs"); // 200 x 100
+    MainSettings().FRSSize = true;
+    EXPECT_EQ(TMVMainForm::SpotWindowSize(spot), QSize(200, 100));
+    MainSettings().FRSSize = false;
+    DefaultImageWidth = 400;
+    DefaultImageHeight = 300;
+    EXPECT_EQ(TMVMainForm::SpotWindowSize(spot), QSize(300, 150));
+    WriteFile(spot, "[DrawSize]\nX_Size=640\nY_Size=481\n");
+    EXPECT_EQ(TMVMainForm::SpotWindowSize(spot), QSize(300, 225)); // 225.47 rounds to 225
+}
+
+TEST_F(MainForm, KindsWithoutAWindowAreReportedNotOpened)
+{
+    TMVMainForm *f = NewMainForm();
+    const QString fri = dir.filePath("a.fri");
+    WriteFile(fri, "[Fractal]\n");
+    EXPECT_EQ(f->OpenFile(fri), nullptr);
+    ASSERT_EQ(prompts.calls().size(), 1u);
+    EXPECT_TRUE(prompts.calls()[0].text.contains("IFS"));
+    EXPECT_TRUE(f->FractalWindows().isEmpty());
+    EXPECT_EQ(f->OpenFile(dir.filePath("notes.txt")), nullptr);
+    EXPECT_EQ(prompts.calls().size(), 1u); // unknown files: nothing at all
+}
+
+TEST_F(MainForm, ExitAsksThenClosesEveryWindowThenDeletesRecovery)
+{
+    TMVMainForm *f = NewMainForm();
+    f->show();
+    TCustomFractalForm *a = f->OpenFile(Spot("a.frs"));
+    TCustomFractalForm *b = f->OpenFile(Spot("b.frs"));
+    ASSERT_TRUE(a && b);
+    b->PushUndo(); // b is the active window and changed
+    WriteFile(Recovery("recovery.sav"), Stream("s"));
+    WriteFile(Recovery("recovery_orbit.fro"), "x");
+    QPointer<TCustomFractalForm> ga(a), gb(b);
+
+    // 1. "No" to the exit question: nothing happens.
+    prompts.answer(PromptAnswer::No);
+    EXPECT_FALSE(f->close());
+    ASSERT_EQ(prompts.calls().size(), 1u);
+    EXPECT_EQ(prompts.calls()[0].caption, "MV");
+    EXPECT_EQ(prompts.calls()[0].text, "Do you want to close Morvelle ?");
+    EXPECT_EQ(f->FractalWindows().size(), 2);
+
+    // 2. Yes, then Cancel in the changed window: the exit stops, nothing is lost.
+    prompts.answer(PromptAnswer::Yes).answer(PromptAnswer::Cancel);
+    EXPECT_FALSE(f->close());
+    FlushDeletes();
+    ASSERT_EQ(prompts.calls().size(), 3u);
+    EXPECT_EQ(prompts.calls()[2].text, "This fractal was changed. Do you want to save before closing?");
+    EXPECT_TRUE(gb);
+    EXPECT_TRUE(ga); // b is on top, so a was not reached
+    EXPECT_TRUE(QFile::exists(Recovery("recovery.sav")));
+    EXPECT_FALSE(QFile::exists(profile + "fractal.ini.written"));
+    EXPECT_TRUE(f->isVisible());
+
+    // 3. Yes, then No (give the change up): everything closes in order.
+    prompts.answer(PromptAnswer::Yes).answer(PromptAnswer::No);
+    MainSettings().StartSpot = "/kept/start.frs";
+    EXPECT_TRUE(f->close());
+    FlushDeletes();
+    EXPECT_FALSE(ga);
+    EXPECT_FALSE(gb);
+    EXPECT_FALSE(QFile::exists(Recovery("recovery.sav")));
+    EXPECT_FALSE(QFile::exists(Recovery("recovery_orbit.fro")));
+    IniFile ini(profile + "fractal.ini");
+    EXPECT_EQ(ini.readString("SystemForm", "StartSpot", ""), "/kept/start.frs");
+    EXPECT_EQ(ini.readString("MRUList", "Item_0", ""), dir.filePath("b.frs"));
+    IniFile reg(dir.filePath("registry.ini"));
+    EXPECT_EQ(reg.readString("Morvelle", "ProfilePath", ""), profile);
+    EXPECT_FALSE(f->MemInfoTimer()->isActive());
+}
+
+TEST_F(MainForm, ExitQuestionsByTheirConditions)
+{
+    // ConfirmExit on, no window: no question. A rendering batch asks even with ConfirmExit off.
+    TMVMainForm *f = NewMainForm();
+    EXPECT_TRUE(f->FormCloseQuery());
+    EXPECT_TRUE(prompts.calls().empty());
+    MainSettings().ConfirmExit = false;
+    RegisterBatchRenderingTest([] { return true; });
+    prompts.answer(PromptAnswer::No);
+    EXPECT_FALSE(f->FormCloseQuery());
+    ASSERT_EQ(prompts.calls().size(), 1u);
+    EXPECT_EQ(prompts.calls()[0].text, "Batch Rendering has active jobs. Really quit ?");
+    EXPECT_EQ(prompts.calls()[0].caption, "Morvelle");
+}
+
+TEST_F(MainForm, AutosaveOffLeavesTheSettingsAlone)
+{
+    WriteIni("[Application]\nAutosave=0\n[Window]\nTop=77\n");
+    TMVMainForm *f = NewMainForm();
+    EXPECT_TRUE(f->close());
+    IniFile ini(profile + "fractal.ini");
+    EXPECT_EQ(ini.readString("Window", "Top", ""), "77");
+    EXPECT_EQ(ini.readString("Application", "SaveToolbars", ""), "0");
+    EXPECT_FALSE(ini.valueExists("Window", "Left"));
+    EXPECT_FALSE(QFile::exists(profile + "toolbars.ini"));
+}
+
+TEST_F(MainForm, HandOffOpensOnlyAcceptedFiles)
+{
+    TMVMainForm *f = NewMainForm();
+    f->HandOffOpenFile(dir.filePath("notes.txt"));
+    EXPECT_TRUE(f->FractalWindows().isEmpty());
+    f->HandOffOpenFile(Spot("handed.frs"));
+    EXPECT_EQ(f->FractalWindows().size(), 1);
+}
+
+TEST_F(MainForm, HandOffThroughTheSocket)
+{
+    TMVMainForm *f = NewMainForm();
+    TInstanceServer server;
+    f->AttachInstanceServer(&server);
+    const QString name = QString("mv-test-%1").arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(server.Listen(name));
+    const QString good = Spot("good.frs");
+    const QString cwd = dir.path();
+
+    for (const QStringList &args : {QStringList{"good.frs"}, QStringList{"notes.txt"}, QStringList{}}) {
+        std::atomic<bool> done{false};
+        HandOffResult result = HandOffResult::NoAnswer;
+        std::thread second([&] {
+            result = HandOffToRunningInstance(args, cwd, name, 5000);
+            done = true;
+        });
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        second.join();
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        EXPECT_EQ(result, HandOffResult::HandedOver);
+    }
+    const QList<TCustomFractalForm *> windows = f->FractalWindows();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_EQ(windows[0]->Fractal->FileName, good);
+}
+
+TEST_F(MainForm, MemoryFigures)
+{
+    EXPECT_EQ(TMVMainForm::MemoryInfoText(1234567, 89), "1 234 567 bytes in 89 blocks");
+    EXPECT_EQ(TMVMainForm::MemoryInfoText(0, 0), "0 bytes in 0 blocks");
+    EXPECT_EQ(TMVMainForm::MemoryInfoText(1234567890, 1234567), "1234 567 890 bytes in 1234 567 blocks");
+    TMVMainForm *f = NewMainForm();
+    qint64 bytes = 0, pages = 0;
+    ASSERT_TRUE(TMVMainForm::ReadMemoryFigures(bytes, pages));
+    EXPECT_GT(bytes, 0);
+    SendUmMessage(f->Handle(), UM_MEMORY_INFO);
+    EXPECT_TRUE(f->StatusPanel(11)->text().endsWith(" blocks"));
+}
+
+} // namespace
