@@ -1,6 +1,7 @@
 // The main window: creation with its settings, the recovery offer, the start spot, the exit
 // sequence, the second-instance hand-off and the memory figures.
 #include "app/fractalformclasses.h"
+#include "app/kowindowlist2.h"
 #include "app/mainsettings.h"
 #include "app/mvmainform.h"
 #include "app/profilefolder.h"
@@ -289,6 +290,35 @@ TEST_F(MainForm, ExitAsksThenClosesEveryWindowThenDeletesRecovery)
     IniFile reg(dir.filePath("registry.ini"));
     EXPECT_EQ(reg.readString("Morvelle", "ProfilePath", ""), profile);
     EXPECT_FALSE(f->MemInfoTimer()->isActive());
+}
+
+TEST_F(MainForm, FractalWindowsDriveTheCommandsStatusAndWindowList)
+{
+    TMVMainForm *f = NewMainForm();
+    f->show();
+    TCustomFractalForm *w = f->OpenFile(Spot("a.frs"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(f->ActiveFractalForm(), w);
+    EXPECT_TRUE(f->Command("tbStop")->isEnabled());
+    EXPECT_EQ(f->Command("tbStop")->text(), "Start rendering");
+    EXPECT_FALSE(f->Command("tbUndo")->isEnabled());
+    w->PushUndo();
+    EXPECT_TRUE(f->Command("tbUndo")->isEnabled());
+    EXPECT_EQ(SendUmMessage(w->Handle(), UM_RENDER_PROGRESS, 500), 0);
+    EXPECT_EQ(f->StatusPanel(2)->text(), "50.0%");
+    ASSERT_EQ(f->WindowList()->count(), 1);
+    EXPECT_EQ(f->WindowList()->item(0)->text(), dir.filePath("a.frs").toLower());
+    EXPECT_EQ(f->Menu("MRU Files")->actions().size(), 1);
+
+    w->Modified = false;
+    QPointer<TCustomFractalForm> guard(w);
+    ASSERT_TRUE(qobject_cast<QMdiSubWindow *>(w->parentWidget())->close());
+    FlushDeletes();
+    EXPECT_FALSE(guard);
+    EXPECT_FALSE(f->Command("tbStop")->isEnabled());
+    EXPECT_FALSE(f->Command("tbUndo")->isEnabled());
+    EXPECT_TRUE(f->StatusPanel(2)->text().isEmpty());
+    EXPECT_EQ(f->WindowList()->count(), 0);
 }
 
 TEST_F(MainForm, ExitQuestionsByTheirConditions)
