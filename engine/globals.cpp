@@ -1,5 +1,7 @@
 #include "engine/globals.h"
 
+#include "platform/privatefolder.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -192,31 +194,16 @@ QString PrivateTempFolderIn(const QString &parent, const QString &name)
     if (parent.isEmpty() || name.isEmpty() || name.contains(QLatin1Char('/')))
         return QString();
     const QString folder = WithSlash(parent) + name;
-    const QByteArray path = QFile::encodeName(folder);
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
-        return QString();
-    struct stat st;
-    if (::lstat(path.constData(), &st) != 0)
-        return QString();
-    // Someone else's folder, or a link planted under our name: refuse it.
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-        return QString();
-    if ((st.st_mode & 0777) != 0700 && ::chmod(path.constData(), 0700) != 0)
-        return QString();
-    return folder + QLatin1Char('/');
+    return EnsurePrivateFolder(folder) ? folder + QLatin1Char('/') : QString();
 }
 
 QString PrivateTempFolder()
 {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty()) {
-        struct stat st;
-        if (::lstat(runtime.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-            (st.st_mode & 077) == 0) {
-            const QString f = PrivateTempFolderIn(QFile::decodeName(runtime), QStringLiteral("morvelle"));
-            if (!f.isEmpty())
-                return f;
-        }
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (IsPrivateFolder(runtime)) {
+        const QString f = PrivateTempFolderIn(runtime, QStringLiteral("morvelle"));
+        if (!f.isEmpty())
+            return f;
     }
     return PrivateTempFolderIn(QDir::tempPath(), QStringLiteral("morvelle-%1").arg(::geteuid()));
 }

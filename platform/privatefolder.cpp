@@ -2,7 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+
+#include <cerrno>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,10 +22,14 @@ bool EnsurePrivateFolder(const QString &path)
 {
     if (path.isEmpty())
         return false;
-    if (!QDir(path).exists() && !QDir().mkpath(path))
+    const QByteArray native = QFile::encodeName(path);
+    // Parents with the usual rights; the folder itself is made private from its first moment.
+    const QString parent = QFileInfo(path).absolutePath();
+    if (!QDir(parent).exists() && !QDir().mkpath(parent))
+        return false;
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         return false;
     struct stat st;
-    const QByteArray native = QFile::encodeName(path);
     if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
         return false;
     if ((st.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
