@@ -1,6 +1,7 @@
 // The escape-time window, offscreen, with real 32 x 32 renders: the new window's view, the
 // zoom box, panning, the wheel, keys and double clicks with their undo snapshots and render
 // restarts, the Julia preview, the render commands and the status readouts.
+#include "app/fractalformclasses.h"
 #include "app/mandelform.h"
 #include "app/paintpanel.h"
 #include "engine/fpal.h"
@@ -589,6 +590,69 @@ TEST_F(MandelForm, ColourPickingReportsToThePaletteEditor)
     PerformUmMessage(form, UM_TOOL_CLOSED, static_cast<qintptr>(TToolWindow::PaletteEditor));
     EXPECT_FALSE(form->PaletteEditor);
     RegisterToolWindow(TToolWindow::PaletteEditor, {});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MandelForm, OpenedSpotFileIsExploredAndEveryStepUndone)
+{
+    // A spot file written by a document of its own, opened the way the main window opens one.
+    const QString spot = dir.path() + "/spot.frs";
+    {
+        TMandelFractal source(nullptr);
+        source.SetSize(32, 32);
+        source.SetView(0, -1.5L, 1.0L, 2.0L);
+        source.Stop();
+        source.SaveToFile(spot, 32, 32);
+    }
+    const TFractalFormClass *cls = FractalFormClassOf(TDocumentKind::Mandel);
+    ASSERT_NE(cls, nullptr);
+    QPointer<TCustomFractalForm> opened = cls->CreateSized(32, 32);
+    auto *w = qobject_cast<T_MandelForm *>(opened.data());
+    ASSERT_NE(w, nullptr);
+    TMandelFractal *d = w->Document();
+    d->LoadFromFile(spot);
+    WaitForRender(d);
+    EXPECT_EQ(double(d->ViewX), double(-1.5L));
+    EXPECT_NE(d->ToImage().pixel(0, 0), d->ToImage().pixel(31, 16));
+
+    QWidget *p = w->PaintBox1;
+    std::vector<TView> views{{d->ViewX, d->ViewY, d->ViewW}};
+    auto step = [&] {
+        WaitForRender(d);
+        views.push_back({d->ViewX, d->ViewY, d->ViewW});
+        EXPECT_NE(double(views.back().X), double(views[views.size() - 2].X));
+    };
+    Mouse(p, QEvent::MouseButtonPress, Qt::LeftButton, QPoint(8, 8));
+    Mouse(p, QEvent::MouseMove, Qt::LeftButton, QPoint(24, 8));
+    Mouse(p, QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(24, 8));
+    Mouse(p, QEvent::MouseButtonRelease, Qt::RightButton, QPoint(16, 16));
+    step();
+    Wheel(p, QPoint(16, 16), 120);
+    step();
+    QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+    QCoreApplication::sendEvent(p, &left);
+    step();
+    Mouse(p, QEvent::MouseButtonPress, Qt::LeftButton, QPoint(10, 10), Qt::ControlModifier);
+    Mouse(p, QEvent::MouseMove, Qt::LeftButton, QPoint(20, 10), Qt::ControlModifier);
+    Mouse(p, QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(20, 10), Qt::ControlModifier);
+    step();
+    SendUmMessage(w->Handle(), UM_JULIA_WINDOW);
+    Mouse(p, QEvent::MouseMove, Qt::NoButton, QPoint(5, 5));
+    ASSERT_TRUE(w->JuliaPreview);
+    WaitForRender(w->JuliaPreview.get());
+
+    for (size_t i = views.size() - 1; i-- > 0;) {
+        w->Undo();
+        WaitForRender(d);
+        EXPECT_EQ(double(d->ViewX), double(views[i].X)) << i;
+        EXPECT_EQ(double(d->ViewY), double(views[i].Y)) << i;
+        EXPECT_EQ(double(d->ViewW), double(views[i].W)) << i;
+    }
+    EXPECT_FALSE(w->Modified);
+    delete opened.data();
 }
 
 } // namespace
