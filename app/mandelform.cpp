@@ -1,7 +1,9 @@
 #include "app/mandelform.h"
 
 #include "app/fractalformclasses.h"
+#include "app/mainsettings.h"
 #include "app/paintpanel.h"
+#include "app/profilefolder.h"
 #include "app/selectionframe.h"
 #include "app/topmostmanager.h"
 #include "engine/colornormalizator.h"
@@ -109,10 +111,23 @@ TEscapeFormDialogs &EscapeFormDialogs()
     return dialogs;
 }
 
-TJuliaPreviewOptions &JuliaPreviewOptions()
+TNavigationOptions NavigationOptions()
 {
-    static TJuliaPreviewOptions options;
-    return options;
+    const TMainSettings &m = MainSettings();
+    TNavigationOptions o;
+    o.PersistentBlock = m.PersistentBlock;
+    o.OutgoingBlock = m.OutgoingBlock;
+    o.CrossedBlock = m.CrossedBlock;
+    o.BlockDrawMode = m.BlockDrawMode;
+    o.Shift = m.Shift;
+    o.ShiftShift = m.ShiftShift;
+    o.CtrlShift = m.CtrlShift;
+    o.AltShift = m.AltShift;
+    o.dblClick = m.dblClick;
+    o.dblCtrl = m.dblCtrl;
+    o.dblShift = m.dblShift;
+    o.WheelForZoom = m.WheelForZoom;
+    return o;
 }
 
 const char *const kLandscapeDownloadAddress = "https://morvelle.example.org/terravel/";
@@ -242,7 +257,8 @@ void T_MandelForm::CreateDocument()
     };
     // The size the view was last shown at: a later resize keeps its centre from there.
     d->OnStart = [this](TCustomFractal *doc) { viewSize_ = QSize(doc->Width, doc->Height); };
-    const QString defaultPalette = DefaultProfileFolder() + QStringLiteral("default.frp");
+    const QString profile = ProfileFolder.isEmpty() ? DefaultProfileFolder() : ProfileFolder;
+    const QString defaultPalette = profile + QStringLiteral("default.frp");
     bool loaded = false;
     if (QFileInfo(defaultPalette).isFile()) {
         try {
@@ -353,7 +369,7 @@ void T_MandelForm::PaintImage(QPainter &painter)
     }
     Fractal->DrawToDC(&painter);
     if (Box.Drawable()) {
-        const TNavigationOptions &o = NavigationOptions();
+        const TNavigationOptions o = NavigationOptions();
         DrawSelectionFrame(painter, Box.BoxLeft, Box.BoxTop, Box.Right(), Box.Bottom(), o.BlockDrawMode,
                            o.CrossedBlock);
     }
@@ -572,7 +588,7 @@ void T_MandelForm::PaintBox1DoubleClick(Qt::MouseButton button, Qt::KeyboardModi
         return;
     HideZoomBox();
     PaintBox1->update();
-    const TNavigationOptions &o = NavigationOptions();
+    const TNavigationOptions o = NavigationOptions();
     const long double f =
         DoubleClickFactor(DoubleClickIndex(mods & Qt::ShiftModifier, mods & Qt::ControlModifier, o));
     const int pw = PaintBox1->width(), ph = PaintBox1->height();
@@ -849,8 +865,8 @@ void T_MandelForm::HideJuliaPanel()
 {
     EscapeFormHost().SetCommandDown(QStringLiteral("tbJuliaWind"), false);
     if (JuliaPreview)
-        JuliaPreviewOptions().JMaxIter = JuliaPreview->GetMaxIter();
-    JuliaPreviewOptions().JSoften = mnSmoothCalc->isChecked();
+        MainSettings().JMaxIter = JuliaPreview->GetMaxIter();
+    MainSettings().JSoften = mnSmoothCalc->isChecked() ? 1 : 0;
     JuliaPanel->hide();
     FreeJuliaPreview();
     WindowResized();
@@ -862,7 +878,7 @@ void T_MandelForm::IterationItemClicked(QAction *item)
 {
     item->setChecked(true);
     const int tag = item->data().toInt();
-    JuliaPreviewOptions().JMaxIter = tag;
+    MainSettings().JMaxIter = tag;
     if (JuliaPreview) {
         JuliaPreview->Params.MaxIter = tag;
         JuliaPreview->Calculate();

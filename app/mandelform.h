@@ -90,14 +90,8 @@ struct TEscapeFormDialogs
 };
 TEscapeFormDialogs &EscapeFormDialogs();
 
-// The Julia preview's program-wide choices ([JulieForm] JMaxIter and JSoften of fractal.ini):
-// the window writes them when its preview is hidden; the main window stores them.
-struct TJuliaPreviewOptions
-{
-    int JMaxIter = 50;
-    bool JSoften = false;
-};
-TJuliaPreviewOptions &JuliaPreviewOptions();
+// The navigation preferences in force: MainSettings()' [Options] keys as one record.
+TNavigationOptions NavigationOptions();
 
 // Where the landscape library is looked for, and the page to get it from.
 QString LandscapeLibraryPath();

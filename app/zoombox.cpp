@@ -5,12 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-TNavigationOptions &NavigationOptions()
-{
-    static TNavigationOptions options;
-    return options;
-}
-
 TNavigationMouse &NavigationMouse()
 {
     static TNavigationMouse mouse;

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <optional>
 
-// The preferences of the navigation, named like their fractal.ini [Options] keys. The main
-// window reads and writes them with its settings; these are the defaults until then.
+// The preferences of the navigation, named like their fractal.ini [Options] keys (the program
+// keeps them in MainSettings(); the window hands them to these functions as one record).
 struct TNavigationOptions
 {
     bool PersistentBlock = true; // a drawn box stays for adjustment instead of zooming at once
@@ -30,7 +30,7 @@ struct TNavigationOptions
     int dblShift = 0;            // ... with Shift
     bool WheelForZoom = true;    // the wheel zooms
 };
-TNavigationOptions &NavigationOptions();
+
 
 // The mouse state that all escape-time windows share (only the window under the mouse
 // changes it; every new window resets MouseMode).

@@ -2,6 +2,7 @@
 // zoom box, panning, the wheel, keys and double clicks with their undo snapshots and render
 // restarts, the Julia preview, the render commands and the status readouts.
 #include "app/fractalformclasses.h"
+#include "app/mainsettings.h"
 #include "app/mandelform.h"
 #include "app/paintpanel.h"
 #include "engine/fpal.h"
@@ -85,16 +86,13 @@ protected:
     void SetUp() override
     {
         InitWindowMessages();
-        InitProgramGlobals();
+        ResetMainSettings(); // the program-wide settings and globals at their defaults
         if (!ThreadManager())
             InitThreadManager();
         DefaultImageWidth = DefaultImageHeight = 32;
         SpotNameFormat = 0;
-        FractalFormOptions() = TFractalFormOptions{};
         ASSERT_TRUE(dir.isValid());
         FractalFormOptions().TempFolder = dir.path() + "/tmp/";
-        NavigationOptions() = TNavigationOptions{};
-        JuliaPreviewOptions() = TJuliaPreviewOptions{};
         form = TCustomFractalForm::Create<TestMandelForm>();
         doc = form->Document();
         ASSERT_NE(doc, nullptr);
@@ -110,8 +108,7 @@ protected:
             form->Modified = false;
             delete form.data();
         }
-        FractalFormOptions() = TFractalFormOptions{};
-        NavigationOptions() = TNavigationOptions{};
+        ResetMainSettings();
         NavigationMouse() = TNavigationMouse{};
     }
     QWidget *panel() const { return form->PaintBox1; }
@@ -249,7 +246,7 @@ TEST_F(MandelForm, BoxStatesOnReleaseDependOnPersistenceAndSize)
     WaitForRender(doc);
 
     // Without persistence, releasing the left button zooms at once; a tiny box never does.
-    NavigationOptions().PersistentBlock = false;
+    MainSettings().PersistentBlock = false;
     const int undo = UndoCount();
     DrawBox(QPoint(4, 4), QPoint(7, 4));
     EXPECT_EQ(UndoCount(), undo);
@@ -310,7 +307,7 @@ TEST_F(MandelForm, WheelZoomsOneStepPerTurnOnlyWhenSwitchedOn)
     EXPECT_NEAR(double(doc->ViewW), double(in.W + 16 * PixelSize(in.W, 32)), 1e-15);
     WaitForRender(doc);
 
-    NavigationOptions().WheelForZoom = false;
+    MainSettings().WheelForZoom = false;
     const TView off = View();
     Wheel(panel(), QPoint(10, 10), 120);
     EXPECT_EQ(double(doc->ViewW), double(off.W));
@@ -438,7 +435,8 @@ TEST_F(MandelForm, JuliaPreviewFollowsThePointerAndEnterSwitchesToIt)
     SendUmMessage(form->Handle(), UM_JULIA_WINDOW);
     EXPECT_FALSE(form->JuliaPanelVisible());
     EXPECT_FALSE(form->JuliaPreview);
-    EXPECT_EQ(JuliaPreviewOptions().JMaxIter, 200);
+    EXPECT_EQ(MainSettings().JMaxIter, 200);
+    EXPECT_EQ(MainSettings().JSoften, 0);
     SendUmMessage(form->Handle(), UM_JULIA_WINDOW);
     ASSERT_TRUE(form->JuliaPreview);
     EXPECT_EQ(form->JuliaPreview->GetMaxIter(), 200); // the menu keeps its state
