@@ -1353,7 +1353,7 @@ bool T_MandelForm::HandleMessage(UmEvent &m)
     case UM_SAVE_IMAGE:
         TCustomFractalForm::HandleMessage(m);
         // The editor keeps its reset palette from now on (when it offers that).
-        if (PaletteEditor)
+        if (PaletteEditor && PaletteEditor->metaObject()->indexOfMethod("KeepResetPalette()") >= 0)
             QMetaObject::invokeMethod(PaletteEditor, "KeepResetPalette");
         return true;
     case UM_SELECT_FRACTAL:
