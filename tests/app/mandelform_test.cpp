@@ -458,8 +458,9 @@ TEST_F(MandelForm, RenderCommandStatesFollowTheRenderMessages)
     SendUmMessage(form->Handle(), UM_RENDER_COMMAND, 5); // calculate
     QCoreApplication::sendPostedEvents(nullptr, 0);
     // The thread reported its start: the command offers "stop" until the render is done.
-    if (doc->IsRunning())
+    if (doc->IsRunning()) {
         EXPECT_EQ(host.stopCaption, "Stop rendering");
+    }
     WaitForRender(doc);
     EXPECT_EQ(host.stopCaption, "Start rendering");
     EXPECT_EQ(host.panels.value(kStatusPanelProgress), "Done");

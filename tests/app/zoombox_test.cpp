@@ -102,10 +102,12 @@ TEST(ZoomBox, ResizeHandlesKeepTheOppositeSideAndTheProportions)
         EXPECT_EQ(b.BoxTop, c.t) << int(c.state);
         EXPECT_EQ(b.BoxWidth, c.w) << int(c.state);
         EXPECT_EQ(b.BoxHeight, c.h) << int(c.state);
-        if (c.state == kBoxTopLeft || c.state == kBoxLeft)
+        if (c.state == kBoxTopLeft || c.state == kBoxLeft) {
             EXPECT_EQ(b.Right(), 160);
-        if (c.state == kBoxTop || c.state == kBoxTopLeft || c.state == kBoxTopRight)
+        }
+        if (c.state == kBoxTop || c.state == kBoxTopLeft || c.state == kBoxTopRight) {
             EXPECT_EQ(b.Bottom(), 90);
+        }
     }
 }
 
@@ -151,9 +153,11 @@ TEST(ZoomBox, PressZonesAndHoverCursors)
     }
     // Below B - 2 counts as outside first; the bottom zone, tested later, overrides it (the
     // cases at 150,162 and 201,161).
-    for (const Case &c : cases)
-        if (c.hover)
+    for (const Case &c : cases) {
+        if (c.hover) {
             EXPECT_EQ(HoverCursor(b, c.x, c.y), c.hover) << c.x << "," << c.y;
+        }
+    }
     // Just inside the frame but outside every zone: the cursor keeps its shape.
     EXPECT_EQ(HoverCursor(b, 203, 130), std::nullopt);
 }
