@@ -5,6 +5,8 @@
 #include "app/fractalformclasses.h"
 #include "app/kowindowlist2.h"
 #include "app/mainsettings.h"
+#include "app/mvcommands.h"
+#include "app/toolwindows.h"
 #include "app/profilefolder.h"
 #include "app/topmostmanager.h"
 #include "engine/globals.h"
@@ -227,111 +229,6 @@ QAction *TMVMainForm::AddCommand(const QString &name, const QString &text, QMenu
     if (documentCommand)
         documentCommands_ << action;
     return action;
-}
-
-void TMVMainForm::CreateCommands()
-{
-    const QStringList names = {QStringLiteral("File"), QStringLiteral("Edit"), QStringLiteral("Fractal"),
-                               QStringLiteral("Attractor"), QStringLiteral("Animation"), QStringLiteral("Size"),
-                               QStringLiteral("View"), QStringLiteral("Window"), QStringLiteral("Help")};
-    const QStringList titles = {QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("F&ractal"),
-                                QStringLiteral("A&ttractor"), QStringLiteral("&Animation"), QStringLiteral("&Size"),
-                                QStringLiteral("&View"), QStringLiteral("&Window"), QStringLiteral("&Help")};
-    for (int i = 0; i < names.size(); ++i) {
-        QMenu *m = menuBar()->addMenu(titles[i]);
-        m->setObjectName(names[i]);
-        menus_.insert(names[i], m);
-    }
-    const QStringList bars = {QStringLiteral("Main"), QStringLiteral("Navigation"), QStringLiteral("View"),
-                              QStringLiteral("3D rotation"), QStringLiteral("Custom 1"), QStringLiteral("Custom 2")};
-    for (const QString &name : bars) {
-        QToolBar *bar = addToolBar(name);
-        bar->setObjectName(name);
-        toolBars_.insert(name, bar);
-    }
-    QToolBar *rotation = toolBars_.value(QStringLiteral("3D rotation"));
-    removeToolBar(rotation);
-    rotation->setParent(this);
-    rotation->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-    rotation->setMovable(false);
-    rotation->hide();
-    toolBars_.value(QStringLiteral("Custom 1"))->hide();
-    toolBars_.value(QStringLiteral("Custom 2"))->hide();
-
-    QMenu *file = Menu(QStringLiteral("File"));
-    QMenu *recent = file->addMenu(QStringLiteral("MRU Files"));
-    recent->setObjectName(QStringLiteral("MRU Files"));
-    menus_.insert(QStringLiteral("MRU Files"), recent);
-    file->addSeparator();
-    QAction *exit = AddCommand(QStringLiteral("mnExit"), QStringLiteral("&Exit"), file);
-    exit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
-    connect(exit, &QAction::triggered, this, &QWidget::close);
-
-    QMenu *edit = Menu(QStringLiteral("Edit"));
-    QAction *undo = AddCommand(QStringLiteral("tbUndo"), QStringLiteral("&Undo"), edit);
-    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    connect(undo, &QAction::triggered, this, [this] { SendToActive(UM_UNDO); });
-    QAction *redo = AddCommand(QStringLiteral("tbRedo"), QStringLiteral("R&edo"), edit);
-    redo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
-    connect(redo, &QAction::triggered, this, [this] { SendToActive(UM_REDO); });
-    edit->addSeparator();
-    QAction *zoomIn = AddCommand(QStringLiteral("tbZoomIn"), QStringLiteral("Zoom in"), edit, true);
-    zoomIn->setShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus)));
-    connect(zoomIn, &QAction::triggered, this, [this] { SendToActive(UM_ZOOM, 1); });
-    QAction *zoomOut = AddCommand(QStringLiteral("tbZoomOut"), QStringLiteral("Zoom &out"), edit, true);
-    zoomOut->setShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus)));
-    connect(zoomOut, &QAction::triggered, this, [this] { SendToActive(UM_ZOOM, 2); });
-    toolBars_.value(QStringLiteral("Navigation"))->addAction(zoomIn);
-    toolBars_.value(QStringLiteral("Navigation"))->addAction(zoomOut);
-
-    QMenu *fractal = Menu(QStringLiteral("Fractal"));
-    QAction *stop = AddCommand(QStringLiteral("tbStop"), QStringLiteral("Start rendering"), fractal, true);
-    stop->setShortcut(QKeySequence(Qt::Key_F9));
-    connect(stop, &QAction::triggered, this, [this, stop] {
-        SendToActive(UM_RENDER_COMMAND, stop->text() == QLatin1String("Stop rendering") ? 6 : 5);
-    });
-    toolBars_.value(QStringLiteral("Main"))->addAction(stop);
-
-    QMenu *view = Menu(QStringLiteral("View"));
-    QAction *statusToggle = AddCommand(QStringLiteral("mnStatusBar"), QStringLiteral("&Statusbar"), view);
-    statusToggle->setCheckable(true);
-    statusToggle->setChecked(true);
-    connect(statusToggle, &QAction::toggled, this, [this](bool on) {
-        statusBar()->setVisible(on);
-        MainSettings().StatusBar = on;
-    });
-    QAction *listToggle = AddCommand(QStringLiteral("mnWindowList"), QStringLiteral("Window list"), view);
-    listToggle->setCheckable(true);
-    listToggle->setChecked(true);
-    connect(listToggle, &QAction::toggled, this, [this](bool on) {
-        MainSettings().WindowList = on;
-        windowList_->setEnabled(on);
-    });
-    view->addSeparator();
-    QAction *prefs = AddCommand(QStringLiteral("System1"), QStringLiteral("&Preferences"), view);
-    prefs->setShortcut(QKeySequence(Qt::Key_F12));
-    connect(prefs, &QAction::triggered, this, [this] { RunGuarded([this] { System1Click(); }); });
-    toolBars_.value(QStringLiteral("View"))->addAction(prefs);
-
-    QMenu *window = Menu(QStringLiteral("Window"));
-    connect(AddCommand(QStringLiteral("mnCascade"), QStringLiteral("&Cascade"), window), &QAction::triggered,
-            mdiArea_, &QMdiArea::cascadeSubWindows);
-    connect(AddCommand(QStringLiteral("mnTile"), QStringLiteral("&Tile"), window), &QAction::triggered,
-            mdiArea_, &QMdiArea::tileSubWindows);
-
-    QMenu *help = Menu(QStringLiteral("Help"));
-    QAction *content = AddCommand(QStringLiteral("tbHelpContent"), QStringLiteral("&Content"), help);
-    content->setShortcut(QKeySequence(Qt::Key_F1));
-    help->addSeparator();
-    QAction *about = AddCommand(QStringLiteral("tbAbout"), QStringLiteral("About Morvelle"), help);
-    about->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F1));
-    connect(about, &QAction::triggered, this, [this] {
-        RunGuarded([this] {
-            TAboutBox box(this);
-            RunModal(box);
-        });
-    });
-    toolBars_.value(QStringLiteral("View"))->addAction(about);
 }
 
 QLabel *TMVMainForm::StatusPanel(int index) const
@@ -600,55 +497,180 @@ QMdiSubWindow *TMVMainForm::AddChild(TCustomFractalForm *form)
     return sub;
 }
 
-TCustomFractalForm *TMVMainForm::OpenFile(const QString &path)
+namespace {
+
+// Watches the messages shown while a document reads a spot file: the document reports a file
+// it cannot read with its own error box, and that box is the sign that nothing was loaded.
+class TLoadErrorWatch : public Prompts
+{
+public:
+    TLoadErrorWatch() : previous_(SetPrompts(this)) {}
+    ~TLoadErrorWatch() override { SetPrompts(previous_); }
+    TLoadErrorWatch(const TLoadErrorWatch &) = delete;
+    TLoadErrorWatch &operator=(const TLoadErrorWatch &) = delete;
+
+    bool failed = false;
+
+    PromptAnswer message(const QString &caption, const QString &text, PromptIcon icon,
+                         PromptButtons buttons) override
+    {
+        if (icon == PromptIcon::Error && text.contains(QLatin1String("Unable to load the project")))
+            failed = true;
+        return Inner().message(caption, text, icon, buttons);
+    }
+    QString openFileName(FileRequest &request) override { return Inner().openFileName(request); }
+    QStringList openFileNames(FileRequest &request) override { return Inner().openFileNames(request); }
+    QString saveFileName(FileRequest &request) override { return Inner().saveFileName(request); }
+    QString folderName(const QString &caption, const QString &folder) override
+    {
+        return Inner().folderName(caption, folder);
+    }
+    int runModal(QDialog &dialog) override { return Inner().runModal(dialog); }
+
+private:
+    // The implementation that was installed before (the headless stand-in when none was).
+    Prompts &Inner()
+    {
+        SetPrompts(previous_);
+        Prompts &p = prompts();
+        SetPrompts(this);
+        return p;
+    }
+    Prompts *previous_;
+};
+
+bool NameContains(const QString &upperName, const char *extension)
+{
+    return upperName.contains(QLatin1String(extension));
+}
+
+// The file kinds OpenFile knows, by the upper-cased file name.
+bool HasKnownKind(const QString &upperName)
+{
+    for (const char *ext : {".FRS", ".FRI", ".FRO", ".FR3", ".FR4", ".IFS", ".FRA", ".FRP", ".TVX"})
+        if (NameContains(upperName, ext))
+            return true;
+    return false;
+}
+
+void LaterMessage(const QString &path, const QString &what)
+{
+    ShowMessage(QStringLiteral("This version cannot open \"%1\" yet: %2 comes later.")
+                    .arg(QFileInfo(path).fileName(), what));
+}
+
+} // namespace
+
+const TFractalFormClass *TMVMainForm::FormClassForFile(const QString &path)
 {
     const TDocumentKind kind = FormKindForFile(path);
-    const QString upper = QFileInfo(path).fileName().toUpper();
-    if (kind == TDocumentKind::None) {
-        if (upper.contains(QLatin1String(".FRP"))) {
-            if (TCustomFractalForm *active = ActiveFractalForm())
-                active->LoadPaletteFile(path);
-            return nullptr;
-        }
-        const bool ifs = upper.contains(QLatin1String(".IFS"));
-        if (ifs && FractalFormClassOf(TDocumentKind::IFS) && IFSFileLoader()) {
-            int w = 300, h = 300;
-            GetDefaultImageSize(w, h);
-            TCustomFractalForm *form = FractalFormClassOf(TDocumentKind::IFS)->CreateSized(w, h);
-            AddChild(form);
-            if (form->Fractal)
-                form->Fractal->FileName = path;
-            IFSFileLoader()(form, path);
-            form->SetCaption(path);
-            SendUmMessage(form->Handle(), UM_RENDER_COMMAND, 7);
-            form->SetModified(false);
-            AddRecentFile(path);
-            return form;
-        }
-        if (ifs || upper.contains(QLatin1String(".FRA")) || upper.contains(QLatin1String(".TVX")))
-            ShowMessage(QStringLiteral("This version cannot open \"%1\" yet: the window for this kind of file comes later.")
-                            .arg(QFileInfo(path).fileName()));
-        return nullptr;
-    }
+    return kind == TDocumentKind::None ? nullptr : FractalFormClassOf(kind);
+}
+
+TCustomFractalForm *TMVMainForm::OpenSpotKind(const QString &path, TDocumentKind kind, bool zoomProject)
+{
     const TFractalFormClass *cls = FractalFormClassOf(kind);
     if (!cls) {
-        ShowMessage(QStringLiteral("This version cannot open \"%1\" yet: the %2 fractal window comes later.")
-                        .arg(QFileInfo(path).fileName(), FractalKindName(kind)));
+        LaterMessage(path, QStringLiteral("the %1 fractal window").arg(FractalKindName(kind)));
+        return nullptr;
+    }
+    if (zoomProject && (!ZoomProjectLoader() || !ToolWindowFactory(TToolWindow::ZoomAnimation))) {
+        LaterMessage(path, QStringLiteral("the zoom-animation editor"));
         return nullptr;
     }
     const QSize size = SpotWindowSize(path);
     TCustomFractalForm *form = cls->CreateSized(size.width(), size.height());
-    AddChild(form);
+    // The document reads the file before the window is shown: a file it cannot read is
+    // reported by the document and leaves no window behind, and the window that was active
+    // stays active.
     if (form->Fractal) {
         form->Fractal->FileName = path;
-        // The document reports its own load errors; the window stays with what it has.
-        RunGuarded([&] { form->Fractal->LoadFromFile(path); });
+        bool failed = false;
+        {
+            TLoadErrorWatch watch;
+            const bool ok = RunGuarded([&] { form->Fractal->LoadFromFile(path); });
+            failed = watch.failed || !ok;
+        }
+        if (failed) {
+            form->Modified = false;
+            delete form;
+            return nullptr;
+        }
     }
     form->SetCaption(path);
+    AddChild(form);
+    if (zoomProject) {
+        SendUmMessage(form->Handle(), UM_ZOOM_ANIMATION);
+        ZoomProjectLoader()(form, path);
+    }
     SendUmMessage(form->Handle(), UM_RENDER_COMMAND, 7);
-    form->SetModified(false);
+    if (!zoomProject)
+        form->SetModified(false);
     AddRecentFile(path);
     return form;
+}
+
+TCustomFractalForm *TMVMainForm::OpenFile(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString upper = info.fileName().toUpper();
+    if (!HasKnownKind(upper))
+        return nullptr; // not a file of this program: nothing happens
+    if (!info.exists() || info.isDir()) {
+        ShowError(QStringLiteral("File %1 does not exist !").arg(path));
+        return nullptr;
+    }
+    {
+        QFile probe(path);
+        if (!probe.open(QIODevice::ReadOnly)) {
+            ShowError(QStringLiteral("File %1 can not be read !").arg(path));
+            return nullptr;
+        }
+    }
+    // 1. Spot files of every kind.
+    const TDocumentKind kind = FormKindForFile(path);
+    if (kind != TDocumentKind::None)
+        return OpenSpotKind(path, kind, false);
+    // 2. The other kinds; each test stands on its own.
+    TCustomFractalForm *opened = nullptr;
+    if (NameContains(upper, ".IFS")) {
+        const TFractalFormClass *cls = FractalFormClassOf(TDocumentKind::IFS);
+        if (cls && IFSFileLoader()) {
+            int w = 300, h = 300;
+            GetDefaultImageSize(w, h);
+            TCustomFractalForm *form = cls->CreateSized(w, h);
+            if (form->Fractal)
+                form->Fractal->FileName = path;
+            try {
+                IFSFileLoader()(form, path);
+            } catch (...) {
+                form->Modified = false;
+                delete form;
+                throw;
+            }
+            form->SetCaption(path);
+            AddChild(form);
+            SendUmMessage(form->Handle(), UM_RENDER_COMMAND, 7);
+            form->SetModified(false);
+            AddRecentFile(path);
+            opened = form;
+        } else {
+            LaterMessage(path, QStringLiteral("the IFS fractal window"));
+        }
+    }
+    if (NameContains(upper, ".FRA"))
+        if (TCustomFractalForm *form = OpenSpotKind(path, TDocumentKind::Mandel, true))
+            opened = form;
+    if (NameContains(upper, ".FRP"))
+        if (TCustomFractalForm *active = ActiveFractalForm())
+            active->LoadPaletteFile(path);
+    if (NameContains(upper, ".TVX")) {
+        if (LandscapeProjectOpener())
+            LandscapeProjectOpener()(path);
+        else
+            LaterMessage(path, QStringLiteral("opening landscape projects"));
+    }
+    return opened;
 }
 
 TCustomFractalForm *TMVMainForm::OpenRecoveryStream(const QString &fileName, TDocumentKind kind)
@@ -794,16 +816,6 @@ qintptr TMVMainForm::SendToActive(int message, qintptr wParam, qintptr lParam)
 
 // ---- IFractalFormHost -------------------------------------------------------------------------
 
-void TMVMainForm::SetStartStopCommand(const QString &caption, const QKeySequence &shortcut, int image)
-{
-    if (QAction *stop = Command(QStringLiteral("tbStop"))) {
-        stop->setText(caption);
-        stop->setShortcut(shortcut);
-        stop->setIcon(style()->standardIcon(image == kImageStopRendering ? QStyle::SP_MediaStop
-                                                                         : QStyle::SP_MediaPlay));
-    }
-}
-
 void TMVMainForm::SetStatusText(int panel, const QString &text)
 {
     if (QLabel *label = StatusPanel(panel))
@@ -822,32 +834,6 @@ void TMVMainForm::SetStatusImage(int panel, int image)
     const QStyle::StandardPixmap glyph = image == kPanelImageRendering ? QStyle::SP_BrowserReload
                                                                        : QStyle::SP_DialogApplyButton;
     label->setPixmap(style()->standardIcon(glyph).pixmap(16, 16));
-}
-
-void TMVMainForm::SetCommandEnabled(TDocumentCommand command, bool enabled)
-{
-    if (QAction *a = Command(command == TDocumentCommand::Undo ? QStringLiteral("tbUndo") : QStringLiteral("tbRedo")))
-        a->setEnabled(enabled);
-}
-
-void TMVMainForm::EnableDocumentCommands()
-{
-    for (QAction *a : documentCommands_)
-        a->setEnabled(true);
-}
-
-void TMVMainForm::DisableDocumentCommands()
-{
-    for (int i : {0, 2, 7})
-        SetStatusText(i, QString());
-    panels_[4]->setToolTip(QString());
-    SetStatusImage(6, -1);
-    for (QAction *a : documentCommands_)
-        a->setEnabled(false);
-    SetCommandEnabled(TDocumentCommand::Undo, false);
-    SetCommandEnabled(TDocumentCommand::Redo, false);
-    if (QToolBar *rotation = ToolBar(QStringLiteral("3D rotation")))
-        rotation->hide();
 }
 
 bool TMVMainForm::IsActiveChild(const TCustomFractalForm *form) const
@@ -922,6 +908,16 @@ bool TMVMainForm::eventFilter(QObject *watched, QEvent *e)
 {
     if (e->type() == QEvent::ToolTip && !MainSettings().ShowHints)
         return true;
+    if (e->type() == QEvent::MouseButtonDblClick && watched == StatusPanel(4)) {
+        RunGuarded([this] { SendToActive(UM_PROJECT_INFO); });
+        return true;
+    }
+    if (e->type() == QEvent::Close && watched == ToolBar(QStringLiteral("3D rotation"))) {
+        // Closed with its own close button: the View item is released with the setting.
+        if (QAction *tools = Command(QStringLiteral("mnTools")))
+            tools->setChecked(false);
+        MainSettings().ToolsWindowVisible = false;
+    }
     return QMainWindow::eventFilter(watched, e);
 }
 

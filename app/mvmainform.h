@@ -7,17 +7,23 @@
 //
 // The fractal windows reach it through IFractalFormHost, which it installs while it exists.
 // Fractal windows are created through the classes registered in app/fractalformclasses.h.
+#include "app/customfractalform.h"
 #include "app/fractalformhost.h"
 #include "engine/customfractal.h"
 #include "engine/messages.h"
 
+#include <QColor>
 #include <QMainWindow>
 #include <QMap>
 #include <QPointer>
 #include <QStringList>
+#include <QUrl>
+#include <functional>
 #include <memory>
 
 class QAction;
+class QActionGroup;
+class QComboBox;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -81,12 +87,28 @@ public:
     // The kind of window for a file: ".FRS", ".FRI", ".FRO", ".FR3", ".FR4" in the file name,
     // the last that matches wins; a ".frs" with [Fractal] Number 500..999 is an orbit spot.
     static TDocumentKind FormKindForFile(const QString &path);
+    // The registered window class for FormKindForFile, or nullptr (none, or not built yet).
+    static const TFractalFormClass *FormClassForFile(const QString &path);
     // The window size for a spot file: [DrawSize] X_Size and Y_Size (300 each when absent)
     // with FRSSize on; else the smaller default side as width and the spot's proportions.
     static QSize SpotWindowSize(const QString &path);
     // Puts a fractal window into the MDI area and shows it (maximized when it asked to be).
     QMdiSubWindow *AddChild(TCustomFractalForm *form);
     void AddRecentFile(const QString &path);
+    // The Open command: the spot open dialog, then OpenFile; a file that is gone gets
+    // "File <path> does not exist !".
+    void OpenSpotCommand();
+    // A click on a recent-files entry: OpenFile when the file exists, else the entry goes.
+    void OpenRecentFile(const QString &path);
+    // Files dropped onto the main window (local file URLs), each through OpenFile.
+    void OpenDroppedUrls(const QList<QUrl> &urls);
+
+    // ---- new and duplicate windows -------------------------------------------------------------
+    // A new untitled window of the kind at the default size; nullptr (with a message) when the
+    // kind has no window in this version.
+    TCustomFractalForm *NewFractalWindow(TDocumentKind kind);
+    // A copy of the active fractal window's document in a new window of its class.
+    TCustomFractalForm *DuplicateActive();
 
     // ---- second instance --------------------------------------------------------------------
     // Wires the server's validated requests to HandOffOpenFile and BringToFront.
@@ -118,11 +140,42 @@ public:
     qintptr SendToActive(int message, qintptr wParam = 0, qintptr lParam = 0);
     TWindowHandle Handle() const { return handle_; }
 
-    // ---- commands (the skeleton the command set fills) --------------------------------------
+    // ---- commands ---------------------------------------------------------------------------------
+    // The 3D rotation buttons: tag 1..8 (a step in the button's direction) or 50 (back to the
+    // centre), the step chosen by the modifier keys (Ctrl 5 degrees, else Shift 1 degree, else
+    // 2.5 degrees). The undo snapshot is taken before the document is turned.
+    void RotateActive(int tag, Qt::KeyboardModifiers modifiers);
+    static double RotationStep(Qt::KeyboardModifiers modifiers);
+    // The iteration count of the attractor combo's text: blanks, commas and the thousands
+    // separator removed; 200000 when the rest is not a number.
+    static int IterationsFromText(const QString &text);
+    QComboBox *IterationsCombo() const { return iterationsCombo_; }
+    // The Size menu opens: marks "&Custom..." and then the item of the active window's size.
+    void UpdateSizeMenu();
+    // "&Custom...": the image size dialog for the active window (or every window).
+    void CustomSizeCommand();
+    // The Window menu opens: the open-window list in window order, modified ones marked "*".
+    void RebuildWindowMenu();
+    // "Close &all inactive": asks, then closes every fractal window but the active one.
+    void CloseAllInactive();
+    // The JPEG quality popup at the given global position.
+    QWidget *ShowJpegQualityPopup(const QPoint &globalPos);
+    // The 3D rotation bar follows "&3D rotation tools" and the active window's kind.
+    void UpdateRotationBar();
+
+    // What a fractal window sets on the commands beside IFractalFormHost: by item name.
+    void SetCommandState(const QString &item, bool enabled);
+    void SetCommandDown(const QString &item, bool down);
+    bool CommandDown(const QString &item) const;
+    // Toolbar 5 is the 3D rotation bar.
+    void SetToolbarVisible(int toolbar, bool visible);
+    void SetStatusHint(int panel, const QString &hint, const QColor &font);
+    QSize AvailableClientSize() const;
     // Menus by name: "File", "Edit", "Fractal", "Attractor", "Animation", "Size", "View",
     // "Window", "Help"; "MRU Files" is the recent-files submenu of File.
     QMenu *Menu(const QString &name) const { return menus_.value(name); }
-    // Toolbars by name: "Main", "Navigation", "View", "3D rotation", "Custom 1", "Custom 2".
+    // Toolbars by name: "File", "Fractal", "Edit", "Navigation", "View", "3D rotation",
+    // "Custom 1", "Custom 2".
     QToolBar *ToolBar(const QString &name) const { return toolBars_.value(name); }
     // Commands by their object name (e.g. "tbStop", "tbUndo", "tbRedo", "mnExit").
     QAction *Command(const QString &name) const { return commands_.value(name); }
@@ -170,6 +223,9 @@ protected:
     // Hints of every widget are shown only with ShowHints on.
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -178,8 +234,18 @@ private:
     void RebuildRecentMenu();
     void ApplyWindowSettings();
     void CollectWindowSettings();
-    void OpenRecentFile(const QString &path);
     QString ToolbarsFile() const;
+    TCustomFractalForm *OpenSpotKind(const QString &path, TDocumentKind kind, bool zoomProject);
+    // A command with its caption, shortcut, hint and description; added to menu when given.
+    QAction *Item(const QString &name, const QString &text, QMenu *menu, const QKeySequence &key = {},
+                  const QString &hint = {}, const QString &description = {});
+    // A command the window kinds switch on and off, disabled when no window is active.
+    void KindCommand(QAction *action);
+    // A command that stays disabled while available() says no (its window or dialog is not
+    // in this version yet).
+    void Gate(QAction *action, std::function<bool()> available);
+    bool Available(const QAction *action) const;
+    void SendSized(TCustomFractalForm *form, int width, int height);
 
     TWindowHandle handle_ = 0;
     IFractalFormHost *previousHost_ = nullptr;
@@ -192,7 +258,15 @@ private:
     QMap<QString, QMenu *> menus_;
     QMap<QString, QToolBar *> toolBars_;
     QMap<QString, QAction *> commands_;
-    QList<QAction *> documentCommands_;
+    QList<QAction *> documentCommands_; // enabled by EnableDocumentCommands
+    QList<QAction *> kindCommands_;     // only disabled by DisableDocumentCommands
+    QMap<const QAction *, std::function<bool()>> gates_;
+    QList<QAction *> sizeItems_;
+    QAction *customSize_ = nullptr;
+    QAction *windowListStart_ = nullptr;
+    QList<QAction *> windowEntries_;
+    QComboBox *iterationsCombo_ = nullptr;
+    int stopImage_ = kImageStartRendering;
     std::unique_ptr<TCustomFractal> browserPreviewDocument_;
     QByteArray designState_; // toolbar layout before toolbars.ini
     bool shown_ = false;
