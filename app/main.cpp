@@ -1,6 +1,7 @@
 // mv: the studio's entry routine. A second start hands its file to the running instance and
 // ends; the first start brings up the engine and the main window and runs the event loop.
 #include "app/hintwindow.h"
+#include "app/mandelform.h"
 #include "app/mvmainform.h"
 #include "app/prompts.h"
 #include "engine/messages.h"
@@ -58,6 +59,8 @@ int main(int argc, char **argv)
     InstallWidgetPrompts();
     InstallHintWindow();
     StartEngineModules(QCoreApplication::applicationDirPath());
+    // The window kinds, explicitly and in one place.
+    RegisterMandelForm();
 
     int result = 0;
     {

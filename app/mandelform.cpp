@@ -213,11 +213,6 @@ void RegisterMandelForm()
     RegisterFractalFormClass(TDocumentKind::Mandel, T_MandelForm::Class());
 }
 
-namespace {
-// Registered whenever this module is linked in; RegisterMandelForm makes sure of it.
-[[maybe_unused]] const bool kMandelFormRegistered = (RegisterMandelForm(), true);
-} // namespace
-
 TMandelFractal *T_MandelForm::Document() const
 {
     return dynamic_cast<TMandelFractal *>(Fractal.get());

@@ -53,8 +53,6 @@ QString ConstructorKey(int i)
     return QStringLiteral("Constructor") + QChar('A' + i) + QStringLiteral("1");
 }
 
-const bool kRegistered = (RegisterEscapeTimeDocuments(), true);
-
 } // namespace
 
 void RegisterEscapeTimeDocuments()
@@ -68,7 +66,6 @@ void RegisterEscapeTimeDocuments()
 
 TMandelFractal::TMandelFractal(IPaintPanel *panel) : TBaseFractal(panel)
 {
-    (void)kRegistered;
     ThreadClass = &TMandelFractal::MakeThread;
     Extension = QStringLiteral("frs");
     SetNumber(0);

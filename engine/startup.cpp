@@ -2,6 +2,7 @@
 
 #include "engine/fractalthread.h"
 #include "engine/globals.h"
+#include "engine/mandelfractal.h"
 #include "engine/threadmanager.h"
 #include "kernels/kernel.h"
 #include "kernels/pluginlink.h"
@@ -67,6 +68,8 @@ void StartEngineModules(const QString &programFolder)
     FPUMask = false;
     SetKernelFaultsMasked(false);
     TempFolder = PrivateTempFolder();
+    // The document kinds, explicitly and in one place.
+    RegisterEscapeTimeDocuments();
 }
 
 void StopEngineModules()

@@ -1,0 +1,18 @@
+// Every app test program starts with the document and window kinds registered, as mv does.
+#include "app/mandelform.h"
+#include "engine/mandelfractal.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+class Registrations : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        RegisterEscapeTimeDocuments();
+        RegisterMandelForm();
+    }
+};
+[[maybe_unused]] ::testing::Environment *const kEnv = ::testing::AddGlobalTestEnvironment(new Registrations);
+} // namespace
