@@ -34,20 +34,6 @@ TCustomFractal::TErrorReport &ErrorReportHook()
     return hook;
 }
 
-// A float key: the default when the key is missing or empty; a value that is not a number
-// raises an error for the file-level reader to report.
-long double ReadFloatKey(const IniFile &ini, const QString &section, const QString &key,
-                         long double def)
-{
-    const QString text = ini.readString(section, key, QString());
-    if (text.trimmed().isEmpty())
-        return def;
-    long double v;
-    if (!TextToFloat(text, v))
-        throw std::runtime_error(
-            QStringLiteral("'%1' is not a valid floating point value").arg(text).toStdString());
-    return v;
-}
 
 // Variant conversions as the parameter edits deliver them: numbers or number texts.
 float VariantToFloat(const QVariant &v)
@@ -518,12 +504,12 @@ void TCustomFractal::LoadFromIni(const IniFile &ini)
     const uint32_t green = static_cast<uint32_t>(ini.readInteger(kFractal, QStringLiteral("LayerGreen"), 33023));
     const uint32_t blue = static_cast<uint32_t>(ini.readInteger(kFractal, QStringLiteral("LayerBlue"), 33023));
 
-    const long double x = ReadFloatKey(ini, kFractal, QStringLiteral("X_Coord"), -2.2L);
-    const long double y = ReadFloatKey(ini, kFractal, QStringLiteral("Y_Coord"), -1.4L);
-    const long double w = ReadFloatKey(ini, kFractal, QStringLiteral("W_Coord"), 2.8L);
-    const long double x0 = ReadFloatKey(ini, kFractal, QStringLiteral("X0_Coord"), -2.2L);
-    const long double y0 = ReadFloatKey(ini, kFractal, QStringLiteral("Y0_Coord"), -1.4L);
-    const long double w0 = ReadFloatKey(ini, kFractal, QStringLiteral("W0_Coord"), 2.8L);
+    const long double x = ini.readFloatStrict(kFractal, QStringLiteral("X_Coord"), -2.2L);
+    const long double y = ini.readFloatStrict(kFractal, QStringLiteral("Y_Coord"), -1.4L);
+    const long double w = ini.readFloatStrict(kFractal, QStringLiteral("W_Coord"), 2.8L);
+    const long double x0 = ini.readFloatStrict(kFractal, QStringLiteral("X0_Coord"), -2.2L);
+    const long double y0 = ini.readFloatStrict(kFractal, QStringLiteral("Y0_Coord"), -1.4L);
+    const long double w0 = ini.readFloatStrict(kFractal, QStringLiteral("W0_Coord"), 2.8L);
 
     Comment = comment;
     Renderer = renderer;

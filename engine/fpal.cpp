@@ -134,15 +134,8 @@ public:
         QString s = it.value().trimmed();
         if (s.isEmpty())
             NotANumber(kUF, key, s);
-        bool ok = false;
-        int v;
-        if (s.startsWith('$'))
-            v = s.mid(1).toInt(&ok, 16);
-        else if (s.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-            v = s.mid(2).toInt(&ok, 16);
-        else
-            v = s.toInt(&ok, 10);
-        if (!ok)
+        int v = 0;
+        if (!TextToInt(s, v))
             NotANumber(kUF, key, s);
         return v;
     }

@@ -24,14 +24,7 @@ constexpr long double kPi = 3.14159265358979323846264338327950288L;
 // an error of the file.
 long double ReadFloatKey(const IniFile &ini, const QString &key, long double def)
 {
-    const QString text = ini.readString(kFractal, key, QString());
-    if (text.trimmed().isEmpty())
-        return def;
-    long double v;
-    if (!TextToFloat(text, v))
-        throw std::runtime_error(
-            QStringLiteral("'%1' is not a valid floating point value").arg(text).toStdString());
-    return v;
+    return ini.readFloatStrict(kFractal, key, def);
 }
 
 float ReadSingleKey(const IniFile &ini, const QString &key, long double def)

@@ -161,18 +161,8 @@ QString IniFile::readString(const QString &section, const QString &key, const QS
 
 int IniFile::readInteger(const QString &section, const QString &key, int def) const
 {
-    QString s = readString(section, key, QString()).trimmed();
-    if (s.isEmpty())
-        return def;
-    bool ok = false;
-    int v;
-    if (s.startsWith('$'))
-        v = s.mid(1).toInt(&ok, 16);
-    else if (s.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        v = s.mid(2).toInt(&ok, 16);
-    else
-        v = s.toInt(&ok, 10);
-    return ok ? v : def;
+    int v = def;
+    return TextToInt(readString(section, key, QString()), v) ? v : def;
 }
 
 long double IniFile::readFloat(const QString &section, const QString &key, long double def) const
@@ -180,6 +170,18 @@ long double IniFile::readFloat(const QString &section, const QString &key, long 
     QString s = readString(section, key, QString());
     long double v;
     return TextToFloat(s, v) ? v : def;
+}
+
+long double IniFile::readFloatStrict(const QString &section, const QString &key, long double def) const
+{
+    const QString text = readString(section, key, QString());
+    if (text.trimmed().isEmpty())
+        return def;
+    long double v;
+    if (!TextToFloat(text, v))
+        throw std::runtime_error(
+            QStringLiteral("'%1' is not a valid floating point value").arg(text).toStdString());
+    return v;
 }
 
 bool IniFile::readBool(const QString &section, const QString &key, bool def) const

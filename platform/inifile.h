@@ -35,6 +35,10 @@ public:
     int readInteger(const QString &section, const QString &key, int def) const;
     long double readFloat(const QString &section, const QString &key, long double def) const;
     bool readBool(const QString &section, const QString &key, bool def) const;
+    // A float key for readers that reject damaged files: the default when the key is missing
+    // or empty; a value that is not a number throws std::runtime_error
+    // ("'<text>' is not a valid floating point value").
+    long double readFloatStrict(const QString &section, const QString &key, long double def) const;
 
     void writeString(const QString &section, const QString &key, const QString &value);
     void writeInteger(const QString &section, const QString &key, int value);

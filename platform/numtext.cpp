@@ -94,3 +94,19 @@ bool TextToFloat(const QString &text, long double &out)
     out = v;
     return true;
 }
+
+bool TextToInt(const QString &text, int &out)
+{
+    const QString s = text.trimmed();
+    bool ok = false;
+    int v;
+    if (s.startsWith(QLatin1Char('$')))
+        v = s.mid(1).toInt(&ok, 16);
+    else if (s.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        v = s.mid(2).toInt(&ok, 16);
+    else
+        v = s.toInt(&ok, 10);
+    if (ok)
+        out = v;
+    return ok;
+}

@@ -11,3 +11,7 @@ QString FloatToText(long double v);
 // Parses a number written with "." whatever the locale; surrounding blanks are ignored.
 // Returns false (leaving out untouched) when the text is not a number.
 bool TextToFloat(const QString &text, long double &out);
+
+// Parses an integer as the ini files write them: decimal, or hexadecimal after "$" or "0x";
+// surrounding blanks are ignored. Returns false (leaving out untouched) otherwise.
+bool TextToInt(const QString &text, int &out);
