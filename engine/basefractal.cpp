@@ -1,5 +1,7 @@
 #include "engine/basefractal.h"
 
+#include <limits>
+
 #include "engine/colornormalizator.h"
 #include "engine/compilercheck.h"
 #include "engine/fpal.h"
@@ -541,26 +543,36 @@ float TBaseFractal::GetPixelValue(int32_t x, int32_t y) const
 
 void TBaseFractal::RecolorToIterLimit(int32_t limit)
 {
+    if (ColorFromFloats(static_cast<float>(limit), false))
+        Paint();
+}
+
+bool TBaseFractal::ColorFromFloats(float limit, bool applyLevels)
+{
     if (!FloatData || !Bits)
-        return;
+        return false;
     const int32_t sw = StoredWidth(), sh = StoredHeight();
     const std::shared_ptr<const TFPal> pal = Palette->Snapshot();
+    const TColorNormalizator levels = *Levels;
     const TTextureSnapshot tex = Texture->Snapshot();
     const uint32_t infinity = pal->InfinityPixel();
     const float maxIter = static_cast<float>(GetMaxIter());
+    const bool limited = limit < std::numeric_limits<float>::infinity();
     for (int32_t y = 0; y < sh; ++y) {
         const float *f = FloatData + static_cast<int64_t>(y) * sw * 3;
         uint8_t *row = Bits + static_cast<int64_t>(sh - 1 - y) * RowBytes();
         for (int32_t x = 0; x < sw; ++x, f += 3) {
-            const float m = (f[0] + f[1] + f[2]) / 3;
-            uint32_t c = m <= limit ? pal->GetColorPixel(f[0], f[1], f[2], maxIter) : 0u;
+            const bool hidden = limited && !((f[0] + f[1] + f[2]) / 3 <= limit);
+            uint32_t c = hidden ? 0u : pal->GetColorPixel(f[0], f[1], f[2], maxIter);
+            if (applyLevels)
+                c = levels.ApplyLevels(c);
             c = tex.MergePixel(x, y, c, infinity);
             row[x * 3] = static_cast<uint8_t>(c);
             row[x * 3 + 1] = static_cast<uint8_t>(c >> 8);
             row[x * 3 + 2] = static_cast<uint8_t>(c >> 16);
         }
     }
-    Paint();
+    return true;
 }
 
 // ---- spot files --------------------------------------------------------------------------

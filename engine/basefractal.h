@@ -110,6 +110,11 @@ public:
     const TComplex *OrbitBuffer() const { return orbit_.get(); }
 
 protected:
+    // Colours every stored pixel from its kept values: the palette (pixels whose mean value
+    // exceeds a finite limit turn black), the colour levels when asked, then the texture.
+    // False, doing nothing, without kept floats or image.
+    bool ColorFromFloats(float limit, bool applyLevels);
+
     // Whether this document keeps three floats per pixel (Julia preview documents always do).
     virtual bool AlwaysKeepsFloats() const { return false; }
     // The quaternion document takes the entry of its user formula here.

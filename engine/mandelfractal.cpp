@@ -1,5 +1,7 @@
 #include "engine/mandelfractal.h"
 
+#include <limits>
+
 #include "engine/colornormalizator.h"
 #include "engine/fpal.h"
 #include "engine/fractalsettings.h"
@@ -170,26 +172,8 @@ void TMandelFractal::Pan(long double dx, long double dy)
 
 void TMandelFractal::Recolor()
 {
-    if (!FloatData || !Bits)
+    if (!ColorFromFloats(std::numeric_limits<float>::infinity(), true))
         return;
-    const int32_t sw = StoredWidth(), sh = StoredHeight();
-    const std::shared_ptr<const TFPal> pal = Palette->Snapshot();
-    const TColorNormalizator levels = *Levels;
-    const TTextureSnapshot tex = Texture->Snapshot();
-    const uint32_t infinity = pal->InfinityPixel();
-    const float maxIter = static_cast<float>(GetMaxIter());
-    for (int32_t y = 0; y < sh; ++y) {
-        const float *f = FloatData + static_cast<int64_t>(y) * sw * 3;
-        uint8_t *row = Bits + static_cast<int64_t>(sh - 1 - y) * RowBytes();
-        for (int32_t x = 0; x < sw; ++x, f += 3) {
-            uint32_t c = pal->GetColorPixel(f[0], f[1], f[2], maxIter);
-            c = levels.ApplyLevels(c);
-            c = tex.MergePixel(x, y, c, infinity);
-            row[x * 3] = static_cast<uint8_t>(c);
-            row[x * 3 + 1] = static_cast<uint8_t>(c >> 8);
-            row[x * 3 + 2] = static_cast<uint8_t>(c >> 16);
-        }
-    }
     Paint();
     // The kept floats hold one sample per pixel.
     SetAntialiasMode(0);
