@@ -5,10 +5,12 @@
 // second program instance and closes everything in order at exit, so that no changed work is
 // lost.
 //
-// The fractal windows reach it through IFractalFormHost, which it installs while it exists.
+// The fractal windows reach it through IFractalFormHost (and the escape-time window also
+// through IEscapeFormHost), which it installs while it exists.
 // Fractal windows are created through the classes registered in app/fractalformclasses.h.
 #include "app/customfractalform.h"
 #include "app/fractalformhost.h"
+#include "app/mandelform.h"
 #include "engine/customfractal.h"
 #include "engine/messages.h"
 
@@ -46,7 +48,7 @@ struct TRecoveryRow
 // The rows in the order they are offered.
 const std::vector<TRecoveryRow> &RecoveryRows();
 
-class TMVMainForm : public QMainWindow, public IFractalFormHost
+class TMVMainForm : public QMainWindow, public IFractalFormHost, public IEscapeFormHost
 {
     Q_OBJECT
 public:
@@ -163,14 +165,14 @@ public:
     // The 3D rotation bar follows "&3D rotation tools" and the active window's kind.
     void UpdateRotationBar();
 
-    // What a fractal window sets on the commands beside IFractalFormHost: by item name.
-    void SetCommandState(const QString &item, bool enabled);
-    void SetCommandDown(const QString &item, bool down);
-    bool CommandDown(const QString &item) const;
+    // ---- IEscapeFormHost: what a fractal window sets on the commands, by item name ----------
+    void SetCommandState(const QString &item, bool enabled) override;
+    void SetCommandDown(const QString &item, bool down) override;
+    bool CommandDown(const QString &item) const override;
     // Toolbar 5 is the 3D rotation bar.
-    void SetToolbarVisible(int toolbar, bool visible);
-    void SetStatusHint(int panel, const QString &hint, const QColor &font);
-    QSize AvailableClientSize() const;
+    void SetToolbarVisible(int toolbar, bool visible) override;
+    void SetStatusHint(int panel, const QString &hint, const QColor &font) override;
+    QSize AvailableClientSize() const override;
     // Menus by name: "File", "Edit", "Fractal", "Attractor", "Animation", "Size", "View",
     // "Window", "Help"; "MRU Files" is the recent-files submenu of File.
     QMenu *Menu(const QString &name) const { return menus_.value(name); }

@@ -3,6 +3,7 @@
 // the Size and Window menus, and the 3D rotation buttons.
 #include "app/fractalformclasses.h"
 #include "app/kowindowlist2.h"
+#include "app/mandelform.h"
 #include "app/mainsettings.h"
 #include "app/mvcommands.h"
 #include "app/mvmainform.h"
@@ -521,6 +522,40 @@ TEST_F(Commands, CommandsReachTheActiveWindowWithTheirMessages)
     emit form->IterationsCombo()->activated(7);
     ASSERT_EQ(w->received.size(), 1u);
     EXPECT_EQ(w->received[0], std::make_tuple(int(UM_ATTR_ITERATIONS), qintptr(1000000), qintptr(0)));
+}
+
+TEST_F(Commands, TheEscapeTimeWindowSwitchesItsOwnCommandsOn)
+{
+    RegisterFractalFormClass(TDocumentKind::Mandel, T_MandelForm::Class());
+    MainSettings().FRSSize = true;
+    const QString spot = dir.filePath("small.frs");
+    WriteFile(spot, "[Fractal]\nNumber=0\nMaxIter=20\n[DrawSize]\nX_Size=16\nY_Size=16\n");
+    TCustomFractalForm *w = form->OpenFile(spot);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(QSize(w->Fractal->Width, w->Fractal->Height), QSize(16, 16));
+    for (const char *on : {"tbStop", "tbSmooth", "tbColorCtrl", "tbLoadPalette", "tbJuliaWind", "tbAntiAlias0",
+                           "tbHistogram", "tbMedian", "tbAnim1", "tbAnim2", "tbAnim5"})
+        EXPECT_TRUE(Enabled(on)) << on;
+    for (const char *off : {"tbAttrIter", "tbPSize", "tbCentering", "tbAnim6", "tbAnim9", "tbRotate1", "mnAttr01"})
+        EXPECT_FALSE(Enabled(off)) << off;
+    // The smoothing item's down state is what the window gives its document.
+    auto *doc = dynamic_cast<TMandelFractal *>(w->Fractal.get());
+    ASSERT_NE(doc, nullptr);
+    const bool before = doc->Params.Smoothing;
+    form->Command("tbSmooth")->trigger();
+    EXPECT_EQ(doc->Params.Smoothing, !before);
+    EXPECT_EQ(form->CommandDown("tbSmooth"), doc->Params.Smoothing);
+
+    // A broken spot through the real window: the document's message, no second window.
+    const QString broken = dir.filePath("broken.frs");
+    WriteFile(broken, "[Fractal]\nNumber=0\nW_Coord=wide\n[DrawSize]\nX_Size=16\nY_Size=16\n");
+    EXPECT_EQ(form->OpenFile(broken), nullptr);
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_TRUE(Messages()[0].endsWith("Unable to load the project !"));
+    FlushDeletes();
+    EXPECT_EQ(form->FractalWindows(), QList<TCustomFractalForm *>{w});
+    EXPECT_TRUE(Enabled("tbSmooth"));
+    w->Fractal->Stop();
 }
 
 TEST_F(Commands, SizeMenuMarksTheActiveSizeAndTheCustomSizeDialog)
