@@ -635,9 +635,11 @@ void TMVMainForm::CreateCommands()
     QAction *browser = Item(QStringLiteral("tbFileBrowser"), QStringLiteral("&File browser..."), view,
                             QKeySequence(Qt::CTRL | Qt::Key_F), {}, QStringLiteral("Shows or hides the File Browser"));
     browser->setCheckable(true);
-    connect(browser, &QAction::triggered, this, [](bool on) {
+    connect(browser, &QAction::triggered, this, [this](bool on) {
         if (FileBrowserToggle())
             FileBrowserToggle()(on);
+        if (QAction *list = Command(QStringLiteral("mnWindowList")))
+            list->setEnabled(on);
     });
     Gate(browser, [] { return static_cast<bool>(FileBrowserToggle()); });
     QAction *listToggle = Item(QStringLiteral("mnWindowList"), QStringLiteral("Window list"), view,
@@ -770,6 +772,8 @@ void TMVMainForm::EnableDocumentCommands()
 {
     for (QAction *a : documentCommands_)
         a->setEnabled(Available(a));
+    // The 3D rotation bar comes back with a window that can be turned (when it is wanted).
+    UpdateRotationBar();
 }
 
 void TMVMainForm::DisableDocumentCommands()

@@ -133,6 +133,8 @@ TMVMainForm::TMVMainForm(QWidget *parent) : QMainWindow(parent)
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *sub) {
         if (!sub)
             DisableDocumentCommands();
+        else
+            UpdateRotationBar();
     });
 
     CreateStatusBar();
@@ -280,14 +282,21 @@ void TMVMainForm::ApplyWindowSettings()
     if (QAction *a = Command(QStringLiteral("mnStatusBar")))
         a->setChecked(s.StatusBar);
     statusBar()->setVisible(s.StatusBar);
+    // The file browser comes with its own module; until then its panel stays hidden. The
+    // Window list toggle is enabled exactly while the browser is shown.
+    browserPanel_->setVisible(false);
+    if (QAction *browser = Command(QStringLiteral("tbFileBrowser")))
+        browser->setChecked(false);
     if (QAction *a = Command(QStringLiteral("mnWindowList"))) {
         a->setChecked(s.WindowList);
-        a->setEnabled(!s.FileNavigator);
+        a->setEnabled(browserPanel_->isVisibleTo(this));
     }
     windowList_->setEnabled(s.WindowList);
     if (QToolBar *rotation = ToolBar(QStringLiteral("3D rotation")))
         rotation->move(s.ToolsWindowLeft, s.ToolsWindowTop);
-    browserPanel_->setVisible(false); // the file browser comes with its own module
+    if (QAction *tools = Command(QStringLiteral("mnTools")))
+        tools->setChecked(s.ToolsWindowVisible);
+    UpdateRotationBar();
     RebuildRecentMenu();
 }
 

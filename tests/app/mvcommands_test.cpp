@@ -10,6 +10,7 @@
 #include "app/paintpanel.h"
 #include "app/profilefolder.h"
 #include "app/toolwindows.h"
+#include "engine/fractalsettings.h"
 #include "engine/globals.h"
 #include "engine/mandelfractal.h"
 #include "engine/messages.h"
@@ -29,6 +30,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QUrl>
@@ -682,6 +684,51 @@ TEST_F(Commands, RotationButtonsCanBeUndone)
     form->RotateActive(2, Qt::NoModifier);
     EXPECT_EQ(m->Fractal->ViewX, x);
     EXPECT_TRUE(m->UndoList.isEmpty());
+}
+
+TEST_F(Commands, RotationBarFollowsItsToggleAndTheWindowKind)
+{
+    RegisterFractalFormClass(TDocumentKind::Attractor, TCustomFractalForm::ClassOf<TRotForm>("TRotForm"));
+    RegisterRotationKind(QStringLiteral("TRotForm"), {false, [](TCustomFractal &) {}});
+    QToolBar *bar = form->ToolBar("3D rotation");
+    TCustomFractalForm *turnable = form->NewFractalWindow(TDocumentKind::Attractor);
+    EXPECT_FALSE(bar->isVisible()); // not wanted yet
+    form->Command("mnTools")->trigger();
+    EXPECT_TRUE(MainSettings().ToolsWindowVisible);
+    EXPECT_TRUE(bar->isVisible());
+    TCustomFractalForm *flat = form->NewFractalWindow(TDocumentKind::Mandel);
+    EXPECT_FALSE(bar->isVisible());
+    Activate(turnable);
+    EXPECT_TRUE(bar->isVisible());
+    // Closing the bar itself releases the toggle and the setting.
+    bar->close();
+    EXPECT_FALSE(form->Command("mnTools")->isChecked());
+    EXPECT_FALSE(MainSettings().ToolsWindowVisible);
+    Activate(flat);
+    Activate(turnable);
+    EXPECT_FALSE(bar->isVisible());
+}
+
+TEST_F(Commands, JpegQualityPopupSetsTheQualityInStepsOfFive)
+{
+    const int saved = FractalSettings().JpegQuality;
+    FractalSettings().JpegQuality = 80;
+    QPointer<QWidget> popup = form->ShowJpegQualityPopup(QPoint(10, 10));
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(popup->size(), QSize(80, 196));
+    auto *bar = popup->findChild<QSlider *>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->value(), 16);
+    bar->setValue(7);
+    EXPECT_EQ(FractalSettings().JpegQuality, 35);
+    popup->close();
+    FlushDeletes();
+    EXPECT_FALSE(popup);
+    FractalSettings().JpegQuality = 62; // 12.4 rounds to 12
+    popup = form->ShowJpegQualityPopup(QPoint(10, 10));
+    EXPECT_EQ(popup->findChild<QSlider *>()->value(), 12);
+    popup->close();
+    FractalSettings().JpegQuality = saved;
 }
 
 TEST_F(Commands, MenusHoldThePartsItemsInOrder)
