@@ -225,7 +225,7 @@ void TMVMainForm::Gate(QAction *action, std::function<bool()> available)
 
 bool TMVMainForm::Available(const QAction *action) const
 {
-    const auto it = gates_.constFind(action);
+    const auto it = gates_.constFind(const_cast<QAction *>(action));
     return it == gates_.constEnd() || it.value()();
 }
 
@@ -323,6 +323,8 @@ void TMVMainForm::CreateCommands()
     wallpaper->setObjectName(QStringLiteral("mnWallpaper"));
     wallpaper->menuAction()->setWhatsThis(QStringLiteral("Sets the current image as the Windows wallpaper"));
     menus_.insert(QStringLiteral("Wallpaper"), wallpaper);
+    doc(wallpaper->menuAction());
+    Gate(wallpaper->menuAction(), [] { return static_cast<bool>(WallpaperService()); });
     const char *wlpNames[] = {"mnWlpTile", "mnWlpCenter", "mnWlpStretch"};
     const char *wlpTexts[] = {"&Tile", "&Center", "&Stretch"};
     const char *wlpDescriptions[] = {"Wallpaper: tile", "Wallpaper: centered", "Wallpaper: stretch (fit to screen)"};
@@ -362,9 +364,10 @@ void TMVMainForm::CreateCommands()
     connect(exit, &QAction::triggered, this, &QWidget::close);
     connect(file, &QMenu::aboutToShow, this, [this, printerSetup] {
         printerSetup->setEnabled(!QPrinterInfo::availablePrinterNames().isEmpty());
+        // Commands that need no window follow their modules at once.
         for (auto it = gates_.constBegin(); it != gates_.constEnd(); ++it)
-            if (!documentCommands_.contains(const_cast<QAction *>(it.key())))
-                const_cast<QAction *>(it.key())->setEnabled(it.value()());
+            if (!documentCommands_.contains(it.key()))
+                it.key()->setEnabled(it.value()());
     });
     printerSetup->setEnabled(!QPrinterInfo::availablePrinterNames().isEmpty());
     bar("File")->addAction(open);
@@ -497,6 +500,7 @@ void TMVMainForm::CreateCommands()
     iterationsCombo_ = new QComboBox(this);
     iterationsCombo_->setObjectName(QStringLiteral("cbAttrIter"));
     iterationsCombo_->setEditable(true);
+    iterationsCombo_->setInsertPolicy(QComboBox::NoInsert);
     iterationsCombo_->setMaxVisibleItems(17);
     for (const char *text : kIterationCounts)
         iterationsCombo_->addItem(QString::fromUtf8(text).rightJustified(12, QLatin1Char(' ')));
@@ -707,7 +711,6 @@ void TMVMainForm::CreateCommands()
     rotation->setWindowFlags(Qt::Tool);
     rotation->setWindowTitle(QStringLiteral("3D rotation"));
     rotation->setMovable(false);
-    rotation->installEventFilter(this);
     rotation->hide();
     struct RotItem
     {
@@ -742,9 +745,6 @@ void TMVMainForm::CreateCommands()
     rotation->addWidget(grid);
     bar("Custom 1")->hide();
     bar("Custom 2")->hide();
-
-    // Status panel 4: a double click edits the project information.
-    panels_[4]->installEventFilter(this);
 
     setAcceptDrops(true);
 }

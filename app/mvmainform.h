@@ -222,7 +222,8 @@ public:
 
 protected:
     bool event(QEvent *event) override;
-    // Hints of every widget are shown only with ShowHints on.
+    // Hints of every widget are shown only with ShowHints on. Also: a double click on status
+    // panel 4 edits the project information; closing the 3D rotation bar releases its toggle.
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -262,7 +263,7 @@ private:
     QMap<QString, QAction *> commands_;
     QList<QAction *> documentCommands_; // enabled by EnableDocumentCommands
     QList<QAction *> kindCommands_;     // only disabled by DisableDocumentCommands
-    QMap<const QAction *, std::function<bool()>> gates_;
+    QMap<QAction *, std::function<bool()>> gates_;
     QList<QAction *> sizeItems_;
     QAction *customSize_ = nullptr;
     QAction *windowListStart_ = nullptr;

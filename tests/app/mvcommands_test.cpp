@@ -29,6 +29,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -499,6 +500,14 @@ TEST_F(Commands, CommandsReachTheActiveWindowWithTheirMessages)
     }
     for (const auto &r : other->received)
         EXPECT_EQ(std::get<0>(r), int(UM_RENDER_COMMAND)); // only the refresh after opening
+
+    // A double click on the sign panel edits the project information.
+    w->received.clear();
+    QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(form->StatusPanel(4), &click);
+    ASSERT_EQ(w->received.size(), 1u);
+    EXPECT_EQ(w->received[0], std::make_tuple(int(UM_PROJECT_INFO), qintptr(0), qintptr(0)));
 
     // The stop image turns Start into Stop.
     form->SetStartStopCommand("Stop rendering", QKeySequence(Qt::Key_Escape), kImageStopRendering);
