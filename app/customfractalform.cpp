@@ -39,16 +39,6 @@ QString FileExtension(const QString &fileName)
     return dot < 0 ? QString() : name.mid(dot);
 }
 
-// The built-in background tile shown behind a small image when no bitmap file is set.
-QPixmap BuiltInBackground()
-{
-    QPixmap tile(32, 32);
-    tile.fill(QColor(0x80, 0x80, 0x80));
-    QPainter p(&tile);
-    p.fillRect(0, 0, 16, 16, QColor(0x78, 0x78, 0x78));
-    p.fillRect(16, 16, 16, 16, QColor(0x78, 0x78, 0x78));
-    return tile;
-}
 
 QMdiSubWindow *SubWindowOf(const QWidget *w)
 {
@@ -56,6 +46,22 @@ QMdiSubWindow *SubWindowOf(const QWidget *w)
 }
 
 } // namespace
+
+QPixmap BackgroundBitmap(const QString &file)
+{
+    QPixmap bitmap;
+    if (!file.isEmpty() && QFileInfo(file).isFile())
+        bitmap.load(file);
+    if (!bitmap.isNull())
+        return bitmap;
+    // The built-in tile: a quiet grey check.
+    QPixmap tile(32, 32);
+    tile.fill(QColor(0x80, 0x80, 0x80));
+    QPainter p(&tile);
+    p.fillRect(0, 0, 16, 16, QColor(0x78, 0x78, 0x78));
+    p.fillRect(16, 16, 16, 16, QColor(0x78, 0x78, 0x78));
+    return tile;
+}
 
 std::function<std::unique_ptr<QPrinter>()> TCustomFractalForm::PrinterSource = [] {
     return std::make_unique<QPrinter>(QPrinter::HighResolution);
@@ -483,13 +489,7 @@ void TCustomFractalForm::SetBackground()
     QBrush brush(QColor(0x80, 0x80, 0x80));
     const TFractalFormOptions &opt = FractalFormOptions();
     if (opt.BitmapBkgr) {
-        QPixmap bitmap;
-        if (!opt.Wallpapers2.isEmpty() && QFileInfo(opt.Wallpapers2).isFile())
-            bitmap.load(opt.Wallpapers2);
-        if (bitmap.isNull())
-            bitmap = BuiltInBackground();
-        if (!bitmap.isNull())
-            brush = QBrush(bitmap);
+        brush = QBrush(BackgroundBitmap(opt.Wallpapers2));
     }
     QWidget *area = ScrollBox1->viewport();
     QPalette pal = area->palette();

@@ -10,6 +10,7 @@
 // Creation runs in two steps, because the kind's document comes from a virtual operation:
 // construct the window, then Initialize(). The helpers Create<Kind>() and
 // CreateSized<Kind>(w, h) do both.
+#include <QPixmap>
 #include "app/fractalformhost.h"
 #include "app/toolwindows.h"
 #include "engine/customfractal.h"
@@ -199,3 +200,7 @@ private:
     bool wasActive_ = false;
     QMetaObject::Connection subWindowState_;
 };
+
+// The background behind windows and small images: the bitmap file when it can be read, else
+// the built-in tile.
+QPixmap BackgroundBitmap(const QString &file);

@@ -50,16 +50,6 @@ const QString kFoundQuestion = QStringLiteral("Fractal recovery spot was found. 
 const QStringList kExtraRecoveryNames = {QStringLiteral("recovery_orbit.fro"),
                                          QStringLiteral("recovery.fro")};
 
-QPixmap BuiltInTile()
-{
-    QPixmap tile(32, 32);
-    tile.fill(QColor(0x80, 0x80, 0x80));
-    QPainter p(&tile);
-    p.fillRect(0, 0, 16, 16, QColor(0x78, 0x78, 0x78));
-    p.fillRect(16, 16, 16, 16, QColor(0x78, 0x78, 0x78));
-    return tile;
-}
-
 // Digits grouped from the right in threes by single spaces; the first group takes what the
 // pattern's groups cannot hold.
 QString GroupDigits(qint64 value, int groups)
@@ -391,13 +381,7 @@ void TMVMainForm::ApplyBackgroundSetting()
         SetBackgroundBitmap(QPixmap());
         return;
     }
-    QPixmap bitmap;
-    const QString file = MainSettings().Wallpapers;
-    if (!file.isEmpty() && QFileInfo(file).isFile())
-        bitmap.load(file);
-    if (bitmap.isNull())
-        bitmap = BuiltInTile();
-    SetBackgroundBitmap(bitmap);
+    SetBackgroundBitmap(BackgroundBitmap(MainSettings().Wallpapers));
 }
 
 // ---- first show --------------------------------------------------------------------------
