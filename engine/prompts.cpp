@@ -96,52 +96,44 @@ PromptAnswer ScriptedPrompts::message(const QString &caption, const QString &tex
     return a;
 }
 
+namespace {
+
+// The next scripted answer from a queue; an empty answer (counted) when the script has none.
+template <class T> T TakeNext(std::deque<T> &queue, int &unanswered)
+{
+    if (queue.empty()) {
+        ++unanswered;
+        return T();
+    }
+    T v = std::move(queue.front());
+    queue.pop_front();
+    return v;
+}
+
+} // namespace
+
 QString ScriptedPrompts::openFileName(FileRequest &request)
 {
     calls_.push_back({Call::OpenFile, request.caption, request.folder});
-    if (files_.empty()) {
-        ++unanswered_;
-        return QString();
-    }
-    QString f = files_.front();
-    files_.pop_front();
-    return f;
+    return TakeNext(files_, unanswered_);
 }
 
 QStringList ScriptedPrompts::openFileNames(FileRequest &request)
 {
     calls_.push_back({Call::OpenFiles, request.caption, request.folder});
-    if (fileLists_.empty()) {
-        ++unanswered_;
-        return QStringList();
-    }
-    QStringList f = fileLists_.front();
-    fileLists_.pop_front();
-    return f;
+    return TakeNext(fileLists_, unanswered_);
 }
 
 QString ScriptedPrompts::saveFileName(FileRequest &request)
 {
     calls_.push_back({Call::SaveFile, request.caption, request.folder});
-    if (files_.empty()) {
-        ++unanswered_;
-        return QString();
-    }
-    QString f = files_.front();
-    files_.pop_front();
-    return f;
+    return TakeNext(files_, unanswered_);
 }
 
 QString ScriptedPrompts::folderName(const QString &caption, const QString &folder)
 {
     calls_.push_back({Call::Folder, caption, folder});
-    if (files_.empty()) {
-        ++unanswered_;
-        return QString();
-    }
-    QString f = files_.front();
-    files_.pop_front();
-    return f;
+    return TakeNext(files_, unanswered_);
 }
 
 int ScriptedPrompts::runModal(QDialog &dialog)

@@ -246,7 +246,7 @@ QStringList IniFile::readSections() const
     return out;
 }
 
-QStringList IniFile::readSection(const QString &section) const
+QStringList IniFile::sectionLines(const QString &section, bool withValues) const
 {
     QStringList out;
     int h = findSection(section);
@@ -256,27 +256,16 @@ QStringList IniFile::readSection(const QString &section) const
     QByteArray k, v;
     for (int i = h + 1; i < end; ++i) {
         const QByteArray &l = lines_[static_cast<size_t>(i)];
-        if (!l.trimmed().startsWith(';') && keyOfLine(l, k, v))
-            out << FromWin1252(k);
+        if (l.trimmed().startsWith(';') || !keyOfLine(l, k, v))
+            continue;
+        out << (withValues ? FromWin1252(k) + '=' + FromWin1252(v) : FromWin1252(k));
     }
     return out;
 }
 
-QStringList IniFile::readSectionValues(const QString &section) const
-{
-    QStringList out;
-    int h = findSection(section);
-    if (h < 0)
-        return out;
-    int end = sectionEnd(h);
-    QByteArray k, v;
-    for (int i = h + 1; i < end; ++i) {
-        const QByteArray &l = lines_[static_cast<size_t>(i)];
-        if (!l.trimmed().startsWith(';') && keyOfLine(l, k, v))
-            out << FromWin1252(k) + '=' + FromWin1252(v);
-    }
-    return out;
-}
+QStringList IniFile::readSection(const QString &section) const { return sectionLines(section, false); }
+
+QStringList IniFile::readSectionValues(const QString &section) const { return sectionLines(section, true); }
 
 void IniFile::eraseSection(const QString &section)
 {

@@ -63,6 +63,7 @@ private:
     int findSection(const QString &section) const;            // index of the header line or -1
     int sectionEnd(int header) const;                          // index past the section's lines
     int findKey(int header, const QString &key) const;         // line index or -1
+    QStringList sectionLines(const QString &section, bool withValues) const;
     void changed();
 
     QString path_;
