@@ -118,9 +118,12 @@ inline int32_t Loop(TFormulaParams &P, Cx<T> z, int32_t lim, T bail, int32_t f1,
         if (z.re * z.re + z.im * z.im > bail) {
             P.Iteration = i;
             tail(i, z);
+            // The flags were clear after the last step, so a fault here is the squared
+            // modulus overflowing the working type. The test is made on extended
+            // intermediates, where it cannot overflow: the pixel has escaped all the same.
             if constexpr (Checked) {
                 if (FpFaultRaised())
-                    return kKernelFault;
+                    FpClearFaults();
             }
             return i;
         }

@@ -211,6 +211,25 @@ TYPED_TEST(CalcFormulaTest, FaultEndsThePixelWhereATrapWould)
     SetKernelFaultsMasked(false);
 }
 
+// A squared modulus too large for the working type in the escape test is still an escape
+// (the test is made on extended intermediates, which never overflow there): a pixel whose
+// finite z jumps far past a large bailout escapes at that iteration in every precision.
+TYPED_TEST(CalcFormulaTest, EscapeTestOverflowStillEscapes)
+{
+    struct Case { int32_t number; float bailOut; long double x; int32_t result; };
+    const Case cases[] = {
+        {0, 1e30f, 1e14L, 2}, // z1 = 1e28 + 1e14, |z1|^2 = 1e56
+        {4, 1e6f, 900, 2},    // z1 = 900^8 + 900 = 4.3e23, |z1|^2 = 1.9e47
+    };
+    for (const Case &c : cases) {
+        OrbitFixture f(50, c.number);
+        f.P.BailOut = c.bailOut;
+        EXPECT_EQ(CalcFormula<TypeParam>(f.P, c.x, 0), c.result) << c.number;
+        EXPECT_EQ(f.P.Iteration, c.result) << c.number;
+        EXPECT_FALSE(std::fetestexcept(FE_OVERFLOW)) << c.number;
+    }
+}
+
 // Formula 90 guards its step: a fault there ends the pixel as escaped at that iteration.
 TEST(CalcFormula90, FaultInTheGuardedStepEscapes)
 {
