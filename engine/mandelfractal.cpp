@@ -101,9 +101,13 @@ void TMandelFractal::SelectEntries()
     case 3:
         index = Precision - 1;
         break;
-    case 0:
-        index = AutomaticEntryIndex(ViewW / static_cast<long double>(Width > 1 ? Width - 1 : 1));
+    case 0: {
+        // Pixel size ViewW / (Width - 1): a document that has no size yet (width 0) gets a
+        // negative one and so the extended kernels, whatever its view.
+        const long double steps = static_cast<long double>(Width) - 1;
+        index = AutomaticEntryIndex(steps != 0 ? ViewW / steps : ViewW);
         break;
+    }
     default:
         return; // stored; the kernels stay
     }

@@ -232,6 +232,15 @@ TEST(MandelPrecision, AutomaticChoiceByPixelSize)
         d.ViewW = 3; // zooming does not judge again
         EXPECT_EQ(d.EntryIndex(), c.entry);
     }
+    {
+        // Without a size yet (batch and preview documents before SetSize): extended, even for
+        // a wide view.
+        TMandelFractal d(nullptr);
+        d.SetPrecision(1);
+        d.ViewW = 3;
+        d.SetPrecision(0);
+        EXPECT_EQ(d.EntryIndex(), 2);
+    }
     EXPECT_EQ(TMandelFractal::AutomaticEntryIndex(1e-7L), 0);
     EXPECT_EQ(TMandelFractal::AutomaticEntryIndex(std::nextafter(1e-7L, 0.0L)), 1);
     EXPECT_EQ(TMandelFractal::AutomaticEntryIndex(1e-16L), 1);
