@@ -429,7 +429,7 @@ bool TCustomFractalForm::PrintImage(QPrinter &printer)
         return true;
     } catch (const std::exception &e) {
         prompts().message(QStringLiteral("Morvelle"),
-                          QStringLiteral("Can not print image !  Error message:\n") +
+                          QStringLiteral("Can not print image !  Error message:\r\n") +
                               QString::fromUtf8(e.what()),
                           PromptIcon::Error, PromptButtons::Ok);
         try {

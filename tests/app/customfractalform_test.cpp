@@ -511,7 +511,7 @@ TEST_F(FractalForm, PrintFailureIsReported)
     };
     EXPECT_EQ(SendUmMessage(f->Handle(), UM_PRINT), 1);
     ASSERT_EQ(prompts.calls().size(), 1u);
-    EXPECT_TRUE(prompts.calls()[0].text.startsWith("Can not print image !  Error message:"));
+    EXPECT_TRUE(prompts.calls()[0].text.startsWith("Can not print image !  Error message:\r\n"));
     EXPECT_EQ(prompts.calls()[0].icon, PromptIcon::Error);
 }
 
