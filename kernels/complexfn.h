@@ -461,3 +461,13 @@ template <class T> inline void CPowerEps(T &x, T &y, T a, T b, T eps)
 }
 
 template <class T> inline void CPower(T &x, T &y, T a, T b) { CPowerEps(x, y, a, b, KernelConst<T>::DivEps); }
+
+// The selector lists' items, in code order (four of them end in a blank, as the lists show them).
+inline constexpr const char *FunctionSelectorNames[42] = {
+    "CIdent",   "CCos",       "CTan",       "CTanh",      "CCotan",    "CCotanh", "CFlip",
+    "CConj",    "CZero",      "CASin",      "CASinh",     "CACos",     "CACosh",  "CATan",
+    "CATanh",   "CCabs",      "CAbs",       "CSqrt",      "CFloor",    "CCeil",   "CTrunc",
+    "CRound",   "COne ",      "CSin",       "CCosxx ",    "CSinh",     "CCosh",   "CExp",
+    "CLog ",    "CSqr",       "CRecip ",    "CTriple",    "CFour",     "CSqrRecip", "CTripRecip",
+    "CFourRecip", "CSin(Z*Z)", "CCos(Z*Z)", "CReal",      "CImag",     "CAbs2",   "CCosh2",
+};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "kernels/complexfn.h"
@@ -213,4 +214,19 @@ TYPED_TEST(ComplexFnTest, CPowerIsTheScaledPower)
     T x = 1e6, y = 0;
     CPower<T>(x, y, T(1000), T(0));
     EXPECT_EQ(x, static_cast<T>(std::exp(static_cast<long double>(KernelConst<T>::ExpLimit))));
+}
+
+TEST(FunctionSelectorNames, CodeOrderAndTrailingBlanks)
+{
+    EXPECT_STREQ(FunctionSelectorNames[0], "CIdent");
+    EXPECT_STREQ(FunctionSelectorNames[22], "COne ");
+    EXPECT_STREQ(FunctionSelectorNames[24], "CCosxx ");
+    EXPECT_STREQ(FunctionSelectorNames[28], "CLog ");
+    EXPECT_STREQ(FunctionSelectorNames[30], "CRecip ");
+    EXPECT_STREQ(FunctionSelectorNames[36], "CSin(Z*Z)");
+    EXPECT_STREQ(FunctionSelectorNames[41], "CCosh2");
+    int blanks = 0;
+    for (const char *n : FunctionSelectorNames)
+        blanks += n[std::strlen(n) - 1] == ' ';
+    EXPECT_EQ(blanks, 4);
 }
