@@ -394,8 +394,10 @@ void T_MandelForm::PaintBox1MouseDown(Qt::MouseButton button, Qt::KeyboardModifi
     }
     if (button != Qt::LeftButton)
         return;
+    // Panning previews images below 640 x 640 only (the limit was set on a panel that carried a
+    // 2-pixel edge on each side; this panel is the image itself).
     const int pw = PaintBox1->width(), ph = PaintBox1->height();
-    if (Box.BoxState == kBoxNone && (mods & Qt::ControlModifier) && pw < 644 && ph < 644) {
+    if (Box.BoxState == kBoxNone && (mods & Qt::ControlModifier) && pw + 4 < 644 && ph + 4 < 644) {
         mouse.PanStartX = x;
         mouse.PanStartY = y;
         mouse.PanX = x;

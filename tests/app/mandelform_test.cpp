@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -289,6 +290,17 @@ TEST_F(MandelForm, CtrlDragPansWithAShiftedPreviewAndRestartsOnRelease)
     EXPECT_EQ(double(doc->ViewX), double(now.X));
     EXPECT_EQ(UndoCount(), undo + 1);
     WaitForRender(doc);
+
+    // Only images below 640 pixels on both axes pan; a Ctrl press on a larger one starts a box.
+    const std::tuple<int, int, bool> sizes[] = {{639, 8, true}, {640, 8, false}, {8, 640, false}};
+    for (const auto &[w, h, pans] : sizes) {
+        SendUmMessage(form->Handle(), UM_SET_IMAGE_SIZE, w, h);
+        WaitForRender(doc);
+        Mouse(panel(), QEvent::MouseButtonPress, Qt::LeftButton, QPoint(2, 2), Qt::ControlModifier);
+        EXPECT_EQ(NavigationMouse().MouseMode == kMousePanning, pans) << w << " x " << h;
+        Mouse(panel(), QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(2, 2), Qt::ControlModifier);
+        WaitForRender(doc);
+    }
 }
 
 TEST_F(MandelForm, WheelZoomsOneStepPerTurnOnlyWhenSwitchedOn)
