@@ -176,8 +176,10 @@ void TFPal::GetColor(TPalColor &out, float V1, float V2, float V3, float limit) 
     const LD M = limit;
     const int32_t type = PaletteType;
 
-    // 3. Iteration mapping (not for the curve types).
-    if (!(type >= 1 && type <= 3) && IterChanging != 0) {
+    // 3. Iteration mapping: for the standard, formula and gradient types only (the curve types
+    // map inside CurveColor; the types without a colour function map nothing).
+    const bool mapped = type == 0 || (type >= 4 && type <= 11) || type == ptGradient;
+    if (mapped && IterChanging != 0) {
         V1 = MapIteration(IterChanging, V1, M, g);
         V2 = MapIteration(IterChanging, V2, M, g);
         V3 = MapIteration(IterChanging, V3, M, g);

@@ -313,6 +313,14 @@ TEST(FPalColor, ValuesThatAreNotFiniteOrFaultGiveTheInfinityColour)
         else
             EXPECT_TRUE(ColorIs(col, {1, 2, 3})) << c.type << " " << c.ic << " " << c.v;
     }
+    // A type without a colour function is grey and maps no value, so no mapping fault reaches it.
+    for (const Case &c : std::initializer_list<Case>{{12, 2, 5, 0}, {-1, 7, 1e20f, 100}, {50, 1, 5, 100}}) {
+        TFPal p;
+        p.PaletteType = c.type;
+        p.IterChanging = c.ic;
+        p.InfinityColor = kInf;
+        EXPECT_TRUE(ColorIs(p.GetColor(c.v, c.v, c.v, c.limit), {128, 128, 128})) << c.type << " " << c.ic;
+    }
     // Huge values in the trigonometric types are colours: sine and cosine of arguments of 2^63
     // and more are taken as 0.
     for (int type : {4, 5, 7, 8, 9, 10, 11}) {
