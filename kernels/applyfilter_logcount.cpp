@@ -33,7 +33,7 @@ template <int Filter, class T> void AreaFilterRun(FilterFrame<T> &f)
 {
     using G = FilterOut<T>;
     constexpr T divEps = KernelConst<T>::DivEps;
-    constexpr T hi = static_cast<T>(kFilterClamp);
+    constexpr T hi = static_cast<T>(1e15L); // the working type's 1e15, not the 32-bit bound
     const T c = Filter == 95 ? KernelConst<T>::SmallValue : static_cast<T>(kFilterTiny);
     const T a0 = AreaMagnitude<Filter, T>(f.X0, f.Y0, f.X0 * f.X0 + f.Y0 * f.Y0);
     const T den = a0 * a0 + c;

@@ -325,6 +325,22 @@ TYPED_TEST(ApplyFilterTyped, AreaFiltersMatchIndependentFigures)
     }
 }
 
+// The area clamp bound is 1e15 in the working type (the 32-bit float 1e15 is 999999986991104):
+// 999999995000000 stays below it, 2e15 becomes 1e15. The 32-bit copy clamps both to 1e8 first.
+TYPED_TEST(ApplyFilterTyped, AreaClampIsTheWorkingTypesBound)
+{
+    using T = TypeParam;
+    if constexpr (!std::is_same_v<T, float>) {
+        const auto v0 = [](long double x) {
+            OrbitRecord r({{0.5L, 0.5L}, {x, 0.25L}}, 95);
+            ApplyFilter<T>(r.P);
+            return r.P.FilterValues[0];
+        };
+        EXPECT_EQ(v0(2e15L), v0(1e15L));
+        EXPECT_NE(v0(999999995000000.0L), v0(1e15L));
+    }
+}
+
 // ---- faults, NaN, the orbit length ----
 
 // n = 0: the finishing division of the area filters faults; the values are dropped and the
