@@ -942,6 +942,9 @@ void T_MandelForm::ResizeImage(int width, int height)
         return;
     TCustomFractalForm::ResizeImage(width, height);
     FitWindow();
+    // A new size is shown from its top-left corner.
+    ScrollBox1->horizontalScrollBar()->setValue(0);
+    ScrollBox1->verticalScrollBar()->setValue(0);
     PaintBox1->update();
     // Compared with the size the view was shown at, not only the size before this call: a
     // window created at a size has its document resized before it gets here.

@@ -21,6 +21,8 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -172,6 +174,22 @@ TEST_F(MandelForm, WindowCreatedAtASizeKeepsTheViewCentreAndRenders)
     WaitForRender(d);
     wide->Modified = false;
     delete wide.data();
+}
+
+TEST_F(MandelForm, NewImageSizeStartsAtTheTopLeftCorner)
+{
+    form->showMaximized(); // a maximized window keeps its size: a large image scrolls
+    SendUmMessage(form->Handle(), UM_SET_IMAGE_SIZE, 1000, 800);
+    doc->Stop();
+    QScrollBar *h = form->ScrollBox1->horizontalScrollBar(), *v = form->ScrollBox1->verticalScrollBar();
+    ASSERT_GT(h->maximum(), 100);
+    ASSERT_GT(v->maximum(), 100);
+    h->setValue(100);
+    v->setValue(100);
+    SendUmMessage(form->Handle(), UM_SET_IMAGE_SIZE, 1010, 810);
+    doc->Stop();
+    EXPECT_EQ(h->value(), 0);
+    EXPECT_EQ(v->value(), 0);
 }
 
 TEST_F(MandelForm, ValueAndCoordinateReadoutFollowThePointer)
