@@ -3,6 +3,7 @@
 #include "app/paintpanel.h"
 #include "engine/fractalsettings.h"
 #include "engine/hourglass.h"
+#include "engine/imagesave.h"
 #include "engine/messages.h"
 #include "engine/prompts.h"
 
@@ -318,14 +319,12 @@ void TCustomFractalForm::RemoveOwnRecovery()
 
 void TCustomFractalForm::SaveBitmap(const QString &fileName)
 {
-    // The document's image writer arrives with the image output; until then a plain BMP of
-    // the rendered area.
+    // The document's own image writer: a BMP file at full size, without filter.
     if (!Fractal)
         return;
-    const QImage img = Fractal->ToImage();
-    if (img.isNull() || !img.save(fileName, "BMP"))
-        throw std::runtime_error(
-            QStringLiteral("Unable to write to %1").arg(fileName).toUtf8().constData());
+    const TImageSaveResult r = SaveImage(*Fractal, ifBMP, fileName, -1);
+    if (!r.Ok)
+        throw std::runtime_error(r.Message.toUtf8().constData());
 }
 
 void TCustomFractalForm::LoadPaletteFile(const QString &) {}

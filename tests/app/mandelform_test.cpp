@@ -8,6 +8,7 @@
 #include "engine/fpal.h"
 #include "engine/fractalthread.h"
 #include "engine/globals.h"
+#include "engine/imagesave.h"
 #include "engine/mandelfractal.h"
 #include "engine/messages.h"
 #include "engine/prompts.h"
@@ -16,6 +17,7 @@
 #include "tests/app/fractalformfakes.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QImage>
@@ -190,6 +192,18 @@ TEST_F(MandelForm, NewImageSizeStartsAtTheTopLeftCorner)
     doc->Stop();
     EXPECT_EQ(h->value(), 0);
     EXPECT_EQ(v->value(), 0);
+}
+
+TEST_F(MandelForm, SaveBitmapWritesTheDocumentsImageFile)
+{
+    const QString path = dir.path() + "/shot.bmp", reference = dir.path() + "/reference.bmp";
+    form->SaveBitmap(path);
+    ASSERT_TRUE(SaveImage(*doc, 0, reference, -1).Ok);
+    QFile a(path), b(reference);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll()) << "the document's own BMP writer, without filter";
+    EXPECT_THROW(form->SaveBitmap(dir.path() + "/no/such/folder/shot.bmp"), std::exception);
 }
 
 TEST_F(MandelForm, ValueAndCoordinateReadoutFollowThePointer)
