@@ -30,10 +30,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -62,6 +64,28 @@ QString GroupDigits(qint64 value, int groups)
     }
     parts.prepend(digits);
     return (value < 0 ? QStringLiteral("-") : QString()) + parts.join(QLatin1Char(' '));
+}
+
+// The application's hint timing: a hint shows after the mouse has rested 1000 ms on a widget.
+class THintTimingStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_ToolTip_WakeUpDelay)
+            return 1000;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+void ApplyHintTiming()
+{
+    if (dynamic_cast<THintTimingStyle *>(QApplication::style()))
+        return;
+    // The proxy owns its base, so it gets a fresh copy of the current style.
+    QApplication::setStyle(new THintTimingStyle(QStyleFactory::create(QApplication::style()->name())));
 }
 
 } // namespace
@@ -154,6 +178,8 @@ TMVMainForm::TMVMainForm(QWidget *parent) : QMainWindow(parent)
     setlocale(LC_NUMERIC, "C");
     FractalFormOptions().UNDOenabled = true;
     FractalFormOptions().MaxUNDOlevels = 128;
+    // 6. Hint timing.
+    ApplyHintTiming();
     // 7. The kernel entry table is a constant table of the kernels (one pair per precision).
     // 8. Settings.
     LoadSettings(ProfileFolder + QStringLiteral("fractal.ini"));

@@ -15,6 +15,7 @@
 #include "tests/app/fractalformfakes.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <atomic>
@@ -114,6 +116,7 @@ TEST_F(MainForm, CreationCaptionStatusBarAndSettings)
     EXPECT_EQ(f->windowTitle(), "Morvelle 2.02 ");
     EXPECT_EQ(ProfileFolder, profile);
     EXPECT_EQ(f->minimumSize(), QSize(540, 420));
+    EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 1000);
     EXPECT_EQ(f->geometry(), QRect(40, 50, 900, 700));
     EXPECT_EQ(FractalFormOptions().MaxUNDOlevels, 9);
     const int widths[] = {64, 4, 56, 4, 20, 4, 21, 300, 4, 160, 4};
