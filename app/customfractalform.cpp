@@ -339,9 +339,9 @@ void TCustomFractalForm::ResizeImage(int width, int height)
     }
     Fractal->SetSize(width, height);
     PaintBox1->setFixedSize(Fractal->Width, Fractal->Height);
-    // Fit the window around the image while it is not maximized.
+    // Fit the window around the image while it is neither maximized nor minimized.
     QWidget *frame = SubWindowOf(this) ? static_cast<QWidget *>(SubWindowOf(this)) : this;
-    if (!frame->isMaximized()) {
+    if (!frame->isMaximized() && !frame->isMinimized()) {
         resize(Fractal->Width, Fractal->Height);
         if (frame != this)
             frame->adjustSize();

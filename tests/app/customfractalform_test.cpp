@@ -331,6 +331,24 @@ TEST_F(FractalForm, CloseQueryInsideMdiArea)
     EXPECT_TRUE(area.subWindowList().isEmpty());
 }
 
+TEST_F(FractalForm, MinimizedWindowKeepsItsSizeWhenTheImageIsResized)
+{
+    QMdiArea area;
+    area.resize(800, 600);
+    TTestForm *f = NewSizedForm(40, 30);
+    QMdiSubWindow *sub = area.addSubWindow(f);
+    area.show();
+    sub->show();
+    sub->showMinimized();
+    const QSize minimized = sub->size();
+    EXPECT_EQ(SendUmMessage(f->Handle(), UM_SET_IMAGE_SIZE, 200, 150), 1);
+    EXPECT_EQ(f->Doc()->Width, 200);
+    EXPECT_EQ(f->PaintBox1->size(), QSize(200, 150));
+    EXPECT_TRUE(sub->isMinimized());
+    EXPECT_EQ(sub->size(), minimized);
+    f->Modified = false;
+}
+
 TEST_F(FractalForm, ActivationInsideMdiAreaDrivesTheDocumentCommands)
 {
     QMdiArea area;
