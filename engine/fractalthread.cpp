@@ -6,6 +6,7 @@
 #include "engine/globals.h"
 #include "engine/paintpanel.h"
 #include "platform/fpfault.h"
+#include "platform/numeric.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -536,7 +537,7 @@ void TMandelThread::Compute()
             if (T.Panel)
                 ColumnDone();
             else if (x % 8 == 0 && T.NotifyWindow)
-                PostProgress(std::llround(x * 1000.0 / width), Stage());
+                PostProgress(RoundToInt64(x * 1000.0L / width), Stage()); // halves to even
         }
     }
 }

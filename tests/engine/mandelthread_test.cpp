@@ -340,6 +340,27 @@ TEST(MandelRender, MessagesOfAFullRender)
         }
 }
 
+TEST(MandelRender, ProgressWithoutPanelRoundsHalvesToEven)
+{
+    InitWindowMessages();
+    RecordingWindow w;
+    TestImage image(128, 4, false);
+    image.target.NotifyWindow = w.handle;
+    TMandelThread t(MakeJob(image, &ReturnsOne, std::make_shared<CodePalette>()));
+    t.Start();
+    t.WaitFor();
+    DeliverPosted();
+    std::vector<qintptr> progress;
+    for (const RecordedMessage &m : w.renderMessages())
+        if (m.message == UM_RENDER_PROGRESS && m.lParam == 0)
+            progress.push_back(m.wParam);
+    // Every 8th column: 8 x 1000 / 128 = 62.5 -> 62, 24 -> 187.5 -> 188, 40 -> 312.5 -> 312.
+    ASSERT_EQ(progress.size(), 16u);
+    EXPECT_EQ(progress[1], 62);
+    EXPECT_EQ(progress[3], 188);
+    EXPECT_EQ(progress[5], 312);
+}
+
 TEST(MandelRender, RenderStoppedHalfwayStillEndsWithDoneAndKeepsTheRest)
 {
     InitWindowMessages();
