@@ -161,8 +161,11 @@ T_MandelForm::T_MandelForm(QWidget *parent) : TCustomFractalForm(parent)
         if (JuliaPreview)
             JuliaPreview->DrawToDC(&painter);
     };
-    if (QLayout *l = layout())
+    if (QLayout *l = layout()) {
+        // The panel sits right below the image: the window grows by its height, no more.
+        l->setSpacing(0);
         l->addWidget(JuliaPanel);
+    }
     JuliaPanel->installEventFilter(this);
     JuliaArea->installEventFilter(this);
 

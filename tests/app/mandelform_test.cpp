@@ -487,6 +487,21 @@ TEST_F(MandelForm, JuliaPreviewFollowsThePointerAndEnterSwitchesToIt)
     WaitForRender(form->JuliaPreview.get());
 }
 
+TEST_F(MandelForm, JuliaPanelGrowsTheWindowByItsHeightAndTheImageStillFits)
+{
+    form->show();
+    SendUmMessage(form->Handle(), UM_SET_IMAGE_SIZE, 300, 300);
+    doc->Stop();
+    SendUmMessage(form->Handle(), UM_JULIA_WINDOW);
+    doc->Stop();
+    ASSERT_TRUE(form->JuliaPanelVisible());
+    QCoreApplication::processEvents(); // the layout settles
+    EXPECT_EQ(form->size(), QSize(300, 300 + 126));
+    EXPECT_EQ(form->ScrollBox1->viewport()->size(), QSize(300, 300)) << "no gap above the panel";
+    EXPECT_FALSE(form->ScrollBox1->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(form->ScrollBox1->verticalScrollBar()->isVisible());
+}
+
 TEST_F(MandelForm, JuliaPanelOnlyForFormulasWithAJuliaForm)
 {
     for (int number : {1000, 600}) {
