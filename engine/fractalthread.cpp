@@ -417,7 +417,7 @@ TSampleResult TMandelThread::ComputeSample(TFormulaParams &P, long double re, lo
                 const long double dr = orbit[n - 1].real - orbit[n].real;
                 const long double di = orbit[n - 1].imag - orbit[n].imag;
                 long double e = (dr * dr + di * di) * 1e24L + 0.01L;
-                if (e > 1e8L)
+                if (!(e <= 1e8L)) // also NaN: no correction
                     e = 0;
                 smoothed = static_cast<float>(count + e * e);
             }
