@@ -85,7 +85,9 @@ void TmyLabel3d::SetTransparent(bool value)
 int TmyLabel3d::TextFlags() const
 {
     int flags = static_cast<int>(alignment()) | Qt::TextExpandTabs | Qt::TextWordWrap;
-    flags |= textFormat() == Qt::PlainText ? Qt::TextHideMnemonic : Qt::TextShowMnemonic;
+    // A plain-text label shows no accelerators: its "&" is an ordinary character.
+    if (textFormat() != Qt::PlainText)
+        flags |= Qt::TextShowMnemonic;
     return flags;
 }
 
@@ -93,7 +95,7 @@ QString TmyLabel3d::MeasuredText() const
 {
     const QString t = text();
     // An empty caption still takes the height of one line.
-    if (t.isEmpty() || t == QLatin1String("&"))
+    if (t.isEmpty() || (t == QLatin1String("&") && textFormat() != Qt::PlainText))
         return QStringLiteral(" ");
     return t;
 }

@@ -206,6 +206,18 @@ TEST(Label3d, ShadowIsDrawnAtItsOffset)
     EXPECT_GT(empty.sizeHint().height(), 4);
 }
 
+TEST(Label3d, AmpersandIsAnAcceleratorOnlyWhenAcceleratorsShow)
+{
+    // With accelerators "&" marks the next letter and takes no room; a plain-text label
+    // shows it as it is, a lone one included.
+    for (const QString &caption : {QStringLiteral("W&W"), QStringLiteral("&")}) {
+        TmyLabel3d accel(caption);
+        TmyLabel3d plain(caption);
+        plain.setTextFormat(Qt::PlainText);
+        EXPECT_GT(plain.sizeHint().width(), accel.sizeHint().width()) << caption.toStdString();
+    }
+}
+
 TEST(Label3d, MouseOutFiresWhenThePointerLeaves)
 {
     TmyLabel3d label("x");
