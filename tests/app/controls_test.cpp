@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -352,6 +353,20 @@ TEST(AboutBox, LinksOpenThroughTheDesktop)
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(box.WebLink, &leave);
     EXPECT_FALSE(box.WebLink->font().underline());
+}
+
+TEST(AboutBox, IsCentredOnTheScreen)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    QWidget owner; // off the screen's centre
+    owner.setGeometry(screen->availableGeometry().left(), screen->availableGeometry().top(), 100, 100);
+    owner.show();
+    TAboutBox box(&owner);
+    box.show();
+    const QPoint d = box.frameGeometry().center() - screen->availableGeometry().center();
+    EXPECT_LE(d.manhattanLength(), 2) << d.x() << "," << d.y();
+    box.hide();
 }
 
 TEST(AboutBox, PreviewTurnsTwoDegreesPerRender)
