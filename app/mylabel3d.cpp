@@ -151,10 +151,10 @@ void TmyLabel3d::mouseMoveEvent(QMouseEvent *event)
 {
     // The label keeps the pointer until it leaves, so it notices leaving even when the
     // pointer moves fast; the move itself is not passed on.
-    if (!capturing_) {
+    // Taken again on every move: a popup or another control may have taken it meanwhile.
+    if (QWidget::mouseGrabber() != this)
         grabMouse();
-        capturing_ = true;
-    }
+    capturing_ = true;
     const QPoint pos = event->position().toPoint();
     if (pos.x() < 0 || pos.y() < 0 || pos.x() > width() || pos.y() > height()) {
         releaseMouse();

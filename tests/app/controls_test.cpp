@@ -236,6 +236,18 @@ TEST(Label3d, MouseOutFiresWhenThePointerLeaves)
     EXPECT_EQ(outs, 1);
     move({-1, 5});
     EXPECT_EQ(outs, 2);
+
+    // The label takes the pointer back on its next move when another control took it.
+    move({10, 10});
+    EXPECT_EQ(QWidget::mouseGrabber(), &label);
+    QWidget other;
+    other.show();
+    other.grabMouse();
+    move({12, 10});
+    EXPECT_EQ(QWidget::mouseGrabber(), &label);
+    move({50, 10});
+    EXPECT_EQ(outs, 3);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
 }
 
 TEST(MLButton, LongCaptionWrapsAndEventsFire)
