@@ -19,7 +19,15 @@ public:
     using QObject::QObject;
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::ToolTip || !g_hint)
+        if (!g_hint)
+            return false;
+        // The hint belongs to the widget it was shown for: it goes when the pointer leaves it.
+        if (event->type() == QEvent::Leave) {
+            if (owner_ && watched == owner_ && g_hint->isVisible())
+                g_hint->hide();
+            return false;
+        }
+        if (event->type() != QEvent::ToolTip)
             return false;
         auto *w = qobject_cast<QWidget *>(watched);
         if (!w || w->toolTip().isEmpty())
@@ -27,9 +35,13 @@ public:
         auto *help = static_cast<QHelpEvent *>(event);
         QRect r = g_hint->CalcHintRect(300, w->toolTip());
         r.moveTopLeft(help->globalPos() + QPoint(0, 20));
+        owner_ = w;
         g_hint->ActivateHint(r, w->toolTip());
         return true;
     }
+
+private:
+    QPointer<QWidget> owner_;
 };
 } // namespace
 

@@ -296,6 +296,24 @@ TEST(HintWindow, SizesWrapsAndHides)
     EXPECT_FALSE(hint.isVisible());
 }
 
+TEST(HintWindow, ApplicationHintGoesWhenThePointerLeavesItsWidget)
+{
+    InstallHintWindow();
+    TMVHintWindow *hint = ApplicationHintWindow();
+    ASSERT_NE(hint, nullptr);
+    QWidget button, neighbour;
+    button.setToolTip("Zoom in");
+    QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), QPoint(40, 40));
+    QCoreApplication::sendEvent(&button, &tip);
+    ASSERT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->Text(), "Zoom in");
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&neighbour, &leave); // another widget's leave: stays
+    EXPECT_TRUE(hint->isVisible());
+    QCoreApplication::sendEvent(&button, &leave);
+    EXPECT_FALSE(hint->isVisible());
+}
+
 // ---- icon chooser ----------------------------------------------------------------------------
 
 TEST(IconChooser, CountsIconsAndEnablesSave)
