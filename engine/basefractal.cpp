@@ -54,29 +54,6 @@ bool OnGuiThread()
 
 bool IsUserFormula(int32_t n) { return n == 3000 || n == 4800; }
 
-// A document with nothing of its own, used to check the base part of a stream before the
-// real document changes.
-class StreamProbe : public TCustomFractal
-{
-public:
-    StreamProbe() : TCustomFractal(nullptr) {}
-    int32_t GetNumber() const override { return 0; }
-    void SetNumber(int32_t) override {}
-    int32_t GetMaxIter() const override { return 0; }
-    void SetMaxIter(int32_t) override {}
-    void SetParamByIndex(int32_t, const QVariant &) override {}
-    void Recolor() override {}
-    void SetView(int32_t, long double, long double, long double) override {}
-    void SetCoords(long double, long double, long double) override {}
-    void PixelToPoint(long double, long double, long double &re, long double &im) const override
-    {
-        re = im = 0;
-    }
-    void Pan(long double, long double) override {}
-    void Calculate() override {}
-    void SaveToFile(const QString &, int32_t, int32_t) override {}
-    void LoadFromFile(const QString &) override {}
-};
 
 QStringList ReadFormulaLines(BinReader &r)
 {
@@ -663,7 +640,7 @@ void TBaseFractal::LoadFromStream(BinReader &r)
     // StreamError and leaves the document as it was.
     {
         BinReader probe = r;
-        StreamProbe base;
+        TNullFractal base;
         base.LoadFromStream(probe);
         TFormulaParams p;
         ReadFormulaParams(probe, p);

@@ -255,6 +255,31 @@ private:
     std::unique_ptr<float, FreeDeleter> floatStore_;
 };
 
+// A document with nothing of its own: every kind-specific operation does nothing. Checks the
+// base part of a stream before a real document changes, and serves where only the base
+// document's buffers, sizes and settings matter.
+class TNullFractal : public TCustomFractal
+{
+public:
+    TNullFractal() : TCustomFractal(nullptr) {}
+    int32_t GetNumber() const override { return 0; }
+    void SetNumber(int32_t) override {}
+    int32_t GetMaxIter() const override { return 0; }
+    void SetMaxIter(int32_t) override {}
+    void SetParamByIndex(int32_t, const QVariant &) override {}
+    void Recolor() override {}
+    void SetView(int32_t, long double, long double, long double) override {}
+    void SetCoords(long double, long double, long double) override {}
+    void PixelToPoint(long double, long double, long double &re, long double &im) const override
+    {
+        re = im = 0;
+    }
+    void Pan(long double, long double) override {}
+    void Calculate() override {}
+    void SaveToFile(const QString &, int32_t, int32_t) override {}
+    void LoadFromFile(const QString &) override {}
+};
+
 // The 544-byte stream form of a signature record (text and font name as a length byte and
 // up to 255 Windows-1252 characters). Reading checks every length byte.
 void WriteSignRecord(BinWriter &stream, const TSignOptions &sign);

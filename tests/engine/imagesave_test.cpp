@@ -583,24 +583,7 @@ TEST_F(ImageSave, ReplacingAFileWritesTheNewImage)
 
 namespace {
 
-class TestDocument : public TCustomFractal
-{
-public:
-    TestDocument() : TCustomFractal(nullptr) {}
-    int32_t GetNumber() const override { return 0; }
-    void SetNumber(int32_t) override {}
-    int32_t GetMaxIter() const override { return 0; }
-    void SetMaxIter(int32_t) override {}
-    void SetParamByIndex(int32_t, const QVariant &) override {}
-    void Recolor() override {}
-    void SetView(int32_t, long double, long double, long double) override {}
-    void SetCoords(long double, long double, long double) override {}
-    void PixelToPoint(long double, long double, long double &, long double &) const override {}
-    void Pan(long double, long double) override {}
-    void Calculate() override {}
-    void SaveToFile(const QString &, int32_t, int32_t) override {}
-    void LoadFromFile(const QString &) override {}
-};
+using TestDocument = TNullFractal;
 
 } // namespace
 

@@ -558,9 +558,9 @@ TCalcFormulaFunc gDocFormula = &ReturnsFive;
 
 // The smallest escape-time document: a record, a view and a Calculate that restarts the
 // render; its ThreadClass fills the job the way the escape-time documents do.
-class TestDocument : public TCustomFractal {
+class TestDocument : public TNullFractal {
 public:
-    TestDocument() : TCustomFractal(nullptr)
+    TestDocument()
     {
         ThreadClass = &MakeThread;
         ViewX = 0;
@@ -583,26 +583,13 @@ public:
         return new TMandelThread(job);
     }
 
-    int32_t GetNumber() const override { return 0; }
-    void SetNumber(int32_t) override {}
     int32_t GetMaxIter() const override { return Params.MaxIter; }
     void SetMaxIter(int32_t n) override { Params.MaxIter = n; }
-    void SetParamByIndex(int32_t, const QVariant &) override {}
-    void Recolor() override {}
-    void SetView(int32_t, long double, long double, long double) override {}
-    void SetCoords(long double, long double, long double) override {}
-    void PixelToPoint(long double, long double, long double &re, long double &im) const override
-    {
-        re = im = 0;
-    }
-    void Pan(long double, long double) override {}
     void Calculate() override
     {
         Stop();
         ThreadSlot = ThreadManager()->StartThread(this);
     }
-    void SaveToFile(const QString &, int32_t, int32_t) override {}
-    void LoadFromFile(const QString &) override {}
 
     TFormulaParams Params;
     std::vector<TComplex> orbit = std::vector<TComplex>(64);
