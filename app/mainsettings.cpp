@@ -7,6 +7,7 @@
 #include "engine/startup.h"
 #include "platform/inifile.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QFileInfo>
 #include <unistd.h>
@@ -26,6 +27,8 @@ TMainSettings &MainSettings()
 
 void UpdateFloatFormat()
 {
+    // A stored count beyond what a number text can show (or negative) is damage.
+    DecimalDigits = std::clamp(DecimalDigits, 0, 18);
     FloatFormat = QStringLiteral("%%1.%2f").arg(DecimalDigits + 6).arg(DecimalDigits);
 }
 

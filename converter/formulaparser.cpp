@@ -1,5 +1,7 @@
 #include "converter/formulaparser.h"
 
+#include <algorithm>
+
 namespace {
 
 // The operators with their routines and precedences, highest first.
@@ -100,6 +102,7 @@ ConvertResult TFormulaParser::Convert(const QString &input)
         result.error = error;
         return result;
     }
+    RecountTokens();
     ModifyZ();
 
     auto fail = [&result](int error) {
@@ -133,7 +136,7 @@ ConvertResult TFormulaParser::Convert(const QString &input)
             const QString s = StandardOps(p);
             AddLine(t + QStringLiteral(":=") + s);
             Temporaries.insert(t);
-            Token(p - 1) = t;
+            SetToken(p - 1, t);
             if (!RemoveArrayValues(p, p + 1))
                 return fail(8);
         }
@@ -156,7 +159,7 @@ ConvertResult TFormulaParser::Convert(const QString &input)
                             IsNumeric(v) ? QStringLiteral("MakeComplex(") + v + QStringLiteral(",0)") : v;
                         AddLine(t + QStringLiteral(":=") + value + QStringLiteral(";"));
                         Temporaries.insert(t);
-                        Token(GroupStart + 1) = t;
+                        SetToken(GroupStart + 1, t);
                     }
                     AddLine(QStringLiteral("FuncDisp(") + f + QStringLiteral(",") + Token(GroupStart + 1) +
                             QStringLiteral(");"));
@@ -165,12 +168,12 @@ ConvertResult TFormulaParser::Convert(const QString &input)
                         MayHoldResult(v, GroupStart, GroupEnd) ? v : NextAvailableTemp(GroupStart, GroupEnd);
                     AddLine(t + QStringLiteral(":=") + f + QStringLiteral("(") + v + QStringLiteral(");"));
                     Temporaries.insert(t);
-                    Token(GroupStart + 1) = t;
+                    SetToken(GroupStart + 1, t);
                 }
                 GroupStart -= 1;
             }
         }
-        Token(GroupStart) = Token(GroupEnd - 1);
+        SetToken(GroupStart, QString(Token(GroupEnd - 1)));
         if (!RemoveArrayValues(GroupStart + 1, GroupEnd))
             return fail(8);
     }
@@ -242,9 +245,9 @@ void TFormulaParser::ModifyZ()
         return;
     const QString t = NextAvailableTemp(0, 0);
     bool any = false;
-    for (QString &token : Tokens)
-        if (token == QLatin1String("Z")) {
-            token = t;
+    for (int i = 1; i <= Count(); ++i)
+        if (Token(i) == QLatin1String("Z")) {
+            SetToken(i, t);
             any = true;
         }
     if (any) {
@@ -269,23 +272,81 @@ int TFormulaParser::HighestOperaterPos(int StartSearch, int EndSearch) const
 
 bool TFormulaParser::OccursOutside(const QString &name, int MissStart, int MissEnd) const
 {
-    for (int i = 1; i <= Count(); ++i)
-        if ((i < MissStart || i > MissEnd) && Token(i) == name)
-            return true;
-    return false;
+    int outside = TokenCounts.value(name, 0);
+    for (int i = std::max(MissStart, 1); i <= std::min(MissEnd, Count()) && outside > 0; ++i)
+        if (Token(i) == name)
+            --outside;
+    return outside > 0;
 }
 
+// The first of Z (or T0), T1, T2 ... that stands nowhere outside the range.
 QString TFormulaParser::NextAvailableTemp(int MissStart, int MissEnd)
 {
-    for (int n = 0;; ++n) {
-        QString candidate;
-        if (n == 0)
-            candidate = Options.modifyZ ? QStringLiteral("Z") : QStringLiteral("T0");
-        else
-            candidate = QStringLiteral("T") + QString::number(n);
-        if (!OccursOutside(candidate, MissStart, MissEnd))
-            return candidate;
+    const QString first = Options.modifyZ ? QStringLiteral("Z") : QStringLiteral("T0");
+    if (!OccursOutside(first, MissStart, MissEnd))
+        return first;
+    int best = FreeTemps.empty() ? TempLimit + 1 : *FreeTemps.begin();
+    // A name that stands only inside the range is free as well.
+    for (int i = std::max(MissStart, 1); i <= std::min(MissEnd, Count()); ++i) {
+        const int n = TempIndexOf(Token(i));
+        if (n >= 1 && n < best && !OccursOutside(Token(i), MissStart, MissEnd))
+            best = n;
     }
+    return QStringLiteral("T") + QString::number(best);
+}
+
+int TFormulaParser::TempIndexOf(const QString &token)
+{
+    if (token.size() < 2 || token.size() > 10 || token[0] != QLatin1Char('T') || token[1] == QLatin1Char('0'))
+        return -1;
+    int n = 0;
+    for (qsizetype i = 1; i < token.size(); ++i) {
+        const QChar c = token[i];
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return -1;
+        n = n * 10 + (c.unicode() - '0');
+        if (n > 100000000)
+            return -1;
+    }
+    return n;
+}
+
+void TFormulaParser::CountToken(const QString &token, int delta)
+{
+    int &c = TokenCounts[token];
+    const bool wasThere = c > 0;
+    c += delta;
+    const bool isThere = c > 0;
+    if (!isThere)
+        TokenCounts.remove(token);
+    if (wasThere == isThere)
+        return;
+    const int n = TempIndexOf(token);
+    if (n < 1 || n > TempLimit)
+        return;
+    if (isThere)
+        FreeTemps.erase(n);
+    else
+        FreeTemps.insert(n);
+}
+
+void TFormulaParser::SetToken(int pos, const QString &value)
+{
+    CountToken(Token(pos), -1);
+    Tokens[pos - 1] = value;
+    CountToken(value, +1);
+}
+
+void TFormulaParser::RecountTokens()
+{
+    TokenCounts.clear();
+    FreeTemps.clear();
+    // The list only shrinks from here on, so a free index is never above its length + 1.
+    TempLimit = Count() + 1;
+    for (int n = 1; n <= TempLimit; ++n)
+        FreeTemps.insert(FreeTemps.end(), n);
+    for (const QString &t : Tokens)
+        CountToken(t, +1);
 }
 
 bool TFormulaParser::TempAvailable(const QString &TempName, int MissStart, int MissEnd) const
@@ -353,6 +414,8 @@ bool TFormulaParser::RemoveArrayValues(int SubScript1, int SubScript2)
     if (SubScript1 < 1 || SubScript1 > SubScript2 || SubScript2 > Count())
         return false;
     const int removed = SubScript2 - SubScript1 + 1;
+    for (int i = SubScript1; i <= SubScript2; ++i)
+        CountToken(Token(i), -1);
     Tokens.remove(SubScript1 - 1, removed);
     GroupEnd -= removed;
     return true;

@@ -3,7 +3,9 @@
 // operation or function call per statement ("Z:=CSqr(Z);", "Z:=CAdd(Z,C);").
 #pragma once
 
+#include <QHash>
 #include <QSet>
+#include <set>
 #include <QString>
 #include <QStringList>
 
@@ -54,8 +56,12 @@ private:
     bool OccursOutside(const QString &name, int MissStart, int MissEnd) const;
     void AddLine(const QString &line);
 
-    QString &Token(int pos) { return Tokens[pos - 1]; }
     const QString &Token(int pos) const { return Tokens[pos - 1]; }
+    // Every change of the token list goes through these, so that the counts below stay true.
+    void SetToken(int pos, const QString &value);
+    void CountToken(const QString &token, int delta);
+    void RecountTokens();
+    static int TempIndexOf(const QString &token); // n of "Tn" (n >= 1), else -1
     int Count() const { return int(Tokens.size()); }
 
     ConvertOptions Options;
@@ -64,6 +70,11 @@ private:
     QString OutputText;
     QStringList OutputLines;
     QSet<QString> Temporaries;  // names this conversion has written to
+    // How often each name stands in Tokens, and the indices n >= 1 up to TempLimit for which
+    // no "Tn" stands there: a free temporary is found without rescanning the list.
+    QHash<QString, int> TokenCounts;
+    std::set<int> FreeTemps;
+    int TempLimit = 0;
     int GroupStart = 0;
     int GroupEnd = 0;
 };

@@ -510,7 +510,7 @@ void TBaseFractal::Calculate()
 
 float TBaseFractal::GetPixelValue(int32_t x, int32_t y) const
 {
-    if (!FloatData || StoredWidth() <= 0 || StoredHeight() <= 0)
+    if (!HoldsFloatsPerPixel(3) || StoredWidth() <= 0 || StoredHeight() <= 0)
         return 0;
     x = std::clamp(x, 0, StoredWidth() - 1);
     y = std::clamp(y, 0, StoredHeight() - 1);
@@ -526,7 +526,7 @@ void TBaseFractal::RecolorToIterLimit(int32_t limit)
 
 bool TBaseFractal::ColorFromFloats(float limit, bool applyLevels)
 {
-    if (!FloatData || !Bits)
+    if (!HoldsFloatsPerPixel(3) || !Bits)
         return false;
     const int32_t sw = StoredWidth(), sh = StoredHeight();
     const std::shared_ptr<const TFPal> pal = Palette->Snapshot();
@@ -598,6 +598,9 @@ void TBaseFractal::ReadFormulaLinesFromIni(const IniFile &ini)
 void TBaseFractal::LoadFromFile(const QString &fileName)
 {
     Stop();
+    // Keys are applied as they are read (the palette, the number and the limit before the
+    // class's own keys); a file that fails part-way puts the document back as it was.
+    const QByteArray before = SaveStreamBytes();
     try {
         const IniFile ini(fileName);
         Palette->LoadFromIni(ini);
@@ -616,6 +619,11 @@ void TBaseFractal::LoadFromFile(const QString &fileName)
             OnChange(this);
         Calculate();
     } catch (const std::exception &e) {
+        try {
+            LoadStreamBytes(before);
+        } catch (const std::exception &) {
+            // the state was written by this document a moment ago; nothing better to go back to
+        }
         ReportError(QStringLiteral("Application raised exception with message:\r\n\r\n") +
                     QString::fromLocal8Bit(e.what()) +
                     QStringLiteral("\r\n\r\nUnable to load the project !"));

@@ -2,6 +2,8 @@
 
 #include "platform/binstream.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 void TColorNormalizator::Reset()
@@ -71,8 +73,9 @@ void TColorNormalizator::LoadFromStream(BinReader &r)
 {
     r.require(kStreamSize); // all or nothing
     Active = r.boolean();
+    // Levels are channel values: a damaged stream cannot bring in values outside 0..255.
     for (int32_t *v : {&LowR, &MidR, &HighR, &LowG, &MidG, &HighG, &LowB, &MidB, &HighB})
-        *v = r.i32();
+        *v = std::clamp(r.i32(), 0, 255);
     ScaleR = r.f32();
     ScaleG = r.f32();
     ScaleB = r.f32();

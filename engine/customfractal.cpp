@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QtDebug>
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <map>
@@ -88,9 +89,11 @@ TSignOptions ZeroSign()
     return s;
 }
 
+// Each level is one byte of the packed value (levels lie in 0..255).
 int32_t PackLevels(int32_t low, int32_t mid, int32_t high)
 {
-    return low * 65536 + mid * 256 + high;
+    const auto byte = [](int32_t v) { return static_cast<uint32_t>(std::clamp(v, 0, 255)); };
+    return static_cast<int32_t>(byte(low) << 16 | byte(mid) << 8 | byte(high));
 }
 
 } // namespace
@@ -343,6 +346,7 @@ bool TCustomFractal::AllocateFloatData(int64_t floatCount, bool zero)
         return false;
     floatStore_.reset(static_cast<float *>(p));
     FloatData = floatStore_.get();
+    FloatDataCount = floatCount;
     return true;
 }
 
@@ -350,6 +354,7 @@ void TCustomFractal::FreeFloatData()
 {
     floatStore_.reset();
     FloatData = nullptr;
+    FloatDataCount = 0;
 }
 
 // ---- colours -----------------------------------------------------------------------------

@@ -296,15 +296,19 @@ void TFPal::SetRotation(int32_t degrees)
     for (TFPalNode &n : Nodes)
         n.x = int32_t(uint32_t(n.x) + delta);
     if (!Nodes.empty()) {
+        // A node is wrapped by whole turns in one step: positions far outside 0..360 (from a
+        // file) must not cost a step per turn.
         while (Nodes.back().x > 360) {
             TFPalNode n = Nodes.back();
-            n.x -= 360;
+            const int64_t turns = (static_cast<int64_t>(n.x) - 1) / 360;
+            n.x = static_cast<int32_t>(n.x - turns * 360);
             Nodes.pop_back();
             Nodes.insert(Nodes.begin(), n);
         }
         while (Nodes.front().x < 0) {
             TFPalNode n = Nodes.front();
-            n.x += 360;
+            const int64_t turns = (359 - static_cast<int64_t>(n.x)) / 360;
+            n.x = static_cast<int32_t>(n.x + turns * 360);
             Nodes.erase(Nodes.begin());
             Nodes.push_back(n);
         }
@@ -663,6 +667,9 @@ void TFPal::LoadFromStream(BinReader &r)
     t.Brightness = r.i32();
     t.Saturation = r.i32();
     t.UFDensity = r.f32();
+    // The same rule as the palette sections: a density that is no number is damage.
+    if (!std::isfinite(t.UFDensity))
+        throw StreamError("UFDensity out of range");
     t.UFmappingMode = r.i32();
     t.IterChanging = r.i32();
     t.InfinityColor.b = r.u8();

@@ -82,6 +82,7 @@ TRenderTarget RenderTargetOf(TCustomFractal &document)
     TRenderTarget t;
     t.Bits = document.Bits;
     t.FloatData = document.FloatData;
+    t.FloatCount = document.FloatDataCount;
     t.Width = document.Width;
     t.Height = document.Height;
     t.StoredWidth = document.StoredWidth();
@@ -485,7 +486,7 @@ void TMandelThread::Compute()
 
     const SamplePattern &pat = PatternOf(job_.AntialiasMode);
     const uint32_t infinity = job_.Palette->InfinityColor();
-    const bool keep = T.FloatData != nullptr;
+    const bool keep = T.HoldsFloatsPerPixel(3);
     const int width = T.Width > 0 ? T.Width : 1;
 
     for (int x = 0; x < SW; ++x) {
@@ -554,7 +555,7 @@ void TJuliaThread::Compute()
     const TRenderTarget &T = Target();
     const int SW = T.StoredWidth, SH = T.StoredHeight;
     TFormulaParams *R = job_.Record;
-    if (SW <= 0 || SH <= 0 || !T.Bits || !T.FloatData || !R || !job_.Palette || !job_.CalcFormula)
+    if (SW <= 0 || SH <= 0 || !T.Bits || !T.HoldsFloatsPerPixel(3) || !R || !job_.Palette || !job_.CalcFormula)
         return;
 
     std::fill(T.FloatData, T.FloatData + static_cast<size_t>(SW) * SH * 3, 0.0f);

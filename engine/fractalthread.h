@@ -36,11 +36,19 @@ class RenderPaintProxy;
 struct TRenderTarget {
     uint8_t *Bits = nullptr;      // 24-bit B,G,R, bottom-up, stride StoredWidth x 3; nullptr = no image
     float *FloatData = nullptr;   // three floats per pixel, top row first, stride StoredWidth; may be nullptr
+    int64_t FloatCount = 0;       // floats the buffer holds (a document may hold a smaller buffer)
     int32_t Width = 0, Height = 0;             // requested image size
     int32_t StoredWidth = 0, StoredHeight = 0; // rounded up to multiples of 4
     TWindowHandle NotifyWindow = 0;            // receives the render events; 0 = none
     IPaintPanel *Panel = nullptr;              // shows the image; nullptr = batch/preview without panel
     int32_t *RenderTicks = nullptr;            // the document's field: start tick, then elapsed ms
+
+    // Whether FloatData holds n floats for every stored pixel: a render never writes past it.
+    bool HoldsFloatsPerPixel(int n) const
+    {
+        return FloatData && StoredWidth > 0 && StoredHeight > 0 &&
+               FloatCount >= static_cast<int64_t>(StoredWidth) * StoredHeight * n;
+    }
 };
 
 // How the thread runs: priority, processors, floating-point fault handling.

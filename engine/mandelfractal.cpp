@@ -288,7 +288,7 @@ void TMandelFractal::LoadFromIni(const IniFile &ini)
     const auto quarterShift = [&] {
         if (xSize <= 0)
             return; // no width to scale by: the view stays
-        const long double d = static_cast<long double>(ySize - xSize) * (ViewW / xSize) * 0.5L;
+        const long double d = (static_cast<long double>(ySize) - xSize) * (ViewW / xSize) * 0.5L;
         ViewX += d;
         ViewY += d;
     };

@@ -2,6 +2,8 @@
 
 #include "platform/numtext.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -36,9 +38,32 @@ bool isHeader(const QByteArray &line, QByteArray *name)
     return true;
 }
 
-bool sameName(const QByteArray &a, const QString &b)
+bool isComment(const QByteArray &line) { return line.trimmed().startsWith(';'); }
+
+// The lookup form of a name as it stands in the file (already trimmed of ASCII blanks).
+QString foldBytes(const QByteArray &raw) { return FromWin1252(raw).toCaseFolded(); }
+
+// The lookup form of a name a caller asks for: the same trimming as names read from a file.
+QString foldName(const QString &name) { return foldBytes(ToWin1252(name).trimmed()); }
+
+// Bytes for one line of the file: line breaks become blanks, so that a value can never start
+// a new key or section.
+QByteArray lineBytes(const QString &s)
 {
-    return FromWin1252(a).compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+    QByteArray b = ToWin1252(s);
+    QByteArray out;
+    out.reserve(b.size());
+    for (qsizetype i = 0; i < b.size(); ++i) {
+        const char c = b[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < b.size() && b[i + 1] == '\n')
+                ++i;
+            out.append(' ');
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -50,6 +75,11 @@ QByteArray ToWin1252(const QString &s)
     for (QChar ch : s) {
         char16_t c = ch.unicode();
         if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            out.append(static_cast<char>(c));
+            continue;
+        }
+        // The five bytes without a character were read as U+0081 etc.: they go back unchanged.
+        if (c < 0xA0 && kHigh[c - 0x80] == 0) {
             out.append(static_cast<char>(c));
             continue;
         }
@@ -86,74 +116,93 @@ IniWriteError::IniWriteError(const QString &p)
 IniFile::IniFile(const QString &path) : path_(path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return;
-    QByteArray all = f.readAll();
-    for (QByteArray &l : all.split('\n')) {
-        if (l.endsWith('\r'))
-            l.chop(1);
-        lines_.push_back(l);
-    }
-    if (!lines_.empty() && lines_.back().isEmpty())
-        lines_.pop_back();
+    parse(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
 }
 
 IniFile IniFile::fromText(const QByteArray &text)
 {
     IniFile f;
     f.memoryOnly_ = true;
-    for (QByteArray &l : text.split('\n')) {
-        if (l.endsWith('\r'))
-            l.chop(1);
-        f.lines_.push_back(l);
-    }
-    if (!f.lines_.empty() && f.lines_.back().isEmpty())
-        f.lines_.pop_back();
+    f.parse(text);
     return f;
 }
 
-int IniFile::findSection(const QString &section) const
+void IniFile::parse(const QByteArray &all)
 {
-    QByteArray name;
-    for (size_t i = 0; i < lines_.size(); ++i)
-        if (isHeader(lines_[i], &name) && sameName(name, section))
-            return static_cast<int>(i);
-    return -1;
-}
-
-int IniFile::sectionEnd(int header) const
-{
-    size_t i = static_cast<size_t>(header) + 1;
-    while (i < lines_.size() && !isHeader(lines_[i], nullptr))
-        ++i;
-    return static_cast<int>(i);
-}
-
-int IniFile::findKey(int header, const QString &key) const
-{
-    int end = sectionEnd(header);
-    QByteArray k, v;
-    for (int i = header + 1; i < end; ++i) {
-        const QByteArray &l = lines_[static_cast<size_t>(i)];
-        QByteArray t = l.trimmed();
-        if (t.startsWith(';'))
-            continue;
-        if (keyOfLine(l, k, v) && sameName(k, key))
-            return i;
+    sections_.clear();
+    sections_.emplace_back();
+    qsizetype pos = 0;
+    const qsizetype n = all.size();
+    while (pos < n) {
+        qsizetype nl = all.indexOf('\n', pos);
+        const bool last = nl < 0;
+        if (last)
+            nl = n;
+        QByteArray l = all.mid(pos, nl - pos);
+        if (l.endsWith('\r'))
+            l.chop(1);
+        pos = nl + 1;
+        QByteArray name;
+        if (isHeader(l, &name)) {
+            Section s;
+            s.hasHeader = true;
+            s.header = l;
+            s.folded = foldBytes(name);
+            sections_.push_back(std::move(s));
+        } else {
+            sections_.back().lines.push_back(std::move(l));
+        }
     }
-    return -1;
+    rebuildSectionIndex();
+}
+
+void IniFile::rebuildSectionIndex()
+{
+    sectionIndex_.clear();
+    for (size_t i = 0; i < sections_.size(); ++i)
+        if (sections_[i].hasHeader && !sectionIndex_.contains(sections_[i].folded))
+            sectionIndex_.insert(sections_[i].folded, static_cast<int>(i));
+}
+
+const IniFile::Section *IniFile::findSection(const QString &section) const
+{
+    const auto it = sectionIndex_.constFind(foldName(section));
+    return it == sectionIndex_.constEnd() ? nullptr : &sections_[static_cast<size_t>(*it)];
+}
+
+IniFile::Section *IniFile::findSection(const QString &section)
+{
+    return const_cast<Section *>(static_cast<const IniFile *>(this)->findSection(section));
+}
+
+int IniFile::findKey(const Section &s, const QString &key)
+{
+    if (!s.keysValid) {
+        s.keys.clear();
+        QByteArray k, v;
+        for (size_t i = 0; i < s.lines.size(); ++i) {
+            const QByteArray &l = s.lines[i];
+            if (isComment(l) || !keyOfLine(l, k, v))
+                continue;
+            const QString f = foldBytes(k);
+            if (!s.keys.contains(f))
+                s.keys.insert(f, static_cast<int>(i));
+        }
+        s.keysValid = true;
+    }
+    return s.keys.value(foldName(key), -1);
 }
 
 QString IniFile::readString(const QString &section, const QString &key, const QString &def) const
 {
-    int h = findSection(section);
-    if (h < 0)
+    const Section *s = findSection(section);
+    if (!s)
         return def;
-    int i = findKey(h, key);
+    const int i = findKey(*s, key);
     if (i < 0)
         return def;
     QByteArray k, v;
-    keyOfLine(lines_[static_cast<size_t>(i)], k, v);
+    keyOfLine(s->lines[static_cast<size_t>(i)], k, v);
     if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0])
         v = v.mid(1, v.size() - 2);
     return FromWin1252(v);
@@ -191,23 +240,35 @@ bool IniFile::readBool(const QString &section, const QString &key, bool def) con
 
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
-    QByteArray line = ToWin1252(key.trimmed()) + '=' + ToWin1252(value);
-    int h = findSection(section);
-    if (h < 0) {
-        if (!lines_.empty() && !lines_.back().trimmed().isEmpty())
-            lines_.push_back(QByteArray());
-        lines_.push_back('[' + ToWin1252(section.trimmed()) + ']');
-        lines_.push_back(line);
+    const QByteArray keyBytes = lineBytes(key).trimmed();
+    QByteArray line = keyBytes + '=' + lineBytes(value);
+    Section *s = findSection(section);
+    if (!s) {
+        Section &last = sections_.back();
+        const bool endsWithText = !last.lines.empty() ? !last.lines.back().trimmed().isEmpty() : last.hasHeader;
+        if (endsWithText)
+            last.lines.push_back(QByteArray());
+        Section n;
+        n.hasHeader = true;
+        const QByteArray name = lineBytes(section).trimmed();
+        n.header = '[' + name + ']';
+        n.folded = foldBytes(name);
+        n.lines.push_back(line);
+        sections_.push_back(std::move(n));
+        if (!sectionIndex_.contains(sections_.back().folded))
+            sectionIndex_.insert(sections_.back().folded, static_cast<int>(sections_.size() - 1));
     } else {
-        int i = findKey(h, key);
+        const int i = findKey(*s, key);
         if (i >= 0) {
-            lines_[static_cast<size_t>(i)] = line;
+            s->lines[static_cast<size_t>(i)] = line;
         } else {
-            int end = sectionEnd(h);
-            int at = end;
-            while (at > h + 1 && lines_[static_cast<size_t>(at - 1)].trimmed().isEmpty())
+            // Added after the section's last non-blank line; only blank lines move.
+            size_t at = s->lines.size();
+            while (at > 0 && s->lines[at - 1].trimmed().isEmpty())
                 --at;
-            lines_.insert(lines_.begin() + at, line);
+            s->lines.insert(s->lines.begin() + static_cast<std::ptrdiff_t>(at), line);
+            if (!keyBytes.isEmpty())
+                s->keys.insert(foldBytes(keyBytes), static_cast<int>(at));
         }
     }
     changed();
@@ -228,20 +289,20 @@ void IniFile::writeBool(const QString &section, const QString &key, bool value)
     writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-bool IniFile::sectionExists(const QString &section) const { return findSection(section) >= 0; }
+bool IniFile::sectionExists(const QString &section) const { return findSection(section) != nullptr; }
 
 bool IniFile::valueExists(const QString &section, const QString &key) const
 {
-    int h = findSection(section);
-    return h >= 0 && findKey(h, key) >= 0;
+    const Section *s = findSection(section);
+    return s && findKey(*s, key) >= 0;
 }
 
 QStringList IniFile::readSections() const
 {
     QStringList out;
     QByteArray name;
-    for (const QByteArray &l : lines_)
-        if (isHeader(l, &name))
+    for (const Section &s : sections_)
+        if (s.hasHeader && isHeader(s.header, &name))
             out << FromWin1252(name);
     return out;
 }
@@ -249,14 +310,12 @@ QStringList IniFile::readSections() const
 QStringList IniFile::sectionLines(const QString &section, bool withValues) const
 {
     QStringList out;
-    int h = findSection(section);
-    if (h < 0)
+    const Section *s = findSection(section);
+    if (!s)
         return out;
-    int end = sectionEnd(h);
     QByteArray k, v;
-    for (int i = h + 1; i < end; ++i) {
-        const QByteArray &l = lines_[static_cast<size_t>(i)];
-        if (l.trimmed().startsWith(';') || !keyOfLine(l, k, v))
+    for (const QByteArray &l : s->lines) {
+        if (isComment(l) || !keyOfLine(l, k, v))
             continue;
         out << (withValues ? FromWin1252(k) + '=' + FromWin1252(v) : FromWin1252(k));
     }
@@ -269,33 +328,42 @@ QStringList IniFile::readSectionValues(const QString &section) const { return se
 
 void IniFile::eraseSection(const QString &section)
 {
-    bool any = false;
-    for (int h; (h = findSection(section)) >= 0;) {
-        lines_.erase(lines_.begin() + h, lines_.begin() + sectionEnd(h));
-        any = true;
-    }
-    if (any)
+    const QString f = foldName(section);
+    const size_t before = sections_.size();
+    sections_.erase(std::remove_if(sections_.begin() + 1, sections_.end(),
+                                   [&](const Section &s) { return s.hasHeader && s.folded == f; }),
+                    sections_.end());
+    if (sections_.size() != before) {
+        rebuildSectionIndex();
         changed();
+    }
 }
 
 void IniFile::deleteKey(const QString &section, const QString &key)
 {
-    int h = findSection(section);
-    if (h < 0)
+    Section *s = findSection(section);
+    if (!s)
         return;
-    int i = findKey(h, key);
+    const int i = findKey(*s, key);
     if (i < 0)
         return;
-    lines_.erase(lines_.begin() + i);
+    s->lines.erase(s->lines.begin() + i);
+    s->keysValid = false;
     changed();
 }
 
 QByteArray IniFile::text() const
 {
     QByteArray out;
-    for (const QByteArray &l : lines_) {
-        out += l;
-        out += "\r\n";
+    for (const Section &s : sections_) {
+        if (s.hasHeader) {
+            out += s.header;
+            out += "\r\n";
+        }
+        for (const QByteArray &l : s.lines) {
+            out += l;
+            out += "\r\n";
+        }
     }
     return out;
 }

@@ -5,11 +5,19 @@
 //   section (the section at the end of the file), keeping every other line and the order;
 // - missing keys give the caller's default; values are trimmed and one pair of surrounding
 //   quotes is removed on reading; booleans are "0"/"1";
-// - text is Windows-1252 bytes on disk;
+// - text is Windows-1252 bytes on disk; a byte without a Windows-1252 character survives a
+//   load and save unchanged;
+// - names are trimmed of ASCII blanks only, the same way when a file is read and when a name
+//   is looked up (a key ending in a no-break space is found by the name it is listed under);
+// - a written value never breaks the line structure: line breaks inside a value, key or
+//   section name are written as single blanks;
+// - lookups go through a per-section index, so reading or writing a file of n keys costs
+//   about n steps, not n squared;
 // - every write goes to disk at once (unless batched with setAutoFlush(false) and
 //   updateFile()); a failed write throws IniWriteError("Unable to write to <path>") and leaves
 //   the file as it was.
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <stdexcept>
@@ -59,15 +67,29 @@ public:
     QByteArray text() const;
 
 private:
+    // The lines before the first header form a section without a header.
+    struct Section
+    {
+        bool hasHeader = false;
+        QByteArray header;                // the header line as it stands
+        QString folded;                   // its name, folded for lookups
+        std::vector<QByteArray> lines;    // the lines up to the next header
+        mutable QHash<QString, int> keys; // folded key -> first line holding it
+        mutable bool keysValid = false;
+    };
+
     IniFile() = default;
-    int findSection(const QString &section) const;            // index of the header line or -1
-    int sectionEnd(int header) const;                          // index past the section's lines
-    int findKey(int header, const QString &key) const;         // line index or -1
+    void parse(const QByteArray &all);
+    Section *findSection(const QString &section);
+    const Section *findSection(const QString &section) const;
+    static int findKey(const Section &s, const QString &key); // line index in s or -1
     QStringList sectionLines(const QString &section, bool withValues) const;
+    void rebuildSectionIndex();
     void changed();
 
     QString path_;
-    std::vector<QByteArray> lines_;
+    std::vector<Section> sections_;
+    QHash<QString, int> sectionIndex_; // folded name -> first section with that name
     bool autoFlush_ = true;
     bool memoryOnly_ = false;
 };

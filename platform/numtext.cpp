@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cfenv>
 #include <locale.h>
 
 namespace {
@@ -31,6 +32,16 @@ QString FloatToText(long double v)
     char buf[64];
     locale_t old = uselocale(CLocale());
     std::snprintf(buf, sizeof buf, "%.17Le", v);
+    // Within half a unit of the 18th digit of the largest value, rounding to 18 digits goes past
+    // it and the text would read back as infinity: such values are written rounded toward zero.
+    // The caller's floating-point flags are left as they were.
+    fenv_t env;
+    feholdexcept(&env);
+    if (!std::isfinite(strtold_l(buf, nullptr, CLocale()))) {
+        fesetround(FE_TOWARDZERO);
+        std::snprintf(buf, sizeof buf, "%.17Le", v);
+    }
+    fesetenv(&env);
     uselocale(old);
 
     const char *p = buf;
@@ -82,14 +93,50 @@ QString FloatToText(long double v)
     return QString::fromLatin1(out.c_str());
 }
 
+namespace {
+
+// A plain decimal number: [+-] digits [. digits] [(e|E) [+-] digits], at least one mantissa
+// digit. No hexadecimal, no "inf" or "nan", nothing after the number (not even a NUL).
+bool IsPlainDecimal(const QByteArray &t)
+{
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    auto digits = [&] {
+        const qsizetype from = i;
+        while (i < n && t[i] >= '0' && t[i] <= '9')
+            ++i;
+        return i - from;
+    };
+    if (i < n && (t[i] == '+' || t[i] == '-'))
+        ++i;
+    qsizetype mantissa = digits();
+    if (i < n && t[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    if (i < n && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < n && (t[i] == '+' || t[i] == '-'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    return i == n;
+}
+
+} // namespace
+
 bool TextToFloat(const QString &text, long double &out)
 {
-    QByteArray t = text.trimmed().toLatin1();
-    if (t.isEmpty())
+    const QByteArray t = text.trimmed().toLatin1();
+    if (!IsPlainDecimal(t))
         return false;
     char *end = nullptr;
-    long double v = strtold_l(t.constData(), &end, CLocale());
-    if (end == t.constData() || *end != '\0')
+    const long double v = strtold_l(t.constData(), &end, CLocale());
+    // Beyond the range of the type: not a value the program can hold.
+    if (end != t.constData() + t.size() || !std::isfinite(v))
         return false;
     out = v;
     return true;

@@ -1,6 +1,7 @@
 // The conversion of infix expressions into user-formula statements.
 #include "converter/formulaparser.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
@@ -223,4 +224,28 @@ TEST(FormulaParser, LongInput)
     ASSERT_EQ(r.status, ConvertResult::Ok);
     EXPECT_EQ(r.lines.mid(1), QStringList{QStringLiteral("Z:=CAdd(Z,C);")});
     EXPECT_EQ(Convert(nested + QStringLiteral(")")).error, 5);
+}
+
+// Thousands of user variables named like temporaries (t1 ... tN) in one sum: the first free
+// temporary lies past all of them, and the list of tokens shrinks by two at every step.
+TEST(FormulaParser, ManyVariablesNamedLikeTemporaries)
+{
+    QFile f(QStringLiteral(MV_SOURCE_DIR "/tests/fixtures/hostile/cubic_time_31k.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString input = QString::fromLatin1(f.readAll()).trimmed();
+    const ConvertResult r = Convert(input, false);
+    ASSERT_EQ(r.status, ConvertResult::Ok) << "error " << r.error;
+    int variables = 0;
+    while (input.contains(QStringLiteral("t%1+").arg(variables + 1)))
+        ++variables;
+    ASSERT_GT(variables, 1000);
+    // Keeping Z: Z goes into T0, which the expression does not use; every further line is one
+    // operation whose result lands in a temporary.
+    EXPECT_EQ(r.lines.value(1), QStringLiteral("T0:=Z;"));
+    for (qsizetype i = 2; i < r.lines.size(); ++i)
+        ASSERT_TRUE(r.lines[i].startsWith(QStringLiteral("T"))) << r.lines[i].toStdString();
+
+    // A small case of the same shape against its hand-written result.
+    EXPECT_EQ(Convert(QStringLiteral("z+t1+t2*c"), false).lines.mid(1),
+              (QStringList{"T0:=Z;", "T2:=CMul(T2,C);", "T0:=CAdd(T0,T1);", "T0:=CAdd(T0,T2);"}));
 }

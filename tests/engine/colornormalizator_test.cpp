@@ -108,6 +108,9 @@ TEST(ColorLevels, StreamFormAndAssign)
     BinReader r(d);
     b.LoadFromStream(r);
     EXPECT_TRUE(r.atEnd());
+    // A level outside 0..255 is damage and comes back clamped; every other field as written.
+    EXPECT_EQ(b.HighB, 0);
+    b.HighB = a.HighB;
     EXPECT_EQ(b, a);
 
     TColorNormalizator c;

@@ -72,6 +72,7 @@ struct TestImage {
         if (withFloats) {
             floats.assign(size_t(target.StoredWidth) * target.StoredHeight * 3, -1.0f);
             target.FloatData = floats.data();
+            target.FloatCount = static_cast<int64_t>(floats.size());
         }
         target.RenderTicks = &ticks;
     }
