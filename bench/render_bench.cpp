@@ -11,6 +11,7 @@
 #include "engine/fractalthread.h"
 #include "kernels/kernel.h"
 
+#include <atomic>
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -79,12 +80,13 @@ void BM_MandelThreadRender(benchmark::State &state)
     std::vector<uint8_t> bits(size_t(kSize) * kSize * 3);
     std::vector<float> floats(size_t(kSize) * kSize * 3);
     std::vector<TComplex> orbit(OrbitBufferSizeFor(kMaxIter));
-    int32_t ticks = 0;
+    std::atomic<int32_t> ticks{0};
     TFPal palette;
 
     TEscapeRenderJob job;
     job.Target.Bits = bits.data();
     job.Target.FloatData = floats.data();
+    job.Target.FloatCount = static_cast<int64_t>(floats.size());
     job.Target.Width = job.Target.Height = kSize;
     job.Target.StoredWidth = job.Target.StoredHeight = kSize;
     job.Target.RenderTicks = &ticks;

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QThread>
 #include <QVariant>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -124,7 +125,7 @@ public:
     long double ViewX = 0, ViewY = 0, ViewW = 0; // view: left edge, top edge, width
     long double HomeX = 0, HomeY = 0, HomeW = 0; // home view
     TFractalSettings *Settings = nullptr; // the global settings
-    int32_t RenderTicks = 0;              // start tick of the running render, then its elapsed ms
+    std::atomic<int32_t> RenderTicks{0};  // start tick of the running render, then its elapsed ms (set by the render thread)
 
     // Stored sizes: Width and Height rounded up to multiples of 4.
     int32_t StoredWidth() const { return BitmapInfo.biWidth; }

@@ -548,13 +548,18 @@ void TMandelThread::Compute()
 TJuliaThread::TJuliaThread(const TEscapeRenderJob &job)
     : TCustomFractalThread(job.Target, job.Options), job_(WithEntries(job))
 {
+    // The passes change the limit and the bailout: they work on a copy of the record taken
+    // here, on the thread that starts the render, never on the document's own.
+    if (job_.Record)
+        job_.Params = *job_.Record;
+    job_.Record = nullptr;
 }
 
 void TJuliaThread::Compute()
 {
     const TRenderTarget &T = Target();
     const int SW = T.StoredWidth, SH = T.StoredHeight;
-    TFormulaParams *R = job_.Record;
+    TFormulaParams *R = &job_.Params;
     if (SW <= 0 || SH <= 0 || !T.Bits || !T.HoldsFloatsPerPixel(3) || !R || !job_.Palette || !job_.CalcFormula)
         return;
 
@@ -590,5 +595,4 @@ void TJuliaThread::Compute()
         if (T.Panel)
             PaintAll();
     }
-    R->MaxIter = M;
 }

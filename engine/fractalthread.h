@@ -41,7 +41,7 @@ struct TRenderTarget {
     int32_t StoredWidth = 0, StoredHeight = 0; // rounded up to multiples of 4
     TWindowHandle NotifyWindow = 0;            // receives the render events; 0 = none
     IPaintPanel *Panel = nullptr;              // shows the image; nullptr = batch/preview without panel
-    int32_t *RenderTicks = nullptr;            // the document's field: start tick, then elapsed ms
+    std::atomic<int32_t> *RenderTicks = nullptr; // the document's field: start tick, then elapsed ms
 
     // Whether FloatData holds n floats for every stored pixel: a render never writes past it.
     bool HoldsFloatsPerPixel(int n) const
@@ -151,9 +151,9 @@ struct TEscapeRenderJob {
     TRenderTarget Target;
     TThreadOptions Options;
 
-    // The document's calculation record. TMandelThread renders from this copy (its
-    // OrbitBuffer is the document's orbit buffer). TJuliaThread works on the document's own
-    // record through Record and writes its MaxIter and BailOut.
+    // The document's calculation record. Both threads render from this copy (its
+    // OrbitBuffer is the document's orbit buffer); when Record is given, TJuliaThread takes its
+    // copy from there when it is created. No render writes into the document's record.
     TFormulaParams Params;
     TFormulaParams *Record = nullptr;
 

@@ -507,7 +507,7 @@ TEST_F(JuliaTest, BelowEightIterationsNothingIsComputed)
     DeliverPosted();
     EXPECT_EQ(gJuliaCalls, 0);
     EXPECT_EQ(record.MaxIter, 5);
-    EXPECT_EQ(record.BailOut, 4.0f);
+    EXPECT_EQ(record.BailOut, 16.0f); // the passes' bailout stays in the thread's copy
     EXPECT_EQ(image.values(0, 0)[0], 0.0f); // the kept values were cleared
     ASSERT_EQ(panel.areas.size(), 1u);      // only the final paint
 }

@@ -90,5 +90,5 @@ struct TestImage {
     TRenderTarget target;
     std::vector<uint8_t> bits;
     std::vector<float> floats;
-    int32_t ticks = 0;
+    std::atomic<int32_t> ticks{0};
 };
