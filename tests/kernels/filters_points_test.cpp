@@ -131,6 +131,23 @@ TYPED_TEST(FilterPoints, TrapMaximumTentacleAndStalkOutcomes)
     RunCases<TypeParam>(cases);
 }
 
+// Stalk 73 at (1e-9, 0): the test divides x^2 by y^2 + SmallValue (1e-3 in the 64-bit copy,
+// below S), the value by y^2 + DivEps (1e7), so the graded amount goes far below 0 there; in
+// the 32-bit copy (SmallValue 1e-8, DivEps 1e-10) both are small.
+TYPED_TEST(FilterPoints, StalkTestAndValueUseTheirOwnEpsilon)
+{
+    using T = TypeParam;
+    OrbitRun r(Orbit(1, 1e-9L, 0.0L), 73, 0.5f);
+    r.Run<T>();
+    const double x2 = static_cast<double>(static_cast<T>(1e-9L) * static_cast<T>(1e-9L));
+    const double want0 = std::is_same_v<T, float> ? 0.02 * (1 - x2 / 1e-10 / 0.5) : 0.02 * (1 - 2e7);
+    EXPECT_NEAR(r.P.FilterValues[0], want0, std::fabs(want0) * 1e-6);
+    EXPECT_NEAR(r.P.FilterValues[1], 0.02, 1e-8);
+    EXPECT_NEAR(r.P.FilterValues[2], 0.02, 1e-8);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(r.P.FilterCounts[k], 1);
+}
+
 // ---- orbit counting, angle, weights ----
 
 TYPED_TEST(FilterPoints, CountingAngleAndWeightOutcomes)
