@@ -99,6 +99,19 @@ template <class T, class Step> inline void ForEachOrbitPointBeforeLast(const Fil
     }
 }
 
+// gE(L) = |ln|ln|ln(L + SmallValue)|||, the triple logarithm of the log counting, area and
+// triangle filters.
+//
+// Evaluated in FilterOut<T> (double for the 32-bit copy): L is floored at 1 before it gets
+// here, and 1 + 1e-8 is 1 in a 32-bit float, so the inner logarithm would be ln 1 = 0 and the
+// middle one ln 0, a division-by-zero fault that would drop the values of every pixel.
+template <class T> inline FilterOut<T> LogTripleE(FilterOut<T> L)
+{
+    using G = FilterOut<T>;
+    const G sv = static_cast<G>(KernelConst<T>::SmallValue);
+    return std::fabs(std::log(std::fabs(std::log(std::fabs(std::log(L + sv))))));
+}
+
 // ---- Family entry points (one file per family, each instantiated for the three types) ----
 
 // applyfilter_traps.cpp: trap, maximum, tentacle and stalk filters.
