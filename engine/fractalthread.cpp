@@ -529,6 +529,10 @@ void TMandelThread::Compute()
             StoreColor(T, x, y, color);
             if (keep)
                 std::copy(kept, kept + 3, FloatsAt(T, x, y));
+            // Per pixel, not per column: a slow formula (a Newton degree in the thousands)
+            // can spend seconds on one column.
+            if (Terminated())
+                return;
         }
 
         if (Terminated())

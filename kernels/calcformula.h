@@ -12,7 +12,10 @@
 
 #include "kernels/kernel.h"
 #include "kernels/mandelkernels.h"
+#include "kernels/mixedkernels1.h"
+#include "kernels/newtonkernels.h"
 #include "kernels/skeleton.h"
+#include "kernels/trigkernels.h"
 #include "platform/fpfault.h"
 
 // Built-in formula numbers run 0..148; a few larger numbers have kernels of their own.
@@ -21,6 +24,12 @@ constexpr int32_t kBuiltinFormulaCount = 149;
 template <class T, bool Checked> constexpr TKernelFunc<T> BuiltinKernel(int32_t number)
 {
     if (auto k = MandelFamilyKernel<T, Checked>(number))
+        return k;
+    if (auto k = NewtonFamilyKernel<T, Checked>(number))
+        return k;
+    if (auto k = Mixed1FamilyKernel<T, Checked>(number))
+        return k;
+    if (auto k = TrigFamilyKernel<T, Checked>(number))
         return k;
     return nullptr;
 }
@@ -35,8 +44,10 @@ template <class T, bool Checked> constexpr TKernelFunc<T> SpecialKernel(int32_t)
 // A kernel that receives the point as passed to CalcFormula, unconverted.
 using TWideKernelFunc = int32_t (*)(TFormulaParams &P, long double X, long double Y);
 
-template <class T, bool Checked> constexpr TWideKernelFunc WideKernel(int32_t)
+template <class T, bool Checked> constexpr TWideKernelFunc WideKernel(int32_t number)
 {
+    if (auto k = NewtonWideKernel<T, Checked>(number))
+        return k;
     return nullptr;
 }
 

@@ -374,7 +374,7 @@ TEST(MandelRender, RenderStoppedHalfwayStillEndsWithDoneAndKeepsTheRest)
     job.ViewW = 15;
     TMandelThread t(job);
     gStopTarget = &t;
-    gStopAtRe = 5; // the stop request comes during column 5
+    gStopAtRe = 5; // the stop request comes at the first pixel of column 5
     t.Start();
     t.WaitFor();
     DeliverPosted();
@@ -385,8 +385,11 @@ TEST(MandelRender, RenderStoppedHalfwayStillEndsWithDoneAndKeepsTheRest)
         {UM_RENDER_DONE, t.ElapsedTicks(), 0},
     };
     EXPECT_EQ(w.renderMessages(), expected);
-    EXPECT_EQ(image.pixel(5, 15), 10u | (1u << 16)); // the column is finished
-    EXPECT_EQ(image.pixel(6, 0), 0xEEEEEEu);          // the next one never started
+    // The stop is seen after the pixel that asked for it, not at the end of its column.
+    EXPECT_EQ(image.pixel(4, 15), 10u | (1u << 16)); // earlier columns are finished
+    EXPECT_EQ(image.pixel(5, 0), 10u | (1u << 16));  // the pixel during which the stop came
+    EXPECT_EQ(image.pixel(5, 1), 0xEEEEEEu);         // the rest of its column never started
+    EXPECT_EQ(image.pixel(6, 0), 0xEEEEEEu);
 }
 
 TEST(MandelRender, StopWhileTheGuiThreadIsBusyDoesNotDeadlock)

@@ -288,9 +288,11 @@ TEST(OrbitTail, SameCountsAndTailAsTheWholeOrbit)
                     ASSERT_EQ(a.Iteration, b.Iteration) << formula;
                     const int32_t n = UsableIteration(a);
                     const int32_t keep = ra > 0 ? 3 : 2;
+                    // a NaN (a pixel whose kernel faulted, e.g. 0 / 0) matches a NaN
+                    auto same = [](long double u, long double v) { return u == v || (std::isnan(u) && std::isnan(v)); };
                     for (int32_t i = std::max(0, n - keep + 1); i <= n; ++i) {
-                        ASSERT_EQ(whole[i].real, tail[i].real) << formula << " element " << i;
-                        ASSERT_EQ(whole[i].imag, tail[i].imag) << formula << " element " << i;
+                        ASSERT_TRUE(same(whole[i].real, tail[i].real)) << formula << " element " << i;
+                        ASSERT_TRUE(same(whole[i].imag, tail[i].imag)) << formula << " element " << i;
                     }
                     ASSERT_EQ(whole[0].real, tail[0].real);
                 }
