@@ -12,7 +12,9 @@
 
 #include "kernels/kernel.h"
 #include "kernels/mandelkernels.h"
+#include "kernels/mixedkernels2.h"
 #include "kernels/skeleton.h"
+#include "kernels/zrkernels.h"
 #include "platform/fpfault.h"
 
 // Built-in formula numbers run 0..148; a few larger numbers have kernels of their own.
@@ -21,6 +23,10 @@ constexpr int32_t kBuiltinFormulaCount = 149;
 template <class T, bool Checked> constexpr TKernelFunc<T> BuiltinKernel(int32_t number)
 {
     if (auto k = MandelFamilyKernel<T, Checked>(number))
+        return k;
+    if (auto k = Mixed2FamilyKernel<T, Checked>(number))
+        return k;
+    if (auto k = ZrFamilyKernel<T, Checked>(number))
         return k;
     return nullptr;
 }
