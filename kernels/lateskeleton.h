@@ -62,6 +62,22 @@ template <class T> inline Cx<T> Sel(int32_t code, Cx<T> v)
     return v;
 }
 
+// Runs `body(has)` with has = std::true_type when the selector code is not 0, else with
+// std::false_type, so that a kernel without a selector has no test of it in its loop.
+template <class Body> inline auto WithSelector(int32_t code, Body &&body)
+{
+    if (code != 0)
+        return body(std::true_type{});
+    return body(std::false_type{});
+}
+// Fn(code, v) when Has, else v.
+template <bool Has, class T> inline Cx<T> FnIf(int32_t code, Cx<T> v)
+{
+    if constexpr (Has)
+        FuncDisp(code, v.re, v.im);
+    return v;
+}
+
 // Steps 1 and 5 of the skeleton for a kernel that reads neither the Julia mode nor the seed:
 // c is the pixel after inversion.
 template <class T, bool Checked> inline bool BeginPixelOnly(TFormulaParams &P, T x, T y, KStart<T> &s)

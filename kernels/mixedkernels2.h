@@ -145,11 +145,13 @@ template <class T, bool Checked> int32_t K94(TFormulaParams &P, T x, T y)
         return kKernelFault;
     const int32_t f1 = P.Function1;
     const Cx<T> p1 = P1<T>(P);
-    return KernelLoop<T, Checked, kTestsOnly>(P, s.z0, [=](Cx<T> &z, int32_t i) -> int32_t {
-        return Guarded<Checked>(i, [&] {
-            ApplyFn(f1, z);
-            const T t = z.im / p1.im;
-            z = {t, p1.re * t * t + z.re - 1};
+    return WithSelector(f1, [&](auto has1) {
+        return KernelLoop<T, Checked, kTestsOnly>(P, s.z0, [=](Cx<T> &z, int32_t i) -> int32_t {
+            return Guarded<Checked>(i, [&] {
+                z = FnIf<decltype(has1)::value>(f1, z);
+                const T t = z.im / p1.im;
+                z = {t, p1.re * t * t + z.re - 1};
+            });
         });
     });
 }

@@ -181,8 +181,10 @@ template <class T, bool Checked> int32_t K137(TFormulaParams &P, T x, T y)
 {
     const int32_t f2 = P.Function2;
     const Cx<T> p1 = P1<T>(P);
-    return RunSkeleton<T, Checked, kNoFn2>(P, x, y, [=](Cx<T> &z, Cx<T> &c, int32_t) {
-        z = Sqr(z) + Fn(f2, Q(p1, z)) + c;
+    return WithSelector(f2, [&](auto has2) {
+        return RunSkeleton<T, Checked, kNoFn2>(P, x, y, [=](Cx<T> &z, Cx<T> &c, int32_t) {
+            z = Sqr(z) + FnIf<decltype(has2)::value>(f2, Q(p1, z)) + c;
+        });
     });
 }
 
