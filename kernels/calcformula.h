@@ -13,9 +13,11 @@
 #include "kernels/kernel.h"
 #include "kernels/mandelkernels.h"
 #include "kernels/mixedkernels1.h"
+#include "kernels/mixedkernels2.h"
 #include "kernels/newtonkernels.h"
 #include "kernels/skeleton.h"
 #include "kernels/trigkernels.h"
+#include "kernels/zrkernels.h"
 #include "platform/fpfault.h"
 
 // Built-in formula numbers run 0..148; a few larger numbers have kernels of their own.
@@ -30,6 +32,10 @@ template <class T, bool Checked> constexpr TKernelFunc<T> BuiltinKernel(int32_t 
     if (auto k = Mixed1FamilyKernel<T, Checked>(number))
         return k;
     if (auto k = TrigFamilyKernel<T, Checked>(number))
+        return k;
+    if (auto k = Mixed2FamilyKernel<T, Checked>(number))
+        return k;
+    if (auto k = ZrFamilyKernel<T, Checked>(number))
         return k;
     return nullptr;
 }
