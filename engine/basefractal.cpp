@@ -600,6 +600,7 @@ void TBaseFractal::LoadFromFile(const QString &fileName)
     Stop();
     try {
         const IniFile ini(fileName);
+        CheckSpotFile(ini);
         Palette->LoadFromIni(ini);
         Params.MaxIter = ClampMaxIter(ini.readInteger(kFractal, QStringLiteral("MaxIter"), 200));
         int32_t number = ini.readInteger(kFractal, QStringLiteral("Number"), 0);
