@@ -528,17 +528,20 @@ void TOrbitThread::Compute()
             P.OrbitPointY = 1 / P.OrbitPointY;
     }
 
+    // The fault flags are clean whenever a map starts: they are cleared once here and again
+    // only after something raised them (testing is cheap, clearing is not).
+    if (testFaults)
+        FpClearFaults();
     const int64_t n = static_cast<int64_t>(J.MaxIter) * 1000;
     for (int64_t i = 0; i <= n && !Terminated(); ++i) {
         StepProgress(i, n);
         if (map_) {
-            if (testFaults)
-                FpClearFaults();
             map_(P, Random, testFaults);
             if (testFaults &&
                 (FpFaultRaised() || std::isnan(P.OrbitPointX) || std::isnan(P.OrbitPointY))) {
                 P.OrbitPointX = 0;
                 P.OrbitPointY = 0;
+                FpClearFaults();
             }
         }
         if (std::fabs(P.OrbitPointX) > 1000000)
@@ -548,6 +551,8 @@ void TOrbitThread::Compute()
         int32_t column, row;
         if (PixelOf(P.OrbitPointX, P.OrbitPointY, J.ViewX, J.ViewY, ps, column, row))
             Plot(column, row, false);
+        if (testFaults && FpFaultRaised())
+            FpClearFaults(); // raised outside the map: not the map's fault
         StepDrawn(i);
     }
 
