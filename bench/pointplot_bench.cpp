@@ -48,6 +48,9 @@ struct Image
 void BM_IFSPlainLoop(benchmark::State &state)
 {
     const TIFSFractal &doc = Fern();
+    const std::vector<TIFSTransform> maps(doc.Maps, doc.Maps + doc.Count);
+    const int count = doc.Count;
+    const long double viewX = doc.ViewX, viewY = doc.ViewY;
     std::vector<uint32_t> counts(size_t(kSize) * kSize);
     const float s = static_cast<float>(doc.ViewW / (kSize - 1));
     const int64_t n = int64_t(kIFSMaxIter) * 100;
@@ -58,8 +61,8 @@ void BM_IFSPlainLoop(benchmark::State &state)
         for (int64_t i = 0; i <= n; ++i) {
             const float r = random.NextFloat();
             float sum = 0;
-            for (int k = 0; k < doc.Count; ++k) {
-                const TIFSTransform &m = doc.Maps[k];
+            for (int k = 0; k < count; ++k) {
+                const TIFSTransform &m = maps[size_t(k)];
                 sum = static_cast<float>(static_cast<long double>(sum) + m.P);
                 if (r > sum)
                     continue;
@@ -68,8 +71,8 @@ void BM_IFSPlainLoop(benchmark::State &state)
                 y = static_cast<float>(m.C * ox + m.D * oy + m.F);
                 break;
             }
-            const long double c = std::rintl((x - doc.ViewX) / s);
-            const long double row = std::rintl((doc.ViewY - y) / s);
+            const long double c = std::rintl((x - viewX) / s);
+            const long double row = std::rintl((viewY - y) / s);
             if (c >= 0 && c < kSize && row >= 0 && row < kSize)
                 ++counts[size_t(row) * kSize + size_t(c)];
         }
