@@ -206,9 +206,9 @@ void TIFSFractal::SaveToIni(IniFile &ini)
 {
     TBaseFractal::SaveToIni(ini);
     ini.writeString(kIFS, QStringLiteral("Name"), Name);
-    ini.writeInteger(kIFS, QStringLiteral("Count"), Count);
-    ini.writeInteger(kFractal, QStringLiteral("IFSIter"), Params.MaxIter);
     const int32_t count = std::clamp(Count, 0, kMaxIFSMaps);
+    ini.writeInteger(kIFS, QStringLiteral("Count"), count);
+    ini.writeInteger(kFractal, QStringLiteral("IFSIter"), Params.MaxIter);
     for (int i = 0; i < count; ++i)
         for (int k = 0; k < 7; ++k)
             ini.writeFloat(kIFS, MapKey(i, kFieldKeys[k]), TransformField(Maps[i], k));
