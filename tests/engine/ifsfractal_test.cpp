@@ -13,6 +13,7 @@
 
 #include <QColor>
 #include <QFile>
+#include <QRegion>
 #include <QVariantMap>
 #include <gtest/gtest.h>
 
@@ -599,7 +600,7 @@ TEST_F(IFSDocTest, StopDuringSlowDrawingReturnsWithoutTheGuiThread)
     EXPECT_LE(w.panel.areas.size(), 2u);
 }
 
-TEST_F(IFSDocTest, QuickDrawingAsksForTheWholeImage)
+TEST_F(IFSDocTest, QuickDrawingAsksForTheWholeImageSlowDrawingForThePoints)
 {
     WatchedIFS w;
     w.doc.SetSize(16, 16);
@@ -610,4 +611,32 @@ TEST_F(IFSDocTest, QuickDrawingAsksForTheWholeImage)
     ASSERT_FALSE(w.panel.areas.empty());
     for (const QRect &r : w.panel.areas)
         EXPECT_TRUE(r.isNull());
+
+    // Slow drawing: areas of plotted pixels inside the image; together they hold every pixel
+    // the render counted (the final whole-image paint aside).
+    w.doc.Params.IFSquick = false;
+    w.doc.Calculate();
+    w.panel.areas.clear();
+    QRegion shown;
+    auto take = [&] {
+        DeliverPosted();
+        for (const QRect &r : w.panel.areas)
+            if (!r.isNull()) {
+                EXPECT_TRUE(QRect(0, 0, 16, 16).contains(r));
+                shown += r;
+            }
+        w.panel.areas.clear();
+    };
+    while (w.doc.IsRunning())
+        take();
+    WaitForRender(w.doc);
+    take(); // what the render asked for last
+    int counted = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            if (w.doc.FloatData[(y * 16 + x) * 3] > 0) {
+                ++counted;
+                EXPECT_TRUE(shown.contains(QPoint(x, y))) << x << "," << y;
+            }
+    EXPECT_GT(counted, 5);
 }

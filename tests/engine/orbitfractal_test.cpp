@@ -459,6 +459,19 @@ TEST_F(OrbitDocTest, InvertedSeedAndAFormulaWithoutMap)
     doc.Stop();
     EXPECT_EQ(doc.Params.OrbitPointX, 0);
     EXPECT_EQ(doc.Params.OrbitPointY, 2);
+
+    // Half a pixel beyond the last stored column: column 15.5 rounds to 16, outside; 14.5
+    // rounds to 14, inside.
+    doc.Params.Inverted = false;
+    doc.Params.PJimag = 2;
+    doc.Params.PJreal = 2.25L; // column 15.5
+    doc.Calculate();
+    WaitForRender(doc);
+    EXPECT_EQ(Total(CountsOf(doc)), 0.0f);
+    doc.Params.PJreal = 2.0L; // column 14.5
+    doc.Calculate();
+    WaitForRender(doc);
+    EXPECT_EQ(CountsOf(doc)[4 * 16 + 14], 2001.0f);
 }
 
 TEST_F(OrbitDocTest, AFaultingStepRestartsAtTheOrigin)
