@@ -603,6 +603,7 @@ void TBaseFractal::LoadFromFile(const QString &fileName)
     const QByteArray before = SaveStreamBytes();
     try {
         const IniFile ini(fileName);
+        CheckSpotFile(ini);
         Palette->LoadFromIni(ini);
         Params.MaxIter = ClampMaxIter(ini.readInteger(kFractal, QStringLiteral("MaxIter"), 200));
         int32_t number = ini.readInteger(kFractal, QStringLiteral("Number"), 0);

@@ -122,6 +122,9 @@ protected:
     // The class's own stream part after this one: read (and checked) into the document when
     // apply is set, only checked when not. Called before Calculate.
     virtual void ReadClassStreamPart(BinReader &, bool /*apply*/) {}
+    // Checks a spot file before LoadFromFile changes anything; throws (std::exception) when the
+    // file is damaged, which LoadFromFile reports as a failed load.
+    virtual void CheckSpotFile(const IniFile &) {}
     // Brings codes read from a file or stream into their tables: function selectors 0..41,
     // transforms 0..15, filters 0..117; anything else becomes 0.
     static void SanitizeCodes(TFormulaParams &P);

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cfenv>
 #include <chrono>
+#include <mutex>
 #include <cmath>
 #include <pthread.h>
 #include <sched.h>
@@ -52,8 +53,46 @@ public:
             panel_.store(nullptr, std::memory_order_release);
     }
 
+    // Merges an area into the pending one (an empty rectangle stands for the whole image);
+    // true when the caller must post the wake-up event, false when one is on its way.
+    bool MergeArea(const QRect &area)
+    {
+        const std::lock_guard<std::mutex> hold(areaLock_);
+        if (area.isEmpty())
+            areaAll_ = true;
+        else
+            area_ |= area;
+        if (areaPosted_)
+            return false;
+        areaPosted_ = true;
+        return true;
+    }
+
+    // The event type of the wake-up for merged areas (the proxy's own, not a window message).
+    static QEvent::Type AreaEventType()
+    {
+        static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+
     bool event(QEvent *e) override
     {
+        if (e->type() == AreaEventType()) {
+            QRect area;
+            bool all;
+            {
+                const std::lock_guard<std::mutex> hold(areaLock_);
+                area = area_;
+                all = areaAll_;
+                area_ = QRect();
+                areaAll_ = false;
+                areaPosted_ = false;
+            }
+            IPaintPanel *panel = panel_.load(std::memory_order_acquire);
+            if (panel && !(isWatched_ && watched_.isNull()))
+                panel->InvalidateImage(all ? QRect() : area);
+            return true;
+        }
         UmEvent *um = AsUmEvent(e);
         if (!um)
             return QObject::event(e);
@@ -75,6 +114,10 @@ private:
     QPointer<QObject> watched_;
     bool isWatched_ = false;
     int32_t storedHeight_;
+    std::mutex areaLock_;
+    QRect area_;
+    bool areaAll_ = false;
+    bool areaPosted_ = false;
 };
 
 TRenderTarget RenderTargetOf(TCustomFractal &document)
@@ -272,6 +315,12 @@ void TCustomFractalThread::PaintAll()
 {
     if (paintProxy_)
         QCoreApplication::postEvent(paintProxy_, new UmEvent(UM_PAINT_ALL));
+}
+
+void TCustomFractalThread::PaintArea(const QRect &area)
+{
+    if (paintProxy_ && paintProxy_->MergeArea(area))
+        QCoreApplication::postEvent(paintProxy_, new QEvent(RenderPaintProxy::AreaEventType()));
 }
 
 void TCustomFractalThread::Execute()

@@ -21,6 +21,7 @@
 #include "engine/texture.h"
 #include "kernels/kernel.h"
 
+#include <QRect>
 #include <QThread>
 #include <atomic>
 #include <cstdint>
@@ -109,6 +110,11 @@ protected:
     void ColumnDone();
     // A request to show the whole image.
     void PaintAll();
+    // A request to show an area of the image (columns and rows counted from the top left; an
+    // empty rectangle asks for the whole image). Requests made while an earlier one is still on
+    // its way merge into it, so a render may ask after every point: at most one such request
+    // waits in the GUI thread's queue, and the render never waits for the GUI thread.
+    void PaintArea(const QRect &area);
     // UM_RENDER_PROGRESS to the notify window (per-mille clamped to 0..1000).
     void PostProgress(int64_t perMille, int32_t stage);
     void SetStage(int32_t stage) { stage_.store(stage, std::memory_order_relaxed); }

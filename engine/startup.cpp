@@ -2,7 +2,9 @@
 
 #include "engine/fractalthread.h"
 #include "engine/globals.h"
+#include "engine/ifsfractal.h"
 #include "engine/mandelfractal.h"
+#include "engine/orbitfractal.h"
 #include "engine/threadmanager.h"
 #include "kernels/kernel.h"
 #include "kernels/pluginlink.h"
@@ -70,6 +72,8 @@ void StartEngineModules(const QString &programFolder)
     TempFolder = PrivateTempFolder();
     // The document kinds, explicitly and in one place.
     RegisterEscapeTimeDocuments();
+    RegisterIFSDocuments();
+    RegisterOrbitDocuments();
 }
 
 void StopEngineModules()
