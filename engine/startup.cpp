@@ -3,6 +3,7 @@
 #include "engine/fractalthread.h"
 #include "engine/globals.h"
 #include "engine/mandelfractal.h"
+#include "engine/quatfractal.h"
 #include "engine/threadmanager.h"
 #include "kernels/kernel.h"
 #include "kernels/pluginlink.h"
@@ -70,6 +71,7 @@ void StartEngineModules(const QString &programFolder)
     TempFolder = PrivateTempFolder();
     // The document kinds, explicitly and in one place.
     RegisterEscapeTimeDocuments();
+    RegisterQuaternionDocuments();
 }
 
 void StopEngineModules()
