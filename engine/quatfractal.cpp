@@ -194,6 +194,17 @@ void TQuatFractal::Calculate()
 void TQuatFractal::LoadFromFile(const QString &fileName)
 {
     Stop();
+    // A trial read on a scratch document first: a damaged file changes nothing here.
+    try {
+        const IniFile ini(fileName);
+        TQuatFractal probe(nullptr);
+        probe.Palette->LoadFromIni(ini);
+        probe.LoadFromIni(ini);
+    } catch (const std::exception &e) {
+        ReportError(QStringLiteral("Application raised exception with message:\r\n\r\n") +
+                    QString::fromLocal8Bit(e.what()) + QStringLiteral("\r\n\r\nUnable to load the project !"));
+        return;
+    }
     deferCalculate_ = true;
     calculateAsked_ = false;
     try {

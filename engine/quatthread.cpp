@@ -231,6 +231,11 @@ uint32_t TQuatThread::Sample(float px, float py)
         return infinityColour_;
     if (!(d1 < zmax_) || !(d2 < zmax_))
         return ambient1_;
+    return LitColour(px, py, d0, d1, d2);
+}
+
+uint32_t TQuatThread::LitColour(float px, float py, float d0, float d1, float d2) const
+{
     if (testFaults_)
         FpClearFaults();
     const uint32_t c = Shade(px, py, d0, d1, d2);

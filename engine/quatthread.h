@@ -51,6 +51,11 @@ public:
     // image is then filled with the infinity colour).
     bool Prepare();
 
+    // The lit colour of a sample at pixel position (px, py) whose ray and neighbour rays hit
+    // at depths d0, d1, d2; a fault in the lighting (a light on the surface point) gives light
+    // 1's ambient colour. Needs Prepare() first.
+    uint32_t LitColour(float px, float py, float d0, float d1, float d2) const;
+
     // Kernel calls made so far (counts the march and refinement calls).
     int64_t KernelCalls() const { return kernelCalls_; }
 
