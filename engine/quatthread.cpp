@@ -124,7 +124,7 @@ void TQuatThread::SetPoint(const Vec3 &p)
 float TQuatThread::CallKernel()
 {
     ++kernelCalls_;
-    if (testFaults_)
+    if (testEachCall_)
         FpClearFaults();
     float v;
     try {
@@ -132,8 +132,8 @@ float TQuatThread::CallKernel()
     } catch (...) {
         return 0;
     }
-    if (testFaults_ && FpFaultRaised())
-        return 0;
+    if (testEachCall_ && FpFaultRaised())
+        return 0; // a faulting kernel call counts as a point inside the set
     return v;
 }
 
@@ -200,8 +200,29 @@ uint32_t TQuatThread::Sample(float px, float py)
         static_cast<float>(A_.y + px * ux_.y + py * uy_.y),
         static_cast<float>(A_.z + px * ux_.z + py * uy_.z),
     };
+    float d0, d1, d2;
+    testEachCall_ = false;
+    if (testFaults_)
+        FpClearFaults();
+    Depths(S, d0, d1, d2);
+    // The flags are tested once per sample; after a fault the search runs again, testing
+    // after every kernel call, so that only the faulting calls count as inside.
+    if (testFaults_ && FpFaultRaised()) {
+        testEachCall_ = true;
+        Depths(S, d0, d1, d2);
+        testEachCall_ = false;
+    }
+    if (!(d0 < zmax_))
+        return infinityColour_;
+    if (!(d1 < zmax_) || !(d2 < zmax_))
+        return ambient1_;
+    return LitColour(px, py, d0, d1, d2);
+}
+
+void TQuatThread::Depths(const float S[3], float &d0, float &d1, float &d2)
+{
     const float beyond = static_cast<float>(zmax_ + dz_);
-    float d0 = beyond, d1 = beyond, d2 = beyond;
+    d0 = d1 = d2 = beyond;
     const int64_t steps = B_.StepBig;
     int n = 0;
     int64_t k = 0;
@@ -227,11 +248,6 @@ uint32_t TQuatThread::Sample(float px, float py)
             }
         }
     }
-    if (!(d0 < zmax_))
-        return infinityColour_;
-    if (!(d1 < zmax_) || !(d2 < zmax_))
-        return ambient1_;
-    return LitColour(px, py, d0, d1, d2);
 }
 
 uint32_t TQuatThread::LitColour(float px, float py, float d0, float d1, float d2) const

@@ -74,12 +74,16 @@ private:
     void Refine(float &d);
     void SetPoint(const Vec3 &p);
     uint32_t Sample(float px, float py);
+    // The depth search of one sample from its ray's start: d0 where the ray enters the set, d1
+    // and d2 for the neighbouring rays (beyond the far end where they miss).
+    void Depths(const float start[3], float &d0, float &d1, float &d2);
     uint32_t Shade(float px, float py, float d0, float d1, float d2) const;
     void StorePixel(int32_t column, int32_t row, uint32_t colour);
 
     TQuatRenderJob job_;
     TQuatBlock &B_ = job_.Block;
-    bool testFaults_ = true;
+    bool testFaults_ = true;   // faults count (the "mask FPU exceptions" setting is off)
+    bool testEachCall_ = false; // the slow pass: the flags are tested after every kernel call
     uint32_t infinityColour_ = 0;  // the background: the palette's colour of (0, 0, 0) with limit 1
     uint32_t paletteInfinity_ = 0; // the palette's infinity colour, for the texture
     uint32_t ambient1_ = 0;

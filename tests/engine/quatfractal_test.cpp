@@ -540,6 +540,36 @@ TEST_F(QuatDocument, FrontTrimmingSetsTheDepthRange)
     }
 }
 
+namespace {
+
+// Faults beyond z = 0 (a division by zero that leaves infinity), escapes before it.
+float FaultBeyondZero(const TQuatBlock &b)
+{
+    volatile float zero = 0;
+    return b.Z > 0 ? 1.0f / zero : 100.0f;
+}
+
+} // namespace
+
+TEST_F(QuatDocument, KernelFaultsCountAsInsideUnlessMasked)
+{
+    auto d = Sized(16, 16);
+    for (bool masked : {false, true}) {
+        TQuatRenderJob job;
+        d->FillJob(job);
+        job.Kernel = &FaultBeyondZero;
+        job.Options.FPUMask = masked;
+        RunJob(job);
+        const std::vector<uint32_t> image = ImageOf(*d);
+        const std::set<uint32_t> colours(image.begin(), image.end());
+        // Masked, the infinite values escape and every ray misses.
+        if (masked)
+            EXPECT_EQ(colours, std::set<uint32_t>{kInfinity});
+        else
+            EXPECT_FALSE(colours.count(kInfinity));
+    }
+}
+
 TEST_F(QuatDocument, CameraShiftMovesTheImageByWholePixels)
 {
     auto d = Sized(16, 16);
