@@ -335,8 +335,29 @@ float QuatUserKernel(const TQuatBlock &b)
     TQuat a1{}, a2{}, a3{}, a4{};
     if (b.Inverted)
         Q = QRecip(Q);
-    return b.UserEntry(&Q, &C, &P1, &P2, &a1, &a2, &a3, &a4, &pixel, b.MaxIter, b.Bailout, b.Fn1, b.Fn2);
+    const TUserCallGuard guard = QuatUserCallGuard.load(std::memory_order_relaxed);
+    if (!guard)
+        return b.UserEntry(&Q, &C, &P1, &P2, &a1, &a2, &a3, &a4, &pixel, b.MaxIter, b.Bailout, b.Fn1, b.Fn2);
+    struct Call
+    {
+        const TQuatBlock &b;
+        TQuat *Q, *C;
+        const TQuat *P1, *P2;
+        TQuat *a1, *a2, *a3, *a4;
+        const TQuat *pixel;
+        float result = 0;
+    } call{b, &Q, &C, &P1, &P2, &a1, &a2, &a3, &a4, &pixel};
+    const bool finished = guard(
+        [](void *context) {
+            Call &c = *static_cast<Call *>(context);
+            c.result = c.b.UserEntry(c.Q, c.C, c.P1, c.P2, c.a1, c.a2, c.a3, c.a4, c.pixel, c.b.MaxIter,
+                                     c.b.Bailout, c.b.Fn1, c.b.Fn2);
+        },
+        &call);
+    return finished ? call.result : 0.0f;
 }
+
+std::atomic<TUserCallGuard> QuatUserCallGuard{nullptr};
 
 // Names are UTF-8 ("°" marks the constant's place).
 const TQuatFormulaInfo QuatFormulaTable[kQuatFormulaCount] = {

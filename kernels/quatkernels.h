@@ -7,6 +7,7 @@
 // Formulas 4000..4021 are built in; 4800 calls the Formula export of a compiled user library.
 #include "kernels/quat.h"
 
+#include <atomic>
 #include <cstdint>
 
 class BinReader;
@@ -72,5 +73,11 @@ const TQuatFormulaInfo *QuatFormulaOf(int32_t number);
 // The kernel of a formula number, or nullptr.
 TQuatKernel QuatKernelOf(int32_t number);
 
-// The kernel of the user formula: 0 without an entry.
+// The kernel of the user formula: 0 without an entry, and 0 when the call is ended by a fault.
 float QuatUserKernel(const TQuatBlock &block);
+
+// The guard around calls into compiled user-formula libraries: runs fn(context) and returns
+// false when a fault signal (integer division by zero in user code) ended it. While it is
+// nullptr the entry is called unguarded. Set once by the formula-library start-up.
+using TUserCallGuard = bool (*)(void (*fn)(void *context), void *context);
+extern std::atomic<TUserCallGuard> QuatUserCallGuard;

@@ -620,4 +620,29 @@ TEST_F(QuatDocument, ColumnsAreShownWithoutWaitingForTheGuiThread)
     EXPECT_EQ(columns, (std::vector<int>{0, 2, 4, 6, 8, 10, 12, 14}));
     ASSERT_FALSE(window.renderMessages().empty());
     EXPECT_EQ(window.renderMessages().back().message, UM_RENDER_DONE);
+
+    // Without a panel: progress every eighth column, in per-mille of the width.
+    RecordingWindow progress;
+    auto e = Sized(16, 16);
+    e->NotifyWindow = progress.handle;
+    Render(*e);
+    DeliverPosted();
+    std::vector<qintptr> perMille;
+    for (const RecordedMessage &m : progress.renderMessages())
+        if (m.message == UM_RENDER_PROGRESS)
+            perMille.push_back(m.wParam);
+    EXPECT_EQ(perMille, (std::vector<qintptr>{0, 500, 1000}));
+}
+
+TEST_F(QuatDocument, SupersamplingKeepsAFlatImage)
+{
+    auto d = Sized(8, 8);
+    d->SetView(4000, 1000, 0, 3); // every ray misses
+    WaitForRender(*d);
+    for (int32_t mode : {1, 2, 3}) {
+        d->SetAntialiasMode(mode);
+        Render(*d);
+        const std::vector<uint32_t> image = ImageOf(*d);
+        EXPECT_EQ(std::set<uint32_t>(image.begin(), image.end()), std::set<uint32_t>{kInfinity}) << mode;
+    }
 }

@@ -355,6 +355,18 @@ TEST(QuatKernels, UserFormulaAdapter)
     EXPECT_EQ(gUser.fn1, 3);
     EXPECT_EQ(gUser.fn2, 11);
     EXPECT_EQ(b, before); // the formula changed the kernel's copies only
+
+    // Through the call guard: the same call, and 0 when the guard reports a fault.
+    static bool faulted = false;
+    QuatUserCallGuard = [](void (*fn)(void *), void *context) {
+        fn(context);
+        return !faulted;
+    };
+    EXPECT_EQ(QuatKernelOf(4800)(b), 42.5f);
+    EXPECT_EQ(gUser.calls, 2);
+    faulted = true;
+    EXPECT_EQ(QuatKernelOf(4800)(b), 0.0f);
+    QuatUserCallGuard = nullptr;
 }
 
 // ---- table and block -------------------------------------------------------------------------
