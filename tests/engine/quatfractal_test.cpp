@@ -10,6 +10,7 @@
 #include "platform/inifile.h"
 
 #include <QFile>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -393,6 +394,45 @@ TEST_F(QuatDocument, UserFormulaWithoutLibraryFallsBackTo4000)
     Render(*d);
     EXPECT_EQ(d->GetNumber(), 4000);
     EXPECT_EQ(d->Kernel, QuatKernelOf(4000));
+}
+
+namespace {
+
+std::atomic<int> gUserCalls{0};
+
+// A compiled user formula that finds every point inside.
+float InsideEverywhere(TQuat *, TQuat *, const TQuat *, const TQuat *, TQuat *, TQuat *, TQuat *, TQuat *,
+                       const TQuat *, int32_t, int32_t, int32_t, int32_t)
+{
+    ++gUserCalls;
+    return 0;
+}
+
+} // namespace
+
+TEST_F(QuatDocument, UserFormulaIsCompiledAndRendered)
+{
+    FakeLibraryManager lib;
+    TFormulaLibraryLink &link = FormulaLibraryLink();
+    std::vector<QStringList> compiled;
+    link.CompileQuatFormula = [&](const QStringList &lines) {
+        compiled.push_back(lines);
+        return 9;
+    };
+    link.GetEntry = [](int32_t key) { return key == 9 ? reinterpret_cast<void *>(&InsideEverywhere) : nullptr; };
+    gUserCalls = 0;
+    auto d = Sized(8, 8);
+    d->SetFormulaText({QStringLiteral("EndLoop:=False;")});
+    d->SetNumber(4800);
+    Render(*d);
+    EXPECT_EQ(compiled, (std::vector<QStringList>{{QStringLiteral("EndLoop:=False;")}}));
+    EXPECT_EQ(d->GetNumber(), 4800);
+    EXPECT_EQ(d->LibKey, 9);
+    EXPECT_GT(gUserCalls.load(), 0);
+    const std::vector<uint32_t> image = ImageOf(*d);
+    EXPECT_FALSE(std::set<uint32_t>(image.begin(), image.end()).count(kInfinity));
+    d.reset();
+    EXPECT_EQ(lib.releases, (std::vector<int32_t>{9}));
 }
 
 // ---- renders ---------------------------------------------------------------------------------
