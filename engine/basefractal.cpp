@@ -486,8 +486,10 @@ void TBaseFractal::Calculate()
     bool ok = true;
     int64_t bytes = 0;
     if (n >= 4000 && n <= 4999) {
+        // The rendered colours of a quaternion render; cleared, so that recolouring after a
+        // stopped render shows black where nothing was rendered yet.
         bytes = pixels * 3;
-        ok = AllocateFloatData((bytes + 3) / 4, false);
+        ok = AllocateFloatData((bytes + 3) / 4, true);
     } else if ((KeepFloatData && Width <= 1024 && Height <= 1024) || AlwaysKeepsFloats() ||
                (n >= 500 && n <= 999) || n == 1001) {
         bytes = pixels * 12;

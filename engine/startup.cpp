@@ -5,6 +5,7 @@
 #include "engine/ifsfractal.h"
 #include "engine/mandelfractal.h"
 #include "engine/orbitfractal.h"
+#include "engine/quatfractal.h"
 #include "engine/threadmanager.h"
 #include "kernels/kernel.h"
 #include "kernels/pluginlink.h"
@@ -74,6 +75,7 @@ void StartEngineModules(const QString &programFolder)
     RegisterEscapeTimeDocuments();
     RegisterIFSDocuments();
     RegisterOrbitDocuments();
+    RegisterQuaternionDocuments();
 }
 
 void StopEngineModules()
