@@ -1,5 +1,6 @@
 #include "engine/startup.h"
 
+#include "engine/3dfractal.h"
 #include "engine/fractalthread.h"
 #include "engine/globals.h"
 #include "engine/mandelfractal.h"
@@ -70,6 +71,7 @@ void StartEngineModules(const QString &programFolder)
     TempFolder = PrivateTempFolder();
     // The document kinds, explicitly and in one place.
     RegisterEscapeTimeDocuments();
+    RegisterAttractorDocuments();
 }
 
 void StopEngineModules()
