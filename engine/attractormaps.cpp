@@ -1,7 +1,6 @@
 #include "engine/attractormaps.h"
 
 #include "kernels/kernel.h"
-#include "platform/fpfault.h"
 #include "platform/numeric.h"
 
 #include <cmath>
@@ -10,23 +9,36 @@ namespace {
 
 using LD = long double;
 
-// Stores the step's results unless its arithmetic faulted. The flags are sticky and normally
-// clear, so they are cleared (slow) only when a fault of earlier code is still set.
+// Stores the step's results unless its arithmetic faulted. All of a map's arithmetic is
+// 80-bit (its sines and cosines included), so the x87 status word holds every fault of the
+// step, the rounding of the results to 32 bits included. Its flags are sticky and normally
+// clear: they are cleared (slow) only when a fault of earlier code is still set, and read
+// (cheap) after the step.
+constexpr uint16_t kX87Faults = 0x01 | 0x04 | 0x08; // invalid, zero divide, overflow
+
 struct StepGuard
 {
     bool check;
     StepGuard() : check(!KernelFaultsMasked())
     {
-        if (check && FpFaultRaised())
-            FpClearFaults();
+        // The memory clobbers keep the loads of the point and coefficients after this.
+        if (check) {
+            uint16_t status;
+            asm volatile("fnstsw %0" : "=m"(status) : : "memory");
+            if (status & kX87Faults)
+                asm volatile("fnclex" : : : "memory");
+        }
     }
     void Store(T3dFracData &d, LD x, LD y, LD z) const
     {
         float out[3] = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
-        // The conversions are done before the flags are read.
-        asm volatile("" : : "m"(out) : );
-        if (check && FpFaultRaised())
-            return; // the point keeps its old values
+        if (check) {
+            uint16_t status;
+            // Reading out makes the conversions happen before the status word is read.
+            asm volatile("fnstsw %0" : "=m"(status) : "m"(out));
+            if (status & kX87Faults)
+                return; // the point keeps its old values
+        }
         d.X = out[0];
         d.Y = out[1];
         d.Z = out[2];
