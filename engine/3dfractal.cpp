@@ -327,6 +327,8 @@ void T3dFractal::Calculate()
         return;
     }
     colorStore_.reset(static_cast<uint8_t *>(p));
+    colorWidth_ = StoredWidth();
+    colorHeight_ = StoredHeight();
     T3dFracData &d = *FracData;
     d.X = d.Y = d.Z = 0.001f;
     PixelCount = Width * Height;

@@ -41,8 +41,12 @@ public:
     // The seed every render's random numbers start from (map 1), so a render can be repeated.
     uint64_t RenderSeed = 0x5DEECE66DULL;
 
-    // The kept colours (3 bytes a pixel, stored size, bottom row first), or nullptr.
-    uint8_t *ColorBuffer() const { return colorStore_.get(); }
+    // The kept colours (3 bytes a pixel, stored size, bottom row first), or nullptr - also
+    // when the image has been resized since they were made.
+    uint8_t *ColorBuffer() const
+    {
+        return colorWidth_ == StoredWidth() && colorHeight_ == StoredHeight() ? colorStore_.get() : nullptr;
+    }
 
     // ---- virtual operations ----------------------------------------------------------------
     int32_t GetNumber() const override { return FracData->Number; }
@@ -100,6 +104,7 @@ private:
     static TCustomFractalThread *MakeThread(TCustomFractal *document);
     void FillImage(uint32_t colour);
     std::unique_ptr<uint8_t, FreeDeleter> colorStore_;
+    int32_t colorWidth_ = 0, colorHeight_ = 0; // the stored size the kept colours were made for
 };
 
 // Registers T3dFractal as the class of ".fr3" spot files (also done when the program starts).

@@ -390,6 +390,11 @@ TEST_F(T3dFractalRender, RecolorAppliesLevelsOverTheKeptColours)
         for (size_t i = 0; i < image.size(); ++i)
             ASSERT_EQ(image[i], doc.Levels->ApplyLevels(kept[i])) << i;
         EXPECT_EQ(KeptColours(doc), kept);
+        // Colours of another image size are not used.
+        doc.SetSize(32, 32);
+        EXPECT_EQ(doc.ColorBuffer(), nullptr);
+        doc.Recolor();
+        EXPECT_EQ(ImageOf(doc), std::vector<uint32_t>(32 * 32, 0u));
     }
 }
 
