@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <set>
 #include <utility>
 
@@ -255,15 +257,28 @@ TEST_F(AttrThreadTest, DepthBuffersThatCannotBeHadEndTheRenderWithAMessage)
     EXPECT_EQ(reported[0], AttractorMemoryMessage(16 * 16 * 4));
 }
 
+std::atomic<int64_t> gSteps{0};
+
+// TwoPoints, counting its steps.
+void CountedTwoPoints(T3dFracData &d, TAttractorRandom &random)
+{
+    gSteps.fetch_add(1, std::memory_order_relaxed);
+    TwoPoints(d, random);
+}
+
 TEST_F(AttrThreadTest, StopDuringTheLongPlotEndsTheRender)
 {
-    Fixture f(&TwoPoints);
+    Fixture f(&CountedTwoPoints);
     f.job.PointCount = 1000000000;
+    gSteps = 0;
     TAttrThread t(f.job);
     t.Start();
+    while (gSteps.load(std::memory_order_relaxed) < 100000) // well into the plot
+        std::this_thread::yield();
     t.Terminate();
-    t.WaitFor(); // returns at the next progress point
+    t.WaitFor(); // returns at the next progress point, at most a million points on
     EXPECT_TRUE(t.Finished());
+    EXPECT_LT(gSteps.load(), 2000000);
     DeliverPosted();
 }
 
