@@ -79,7 +79,8 @@ void BM_PlainLoop(benchmark::State &state)
 }
 BENCHMARK(BM_PlainLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The whole render on its thread.
+// The whole render on its thread; argument 0 with the fault test of every map step, 1 with
+// "mask FPU exceptions" on.
 void BM_AttrThreadRender(benchmark::State &state)
 {
     T3dFracData d = SearchedData(2);
@@ -98,6 +99,7 @@ void BM_AttrThreadRender(benchmark::State &state)
     job.A2 = 0.2f;
     job.A3 = 0.1f;
     ColorToBGR(0xFFFFFF, job.Lights[0].Diffuse);
+    job.Options.FPUMask = state.range(0) != 0;
     for (auto _ : state) {
         TAttrThread t(job);
         t.Start();
@@ -106,7 +108,7 @@ void BM_AttrThreadRender(benchmark::State &state)
     benchmark::DoNotOptimize(bits.data());
     state.SetItemsProcessed(state.iterations() * (kPoints + 1));
 }
-BENCHMARK(BM_AttrThreadRender)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AttrThreadRender)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One search for a chaotic attractor of the given type, with a new seed each time.
 void BM_SearchAttractor(benchmark::State &state)
