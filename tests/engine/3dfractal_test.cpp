@@ -6,6 +6,7 @@
 #include "engine/colornormalizator.h"
 #include "engine/fpal.h"
 #include "escapedocfixtures.h"
+#include "renderfakes.h"
 #include "platform/binstream.h"
 #include "platform/inifile.h"
 
@@ -415,6 +416,22 @@ TEST_F(T3dFractalRender, AColourBufferThatCannotBeHadLeavesTheInfinityColourAndA
     EXPECT_EQ(errors.Texts[0], AttractorMemoryMessage(16 * 16 * 3));
     const std::vector<uint32_t> image = ImageOf(doc);
     EXPECT_EQ(std::set<uint32_t>(image.begin(), image.end()), std::set<uint32_t>{0x563412u});
+}
+
+TEST_F(T3dFractalRender, TheLitRenderShowsItsColumnsOnThePanel)
+{
+    RecordingPanel panel;
+    T3dFractal doc(&panel);
+    ASSERT_EQ(doc.Width, 16);
+    doc.SetView(2, 0, 0, 0);
+    doc.SetMaxIter(10000);
+    doc.SearchSeed = 9;
+    ASSERT_TRUE(doc.SearchAttractor());
+    WaitForRender(doc);
+    DeliverPosted();
+    ASSERT_FALSE(panel.areas.empty());
+    EXPECT_EQ(panel.areas.back(), QRect()); // the whole image last
+    EXPECT_GT(panel.areas.size(), 1u);      // columns before it
 }
 
 TEST_F(T3dFractalRender, TypeZeroAndPointSizeChanges)

@@ -180,7 +180,8 @@ TEST(AttractorMaps, SineCosineProductIsOneBeyondTheProcessorRange)
     // Map 8 with x beyond 2^63: all coefficients 0, so x' = sc(x) + 0.0001 = 1.0001.
     TAttractorRandom random(1);
     T3dFracData d = Sample(8);
-    std::memset(d.Rows, 0, sizeof d.Rows);
+    for (TAttractorRow &row : d.Rows)
+        row = TAttractorRow{};
     d.X = 1e20f;
     d.Y = 0;
     d.Z = 0;
