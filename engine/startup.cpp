@@ -1,5 +1,6 @@
 #include "engine/startup.h"
 
+#include "engine/3dfractal.h"
 #include "engine/fractalthread.h"
 #include "engine/globals.h"
 #include "engine/ifsfractal.h"
@@ -76,6 +77,7 @@ void StartEngineModules(const QString &programFolder)
     RegisterIFSDocuments();
     RegisterOrbitDocuments();
     RegisterQuaternionDocuments();
+    RegisterAttractorDocuments();
 }
 
 void StopEngineModules()
