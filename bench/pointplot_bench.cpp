@@ -39,6 +39,7 @@ struct Image
         floats.assign(size_t(kSize) * kSize * 3, 0);
         target.Bits = bits.data();
         target.FloatData = floats.data();
+        target.FloatCount = static_cast<int64_t>(floats.size());
     }
     TRenderTarget target;
     std::vector<uint8_t> bits;

@@ -9,6 +9,7 @@
 #include "engine/fpal.h"
 #include "engine/quatthread.h"
 
+#include <atomic>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -129,12 +130,13 @@ void BM_QuatThreadRender(benchmark::State &state)
 {
     std::vector<uint8_t> bits(size_t(kSize) * kSize * 3);
     std::vector<float> kept((bits.size() + 3) / 4);
-    int32_t ticks = 0;
+    std::atomic<int32_t> ticks{0};
     TFPal palette;
 
     TQuatRenderJob job;
     job.Target.Bits = bits.data();
     job.Target.FloatData = kept.data();
+    job.Target.FloatCount = static_cast<int64_t>(kept.size());
     job.Target.Width = job.Target.Height = kSize;
     job.Target.StoredWidth = job.Target.StoredHeight = kSize;
     job.Target.RenderTicks = &ticks;

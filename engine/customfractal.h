@@ -103,11 +103,13 @@ public:
     bool KeepFloatData = false;           // keep three floats per pixel for recolouring
     float *FloatData = nullptr;           // three floats per pixel, stride = stored width; top row first
     int64_t FloatDataCount = 0;           // floats FloatData holds (fewer for a quaternion image)
-    // Whether FloatData holds n floats for every stored pixel.
-    bool HoldsFloatsPerPixel(int n) const
+    // Whether FloatData holds n bytes (floats) for every stored pixel.
+    bool HoldsBytesPerPixel(int n) const
     {
-        return FloatData && FloatDataCount >= static_cast<int64_t>(StoredWidth()) * StoredHeight() * n;
+        return FloatData && FloatDataCount * static_cast<int64_t>(sizeof(float)) >=
+                                static_cast<int64_t>(StoredWidth()) * StoredHeight() * n;
     }
+    bool HoldsFloatsPerPixel(int n) const { return HoldsBytesPerPixel(n * static_cast<int>(sizeof(float))); }
     uint8_t *Bits = nullptr;              // 24-bit pixels B,G,R, bottom-up, stride = stored width x 3
     int32_t PixelCount = 0;               // width x height, set by each Calculate
     int32_t Width = 0;                    // image size as requested

@@ -44,12 +44,14 @@ struct TRenderTarget {
     IPaintPanel *Panel = nullptr;              // shows the image; nullptr = batch/preview without panel
     std::atomic<int32_t> *RenderTicks = nullptr; // the document's field: start tick, then elapsed ms
 
-    // Whether FloatData holds n floats for every stored pixel: a render never writes past it.
-    bool HoldsFloatsPerPixel(int n) const
+    // Whether FloatData holds n bytes (floats) for every stored pixel: a render never writes
+    // past it.
+    bool HoldsBytesPerPixel(int n) const
     {
         return FloatData && StoredWidth > 0 && StoredHeight > 0 &&
-               FloatCount >= static_cast<int64_t>(StoredWidth) * StoredHeight * n;
+               FloatCount * static_cast<int64_t>(sizeof(float)) >= static_cast<int64_t>(StoredWidth) * StoredHeight * n;
     }
+    bool HoldsFloatsPerPixel(int n) const { return HoldsBytesPerPixel(n * static_cast<int>(sizeof(float))); }
 };
 
 // How the thread runs: priority, processors, floating-point fault handling.

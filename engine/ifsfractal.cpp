@@ -279,7 +279,7 @@ void TIFSFractal::ReadClassStreamPart(BinReader &r, bool apply)
 
 void TIFSFractal::Recolor()
 {
-    if (!FloatData || !Bits)
+    if (!HoldsFloatsPerPixel(3) || !Bits)
         return;
     const int32_t sw = StoredWidth(), sh = StoredHeight();
     const std::shared_ptr<const TFPal> pal = Palette->Snapshot();

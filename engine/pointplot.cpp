@@ -26,7 +26,7 @@ TPointPlotThread::TPointPlotThread(const TPointRenderJob &job)
     const TRenderTarget &T = Target();
     palette_ = job_.Palette.get();
     bits_ = T.Bits;
-    floats_ = T.FloatData;
+    floats_ = T.HoldsFloatsPerPixel(3) ? T.FloatData : nullptr;
     storedWidth_ = T.StoredWidth;
     storedHeight_ = T.StoredHeight;
     solid_ = job_.ColorStyle == 1;

@@ -222,7 +222,7 @@ void TQuatFractal::LoadFromFile(const QString &fileName)
 
 void TQuatFractal::Recolor()
 {
-    if (!FloatData || !Bits)
+    if (!HoldsBytesPerPixel(3) || !Bits)
         return;
     const int32_t sw = StoredWidth(), sh = StoredHeight();
     const uint32_t infinity = Palette->InfinityPixel();

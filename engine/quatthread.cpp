@@ -380,7 +380,7 @@ void TQuatThread::StorePixel(int32_t column, int32_t row, uint32_t colour)
 {
     const TRenderTarget &T = Target();
     const size_t at = (static_cast<size_t>(h4_ - 1 - row) * static_cast<size_t>(w4_) + column) * 3;
-    if (T.FloatData) {
+    if (T.HoldsBytesPerPixel(3)) {
         uint8_t *kept = reinterpret_cast<uint8_t *>(T.FloatData) + at;
         kept[0] = static_cast<uint8_t>(colour);
         kept[1] = static_cast<uint8_t>(colour >> 8);
