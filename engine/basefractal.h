@@ -128,11 +128,6 @@ protected:
     // Brings codes read from a file or stream into their tables: function selectors 0..41,
     // transforms 0..15, filters 0..117; anything else becomes 0.
     static void SanitizeCodes(TFormulaParams &P);
-    // Converts a parameter value (a number or a number text).
-    static float VariantFloat(const QVariant &v);
-    static long double VariantExtended(const QVariant &v);
-    static int32_t VariantInt(const QVariant &v);
-    static bool VariantBool(const QVariant &v);
 
     // Releases the compiled library (when there is one).
     void ReleaseLibrary();
