@@ -13,6 +13,7 @@
 #include "kernels/kernel.h"
 #include "kernels/mandelkernels.h"
 #include "kernels/skeleton.h"
+#include "kernels/specialkernels.h"
 #include "platform/fpfault.h"
 
 // Built-in formula numbers run 0..148; a few larger numbers have kernels of their own.
@@ -27,16 +28,20 @@ template <class T, bool Checked> constexpr TKernelFunc<T> BuiltinKernel(int32_t 
 
 // Kernels of numbers above the built-in range (the constructor formula and the adapters for
 // user and plug-in formulas).
-template <class T, bool Checked> constexpr TKernelFunc<T> SpecialKernel(int32_t)
+template <class T, bool Checked> constexpr TKernelFunc<T> SpecialKernel(int32_t number)
 {
+    if (auto k = SpecialFamilyKernel<T, Checked>(number))
+        return k;
     return nullptr;
 }
 
 // A kernel that receives the point as passed to CalcFormula, unconverted.
 using TWideKernelFunc = int32_t (*)(TFormulaParams &P, long double X, long double Y);
 
-template <class T, bool Checked> constexpr TWideKernelFunc WideKernel(int32_t)
+template <class T, bool Checked> constexpr TWideKernelFunc WideKernel(int32_t number)
 {
+    if (auto k = SpecialWideKernel<T, Checked>(number))
+        return k;
     return nullptr;
 }
 
