@@ -218,9 +218,10 @@ template <class T, bool Checked> int32_t K3100(TFormulaParams &P, T x, T y)
     if (checkFaults)
         FpClearFaults();
 
-    // Count as the library left it, clamped to both arrays before anything is read.
+    // Count as the library left it, clamped before anything is read: to the entries the
+    // library may write (1 .. cap + 1) and to the orbit buffer.
     int32_t n = d.Count;
-    const int32_t most = std::min<int32_t>(kPluginMaxIterCap + 1, P.OrbitCapacity - 1);
+    const int32_t most = std::min<int32_t>(cap + 1, P.OrbitCapacity - 1);
     if (n < 0)
         n = 0;
     if (n > most)
