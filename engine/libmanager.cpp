@@ -326,6 +326,36 @@ QStringList QuatFormulaSource(const QStringList &userLines)
     return s;
 }
 
+QStringList DefaultUserFormulaText()
+{
+    const QString blank30(30, QLatin1Char(' '));
+    auto pad = [](const char *s, int n) { return QString::fromLatin1(s).leftJustified(n, QLatin1Char(' ')); };
+    return {Msg("  // -declaration of the local temporary variables"),
+            Msg("  var T0,T1,T2,T3,T4,T5 : TComplex;"),
+            pad("Begin", 30),
+            pad("  // -\"julia\" flag", 30),
+            pad("  If julia Then begin", 30),
+            pad("  end;", 30),
+            blank30,
+            pad("  // -initialization code", 30),
+            pad("  //  (first iteration)", 30),
+            pad("  If iter_number=1 Then begin", 30),
+            pad("  end;", 30),
+            blank30,
+            pad("  // write your formula here", 30),
+            Msg("  Z:=CAdd(CSqr(Z),C);  // mandelbrot"),
+            blank30,
+            pad("  SetResult(x,y, Z);", 30),
+            blank30,
+            pad("  // user-defined bailout test:", 31),
+            pad("  // uncomment and change next", 31),
+            pad("  // lines if you want", 31),
+            pad("//If x*x+y*y>4 Then begin", 31),
+            pad("//   EndLoop:=True;", 31),
+            pad("//end;", 31),
+            Msg("End;")};
+}
+
 QStringList MapCompilerErrors(const QString &output, const QString &sourceFileName, int firstUserLine,
                               int userLineCount, int maxLines)
 {

@@ -115,6 +115,10 @@ QStringList QuatFormulaSource(const QStringList &userLines);
 constexpr int kFormulaFirstUserLine = 18;
 constexpr int kQuatFormulaFirstUserLine = 13;
 
+// The built-in default text of a user formula (the Mandelbrot set written out), used when
+// the program folder has no default.frm.
+QStringList DefaultUserFormulaText();
+
 // The compiler's error lines, with positions in the generated source turned into positions
 // in the user's text ("Line 3, column 7: ..."). At most `maxLines` lines.
 QStringList MapCompilerErrors(const QString &output, const QString &sourceFileName, int firstUserLine,
