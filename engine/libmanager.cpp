@@ -171,7 +171,7 @@ TCompileOutcome TProcessCompileRunner::run(const QString &program, const QString
         process.kill();
         process.waitForFinished(10000);
         out.status = waited ? TCompileOutcome::TimedOut : TCompileOutcome::Cancelled;
-        out.errorText = waited ? QStringLiteral("the compiler did not finish within %1 seconds.").arg(timeoutMs_ / 1000)
+        out.errorText = waited ? QStringLiteral("the compiler did not finish within the time limit of %1 s.").arg((timeoutMs_ + 999) / 1000)
                                : QString();
         out.output = QString::fromLocal8Bit(process.readAll());
         return out;
