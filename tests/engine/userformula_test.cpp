@@ -3,6 +3,8 @@
 // errors, the quaternion formula and the expression converter's output.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -113,6 +115,12 @@ TEST_F(UserFormulaTest, TwoFormulasInOneSecondRunTheirOwnCode)
     const int32_t b = compile(stopAt(5));
     ASSERT_GT(a, 0);
     ASSERT_GT(b, 0);
+    // Nothing but the two libraries is left beside the unit cache.
+    QStringList libs;
+    for (const auto &r : m.Records())
+        libs << QFileInfo(r->DllName).fileName();
+    libs.sort();
+    EXPECT_EQ(QDir(m.CompileFolder()).entryList(QDir::Files, QDir::Name), libs);
     OrbitFixture f(100, 3000);
     f.P.UserFormulaEntry = m.GetEntry(a);
     EXPECT_EQ(CalcFormula<double>(f.P, 0, 0), 4);
