@@ -407,7 +407,7 @@ QString FormulaTextProblem(const QStringList &lines)
     static const QStringList refused = {
         QStringLiteral("string"), QStringLiteral("ansistring"), QStringLiteral("widestring"),
         QStringLiteral("unicodestring"), QStringLiteral("rawbytestring"), QStringLiteral("utf8string"),
-        QStringLiteral("pchar"), QStringLiteral("variant"), QStringLiteral("olevariant"),
+        QStringLiteral("variant"), QStringLiteral("olevariant"),
         QStringLiteral("interface"), QStringLiteral("iinterface"), QStringLiteral("iunknown"),
         QStringLiteral("class"), QStringLiteral("tobject"), QStringLiteral("new"), QStringLiteral("dispose"),
         QStringLiteral("getmem"), QStringLiteral("freemem"), QStringLiteral("reallocmem"),
