@@ -1,5 +1,6 @@
 // mv: the studio's entry routine. A second start hands its file to the running instance and
 // ends; the first start brings up the engine and the main window and runs the event loop.
+#include "app/compileprogress.h"
 #include "app/hintwindow.h"
 #include "app/mandelform.h"
 #include "app/mvmainform.h"
@@ -58,6 +59,7 @@ int main(int argc, char **argv)
     InitWindowMessages();
     InstallWidgetPrompts();
     InstallHintWindow();
+    InstallCompileProgress();
     StartEngineModules(QCoreApplication::applicationDirPath());
     // The window kinds, explicitly and in one place.
     RegisterMandelForm();
