@@ -23,6 +23,7 @@
 // other modules (formula selection, histograms, iteration clip, parameter animation) register
 // in EscapeFormDialogs(); until one is registered its command does nothing.
 #include "app/customfractalform.h"
+#include "app/fractalnavigator.h"
 #include "app/zoombox.h"
 
 #include <QColor>
@@ -35,6 +36,7 @@
 class QAction;
 class QFrame;
 class QMenu;
+class TBaseFractal;
 class TFPal;
 class TMandelFractal;
 
@@ -42,9 +44,7 @@ class TMandelFractal;
 enum : int {
     kStatusPanelIterations = 0, // "MI=250"
     kStatusPanelSpotInfo = 4,   // hint: sign, comment, renderer
-    kStatusPanelZoomBox = 9,    // image 2 and "LxT  [W:H]" while a box is shown
 };
-constexpr int kPanelImageZoomBox = 2;
 
 // The main window's services that only the escape-time window uses. A main window implements
 // this beside IFractalFormHost; EscapeFormHost() finds it through the installed host.
@@ -90,14 +90,11 @@ struct TEscapeFormDialogs
 };
 TEscapeFormDialogs &EscapeFormDialogs();
 
-// The navigation preferences in force: MainSettings()' [Options] keys as one record.
-TNavigationOptions NavigationOptions();
-
 // Where the landscape library is looked for, and the page to get it from.
 QString LandscapeLibraryPath();
 extern const char *const kLandscapeDownloadAddress;
 
-class T_MandelForm : public TCustomFractalForm
+class T_MandelForm : public TCustomFractalForm, protected INavigationHooks
 {
     Q_OBJECT
 public:
@@ -120,12 +117,20 @@ public:
     // ---- fields ------------------------------------------------------------------------
     // The main document's stream taken when Enter switched to the previewed Julia set.
     std::optional<QByteArray> JuliaSwitchStream;
-    TZoomBox Box;
+    // The navigation of the image panel, and its zoom box.
+    TFractalNavigator Navigator;
+    TZoomBox &Box;
     std::unique_ptr<TMandelFractal> JuliaPreview; // exists exactly while the panel is shown
     QPointer<QWidget> PaletteEditor;
     QPointer<QWidget> ZoomAnimationEditor;
 
+    // The escape-time document (nullptr when the document is another escape-time kind).
+    // Everything but precision reaches the document through EscapeDocument.
     TMandelFractal *Document() const;
+    // The document as the escape-time document base: every render command, the readouts and
+    // colour picking work through it, so a window class derived from this one for a sibling
+    // document (the orbit window) gets them all.
+    TBaseFractal *EscapeDocument() const;
 
     // ---- navigation ----------------------------------------------------------------------
     // PushUndo; the document's SetCoords (which renders again when the view changed);
@@ -138,8 +143,8 @@ public:
     // Zooms into the box (at least 5 x 5).
     void ZoomIntoBox();
     // The stretch animations of zooms: none on this platform (the render restarts at once).
-    void ZoomInAnimation(int x, int y, int w, int h, int steps);
-    void ZoomOutAnimation(int x, int y, int w, int h, int steps);
+    void ZoomInAnimation(int x, int y, int w, int h, int steps) override;
+    void ZoomOutAnimation(int x, int y, int w, int h, int steps) override;
     // The cursor the panel shows now.
     Qt::CursorShape PanelCursor() const;
 
@@ -185,10 +190,16 @@ protected:
     virtual QPoint PointerPos() const;
     virtual void MovePointer(const QPoint &pos);
 
+    // ---- navigation hooks ------------------------------------------------------------------
+    void PointerOverPoint(long double re, long double im) override; // the Julia preview follows
+    void PointerMoved(int x, int y) override;                       // colour picking
+    bool EnterPressed() override;                                   // the Julia switch
+    void HomeViewRestored() override;                               // rotation back to 0
+    QPoint PanelPointerPos(const QWidget &panel) const override;
+    void MovePanelPointer(const QWidget &panel, const QPoint &pos) override;
+
 private:
-    void SetScreenCursor(TBoxCursor cursor);
     void SetPanelCursor(Qt::CursorShape shape);
-    void ApplyCursor();
     void SelectFractal();
     void RenderCommand(qintptr command, qintptr param);
     void ParamsAnimation();
@@ -199,17 +210,10 @@ private:
     void FreeJuliaPreview();
     void JuliaSwitch();
     void ZoomCommand(qintptr command);
-    void KeyPan(long double dx, long double dy);
     void FitWindow();
     void IterationItemClicked(QAction *item);
     void SmoothCalcClicked();
-    void ReadoutAt(int x, int y);
 
-    TBoxCursor screenCursor_ = TBoxCursor::Default;
-    Qt::CursorShape panelCursor_ = Qt::ArrowCursor;
-    bool panningHere_ = false;       // the panning preview belongs to this window
-    bool panStoppedRender_ = false;  // the preview stopped a running render
-    int panDx_ = 0, panDy_ = 0;      // the preview's shift
     QSize viewSize_;                 // the image size the view was last rendered at
 };
 
