@@ -449,7 +449,7 @@ int T_MandelForm::JuliaIterations() const
 void T_MandelForm::CreateJuliaPreview()
 {
     FreeJuliaPreview();
-    TMandelFractal *d = Document();
+    TBaseFractal *d = EscapeDocument();
     if (!d)
         return;
     if (mnSmoothCalc->isChecked())
@@ -461,7 +461,8 @@ void T_MandelForm::CreateJuliaPreview()
     JuliaPreview->Params.MaxIter = JuliaIterations();
     JuliaPreview->Params.Smoothing = false;
     JuliaPreview->Params.JulieSet = true;
-    JuliaPreview->SetPrecision(d->Precision);
+    if (const TMandelFractal *m = Document())
+        JuliaPreview->SetPrecision(m->Precision);
     JuliaPreview->SetCoords(-3, 3, 6);
 }
 
@@ -528,7 +529,7 @@ void T_MandelForm::SmoothCalcClicked()
 void T_MandelForm::JuliaSwitch()
 {
     HideZoomBox();
-    TMandelFractal *d = Document();
+    TBaseFractal *d = EscapeDocument();
     if (!d)
         return;
     if (d->Params.JulieSet) {
@@ -682,7 +683,7 @@ void T_MandelForm::EnableCommands()
 
 void T_MandelForm::UpdateCommandStates()
 {
-    TMandelFractal *d = Document();
+    TBaseFractal *d = EscapeDocument();
     if (d) {
         IEscapeFormHost &h = EscapeFormHost();
         IFractalFormHost &host = FractalFormHost();
@@ -710,7 +711,7 @@ void T_MandelForm::UpdateCommandStates()
 
 void T_MandelForm::SelectFractal()
 {
-    TMandelFractal *d = Document();
+    TBaseFractal *d = EscapeDocument();
     if (!d)
         return;
     if (d->GetNumber() == 1000) {
@@ -758,7 +759,7 @@ void T_MandelForm::SelectFractal()
 
 void T_MandelForm::RenderCommand(qintptr command, qintptr param)
 {
-    TMandelFractal *d = Document();
+    TBaseFractal *d = EscapeDocument();
     if (!d)
         return;
     switch (command) {
@@ -798,7 +799,7 @@ void T_MandelForm::RenderCommand(qintptr command, qintptr param)
 
 void T_MandelForm::ParamsAnimation()
 {
-    TMandelFractal *d = Document();
+    TBaseFractal *d = EscapeDocument();
     if (!d)
         return;
     const int number = d->GetNumber();
@@ -820,7 +821,7 @@ void T_MandelForm::ParamsAnimation()
 
 void T_MandelForm::Landscape()
 {
-    TMandelFractal *d = Document();
+    TBaseFractal *d = EscapeDocument();
     if (!d)
         return;
     // Only the library file checked here is ever loaded: never a name the loader searches for.
