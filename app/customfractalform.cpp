@@ -1,5 +1,7 @@
 #include "app/customfractalform.h"
 
+#include "app/windowkinds.h"
+
 #include "app/paintpanel.h"
 #include "engine/fractalsettings.h"
 #include "engine/hourglass.h"
@@ -230,6 +232,18 @@ void TCustomFractalForm::PushUndo()
 void TCustomFractalForm::LoadSnapshot(int index)
 {
     Fractal->LoadStreamBytes(UndoList.at(index));
+}
+
+void TCustomFractalForm::TakeKindDescriptor(TDocumentKind kind)
+{
+    const TWindowKind *k = WindowKindOf(kind);
+    if (!k)
+        return;
+    NormalIconName = k->NormalIconName;
+    ChangedIconName = k->ChangedIconName;
+    SpotFilter = k->SpotFilter;
+    RecoveryStem = k->RecoveryStem;
+    RecoveryExtension = k->RecoveryExtension;
 }
 
 void TCustomFractalForm::PerformChanged()

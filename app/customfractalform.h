@@ -151,9 +151,13 @@ public:
 
 protected:
     // ---- the kind's part ------------------------------------------------------------------
-    // Every kind's FormCreate calls the base first, then sets NormalIconName, ChangedIconName,
-    // FormClass, SpotFilter and its own fields.
+    // Every kind's FormCreate calls the base first, then sets FormClass, takes its icons,
+    // spot filter and recovery names from its descriptor (TakeKindDescriptor) and sets its own
+    // fields.
     virtual void FormCreate();
+    // NormalIconName, ChangedIconName, SpotFilter, RecoveryStem and RecoveryExtension from the
+    // kind's descriptor (app/windowkinds.h); nothing for a kind without one.
+    void TakeKindDescriptor(TDocumentKind kind);
     // Creates the kind's document on PaintBox1 and stores it in Fractal.
     virtual void CreateDocument() = 0;
     // The paint panel's events (mouse, keys, double clicks) before the panel's own handling;

@@ -1,14 +1,8 @@
 #include "app/fractalformclasses.h"
 
-#include <map>
+#include "app/windowkinds.h"
 
 namespace {
-
-std::map<TDocumentKind, TFractalFormClass> &Classes()
-{
-    static std::map<TDocumentKind, TFractalFormClass> classes;
-    return classes;
-}
 
 TIFSFileLoader &Loader()
 {
@@ -26,29 +20,25 @@ std::function<bool()> &BatchTest()
 
 void RegisterFractalFormClass(TDocumentKind kind, TFractalFormClass formClass)
 {
-    if (formClass)
-        Classes()[kind] = std::move(formClass);
-    else
-        Classes().erase(kind);
+    const TWindowKind *known = WindowKindOf(kind);
+    if (!known && !formClass)
+        return;
+    TWindowKind descriptor = known ? *known : TWindowKind();
+    descriptor.Kind = kind;
+    descriptor.FormClass = std::move(formClass);
+    RegisterWindowKind(std::move(descriptor));
 }
 
 const TFractalFormClass *FractalFormClassOf(TDocumentKind kind)
 {
-    const auto it = Classes().find(kind);
-    return it == Classes().end() ? nullptr : &it->second;
+    const TWindowKind *k = WindowKindOf(kind);
+    return k && k->FormClass ? &k->FormClass : nullptr;
 }
 
 QString FractalKindName(TDocumentKind kind)
 {
-    switch (kind) {
-    case TDocumentKind::Mandel: return QStringLiteral("escape-time");
-    case TDocumentKind::IFS: return QStringLiteral("IFS");
-    case TDocumentKind::Orbit: return QStringLiteral("orbit");
-    case TDocumentKind::Attractor: return QStringLiteral("3D attractor");
-    case TDocumentKind::Quat: return QStringLiteral("quaternion");
-    case TDocumentKind::None: break;
-    }
-    return QString();
+    const TWindowKind *k = WindowKindOf(kind);
+    return k ? k->Name : QString();
 }
 
 void RegisterIFSFileLoader(TIFSFileLoader loader)

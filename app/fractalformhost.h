@@ -110,5 +110,5 @@ QString RecoveryFolder();
 // Removes every recovery file of every kind from RecoveryFolder (the main window calls it at
 // a normal exit, so only an abnormal end leaves them behind).
 void DeleteRecoveryFiles();
-// The names of every kind's recovery files, as the main window offers them at start-up.
-const QStringList &RecoveryFileNames();
+// The names of every kind's recovery files (app/windowkinds.h), old names included.
+QStringList RecoveryFileNames();

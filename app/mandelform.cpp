@@ -196,12 +196,8 @@ TBaseFractal *T_MandelForm::EscapeDocument() const
 void T_MandelForm::FormCreate()
 {
     TCustomFractalForm::FormCreate();
-    ChangedIconName = QStringLiteral("N1_MANDELCHANGED");
-    NormalIconName = QStringLiteral("N1_MANDELNORMAL");
     FormClass = Class();
-    SpotFilter = QStringLiteral("Fractal spots (*.frs);;All files (*)");
-    RecoveryStem = QStringLiteral("recovery");
-    RecoveryExtension = QStringLiteral("frs");
+    TakeKindDescriptor(TDocumentKind::Mandel);
     JuliaPreview.reset();
     Navigator.Reset();
 }

@@ -9,6 +9,7 @@
 #include "app/mainsettings.h"
 #include "app/mvmainform.h"
 #include "app/toolwindows.h"
+#include "app/windowkinds.h"
 #include "engine/fractalsettings.h"
 #include "engine/globals.h"
 #include "engine/prompts.h"
@@ -268,32 +269,18 @@ void TMVMainForm::CreateCommands()
 
     // ---- File --------------------------------------------------------------------------------
     QMenu *file = Menu(QStringLiteral("File"));
-    struct NewItem
-    {
-        const char *name, *text;
-        int key;
-        TDocumentKind kind;
-        const char *hint, *description;
-    };
-    const NewItem newItems[] = {
-        {"sbNewMandel", "New fractal", Qt::Key_F3, TDocumentKind::Mandel, "New 2D fractal (Mandelbrot, Julia, ets...)",
-         "New 2D fractal (Mandelbrot/Julia class)"},
-        {"sbNewIFS", "New IFS", Qt::Key_F7, TDocumentKind::IFS, "", "New IFS"},
-        {"sbNew3D", "New attractor", Qt::Key_F5, TDocumentKind::Attractor, "", "New 3D \u00ABstrange\u00BB attractor"},
-        {"sbNew4D", "New quaternion", Qt::Key_F4, TDocumentKind::Quat, "", "New 4D-fractal (quaternion)"},
-        {"tbNewOrbit", "New orbita", 0, TDocumentKind::Orbit, "", ""},
-    };
-    for (const NewItem &n : newItems) {
-        QAction *a = Item(QString::fromLatin1(n.name), QString::fromLatin1(n.text), file,
-                          n.key ? QKeySequence(n.key) : QKeySequence(), QString::fromUtf8(n.hint),
-                          QString::fromUtf8(n.description));
-        const TDocumentKind k = n.kind;
-        connect(a, &QAction::triggered, this, [this, k] { RunGuarded([&] { NewFractalWindow(k); }); });
-        Gate(a, classAvailable(k));
+    // One New command per window kind, from the kind's descriptor.
+    for (const TWindowKind *k : WindowKinds()) {
+        if (k->NewCommand.isEmpty())
+            continue;
+        QAction *a = Item(k->NewCommand, k->NewCaption, file, k->NewShortcut, k->NewHint, k->NewDescription);
+        const TDocumentKind kindId = k->Kind;
+        connect(a, &QAction::triggered, this, [this, kindId] { RunGuarded([&] { NewFractalWindow(kindId); }); });
+        Gate(a, classAvailable(kindId));
         bar("File")->addAction(a);
+        if (k->NewOnCustomBar)
+            bar("Custom 1")->addAction(a);
     }
-    bar("Custom 1")->addAction(Command(QStringLiteral("sbNewMandel")));
-    bar("Custom 1")->addAction(Command(QStringLiteral("sbNewIFS")));
     file->addSeparator();
     bar("File")->addSeparator();
     QAction *open = Item(QStringLiteral("mnLoadSpot"), QStringLiteral("&Open project"), file,
@@ -847,72 +834,7 @@ QSize TMVMainForm::AvailableClientSize() const
     return mdiArea_->viewport()->size();
 }
 
-// ---- new and duplicate windows -----------------------------------------------------------------------
-
-TCustomFractalForm *TMVMainForm::NewFractalWindow(TDocumentKind kind)
-{
-    const TFractalFormClass *cls = FractalFormClassOf(kind);
-    if (!cls) {
-        ShowMessage(QStringLiteral("This version cannot make a new %1 fractal yet: its window comes later.")
-                        .arg(FractalKindName(kind)));
-        return nullptr;
-    }
-    TCustomFractalForm *form = cls->Create();
-    AddChild(form);
-    if (form->Fractal) {
-        form->Fractal->KeepViewCentre(300, 300, form->Fractal->Width, form->Fractal->Height);
-        form->Fractal->Calculate();
-    }
-    form->SetModified(false);
-    return form;
-}
-
-TCustomFractalForm *TMVMainForm::DuplicateActive()
-{
-    TCustomFractalForm *active = ActiveFractalForm();
-    if (!active || !active->Fractal || !active->FormClass)
-        return nullptr;
-    int w = 300, h = 300;
-    GetDefaultImageSize(w, h);
-    if (MainSettings().FRSSize) {
-        w = active->Fractal->Width;
-        h = active->Fractal->Height;
-    }
-    TCustomFractalForm *form = active->FormClass.CreateSized(w, h);
-    AddChild(form);
-    if (form->Fractal) {
-        form->Fractal->Assign(*active->Fractal);
-        form->SetModified(false);
-        form->Fractal->Calculate();
-    } else {
-        form->SetModified(false);
-    }
-    return form;
-}
-
 // ---- opening ---------------------------------------------------------------------------------------
-
-void TMVMainForm::OpenSpotCommand()
-{
-    FileRequest request;
-    request.caption = QStringLiteral("Open project (spot)");
-    request.folder = MainSettings().SpotOpenPath;
-    request.filter = QStringLiteral(
-        "All types of fractals (*.frs *.fri *.fr3 *.fr4 *.fra *.ifs *.tvx);;Fractal spots (*.frs);;"
-        "3D attractors (*.fr3);;4D quaternions (*.fr4);;IFS spots (*.fri);;Orbita fractals (*.fro);;"
-        "FractInt IFS file (*.ifs);;Fractal animation project (*.fra);;Terravel projects (*.tvx);;All files (*)");
-    request.mustExist = true;
-    const QString path = prompts().openFileName(request);
-    if (path.isEmpty())
-        return;
-    const QString folder = QFileInfo(path).absolutePath();
-    MainSettings().SpotOpenPath = folder;
-    MainSettings().SpotSavePath = folder;
-    if (QFileInfo::exists(path))
-        OpenFile(path);
-    else
-        ShowError(kMissingFile.arg(path));
-}
 
 void TMVMainForm::OpenDroppedUrls(const QList<QUrl> &urls)
 {

@@ -13,6 +13,7 @@
 #include "app/mandelform.h"
 #include "engine/customfractal.h"
 #include "engine/messages.h"
+#include "app/mvrecovery.h"
 
 #include <QColor>
 #include <QMainWindow>
@@ -35,18 +36,8 @@ class QTimer;
 class QToolBar;
 class TInstanceServer;
 class TKoWindowList2;
-
-// One row of the recovery offer: a file in the temporary folder, its question, and how it is
-// opened (a document stream into a window of the kind, or a spot file through OpenFile).
-struct TRecoveryRow
-{
-    QString FileName;
-    QString Question;
-    TDocumentKind Kind;
-    bool Stream; // true: OpenRecoveryStream; false: OpenFile
-};
-// The rows in the order they are offered.
-const std::vector<TRecoveryRow> &RecoveryRows();
+class TMVFileOpener;
+class TMVRecovery;
 
 class TMVMainForm : public QMainWindow, public IFractalFormHost, public IEscapeFormHost
 {
@@ -97,6 +88,8 @@ public:
     // Puts a fractal window into the MDI area and shows it (maximized when it asked to be).
     QMdiSubWindow *AddChild(TCustomFractalForm *form);
     void AddRecentFile(const QString &path);
+    // Drops a path from the recent files (without regard to case).
+    void RemoveRecentFile(const QString &path);
     // The Open command: the spot open dialog, then OpenFile; a file that is gone gets
     // "File <path> does not exist !".
     void OpenSpotCommand();
@@ -238,7 +231,6 @@ private:
     void ApplyWindowSettings();
     void CollectWindowSettings();
     QString ToolbarsFile() const;
-    TCustomFractalForm *OpenSpotKind(const QString &path, TDocumentKind kind, bool zoomProject);
     // A command with its caption, shortcut, hint and description; added to menu when given.
     QAction *Item(const QString &name, const QString &text, QMenu *menu, const QKeySequence &key = {},
                   const QString &hint = {}, const QString &description = {});
@@ -250,6 +242,8 @@ private:
     bool Available(const QAction *action) const;
     void SendSized(TCustomFractalForm *form, int width, int height);
 
+    std::unique_ptr<TMVFileOpener> opener_;
+    std::unique_ptr<TMVRecovery> recovery_;
     TWindowHandle handle_ = 0;
     IFractalFormHost *previousHost_ = nullptr;
     QMdiArea *mdiArea_ = nullptr;

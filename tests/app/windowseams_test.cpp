@@ -2,18 +2,31 @@
 // class derived from the escape-time window over a sibling document (as the orbit window is),
 // and a whole test kind with its own document, descriptor and navigation.
 #include "app/fractalformclasses.h"
+#include "app/fractalnavigator.h"
 #include "app/mainsettings.h"
 #include "app/mandelform.h"
+#include "app/mvmainform.h"
 #include "app/paintpanel.h"
+#include "app/profilefolder.h"
+#include "app/windowkinds.h"
 #include "engine/basefractal.h"
 #include "engine/globals.h"
 #include "engine/messages.h"
 #include "engine/prompts.h"
+#include "platform/binstream.h"
 #include "tests/app/fractalformfakes.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QToolBar>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -109,4 +122,202 @@ TEST(WindowSeams, AWindowDerivedFromTheEscapeTimeWindowRendersASiblingDocument)
 
     form->Modified = false;
     delete form.data();
+}
+
+// ---- a window kind that app/ does not know ------------------------------------------------------
+
+namespace {
+
+const TDocumentKind kTestKind = static_cast<TDocumentKind>(77);
+
+// The test kind's window: the test document, the shared navigation, the zoom commands.
+class TTestKindForm : public TCustomFractalForm
+{
+public:
+    using TCustomFractalForm::TCustomFractalForm;
+    TFractalNavigator Navigator{*this};
+    TTestFractal *Doc() const { return static_cast<TTestFractal *>(Fractal.get()); }
+
+protected:
+    void FormCreate() override
+    {
+        TCustomFractalForm::FormCreate();
+        FormClass = ClassOf<TTestKindForm>("TTestKindForm");
+        TakeKindDescriptor(kTestKind);
+        Navigator.Reset();
+    }
+    void CreateDocument() override { Fractal = std::make_unique<TTestFractal>(PaintBox1); }
+    bool PaintBoxWndProc(QEvent *e) override { return Navigator.HandlePanelEvent(e); }
+    void PaintImage(QPainter &painter) override { Navigator.Paint(painter); }
+    bool HandleMessage(UmEvent &m) override
+    {
+        if (m.message() == UM_ZOOM) {
+            Navigator.ZoomCommand(static_cast<int>(m.wParam));
+            m.result = 1;
+            return true;
+        }
+        return TCustomFractalForm::HandleMessage(m);
+    }
+};
+
+TWindowKind TestKind()
+{
+    TWindowKind k;
+    k.Kind = kTestKind;
+    k.Name = QStringLiteral("test");
+    k.Extensions = {QStringLiteral(".TKD")};
+    k.SpotFilter = QStringLiteral("Test kind spots (*.tkd)");
+    k.OpenFilter = QStringLiteral("Test kind spots (*.tkd)");
+    k.RecoveryStem = QStringLiteral("recovery_tkd");
+    k.RecoveryExtension = QStringLiteral("tkd");
+    k.RecoveryQuestion = QStringLiteral("Test recovery spot was found. Do you want to load this spot ?");
+    k.RecoveryOrder = 9;
+    k.NewCommand = QStringLiteral("tbNewTestKind");
+    k.NewCaption = QStringLiteral("New test fractal");
+    k.NewShortcut = QKeySequence(Qt::CTRL | Qt::Key_F11);
+    k.NormalIconName = QStringLiteral("TKD_NORMAL");
+    k.ChangedIconName = QStringLiteral("TKD_CHANGED");
+    k.FormClass = TCustomFractalForm::ClassOf<TTestKindForm>("TTestKindForm");
+    return k;
+}
+
+void WriteBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+class TestKindSeams : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        InitWindowMessages();
+        ResetMainSettings();
+        const QString profile = dir.filePath("profile") + "/";
+        QDir().mkpath(profile);
+        QDir().mkpath(dir.filePath("tmp"));
+        SetProfileRegistryFile(dir.filePath("registry.ini"));
+        WriteBytes(dir.filePath("registry.ini"),
+                   QString("[Morvelle]\nMultiUsers=1\nProfilePath=%1\n").arg(profile).toLocal8Bit());
+        WriteBytes(profile + "fractal.ini", "[System]\nTempFolder=" + dir.filePath("tmp").toLocal8Bit() + "\n");
+        RegisterWindowKind(TestKind());
+        form = new TMVMainForm;
+        form->CommandLineArgs.clear();
+    }
+    void TearDown() override
+    {
+        if (form) {
+            for (TCustomFractalForm *f : form->FractalWindows())
+                f->Modified = false;
+            delete form.data();
+        }
+        UnregisterWindowKind(kTestKind);
+        SetProfileRegistryFile(QString());
+        ResetMainSettings();
+    }
+
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    QPointer<TMVMainForm> form;
+};
+
+} // namespace
+
+TEST_F(TestKindSeams, NewCommandOpensAWindowOfTheKind)
+{
+    QAction *fresh = form->Command("tbNewTestKind");
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->text(), "New test fractal");
+    EXPECT_EQ(fresh->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F11));
+    EXPECT_TRUE(form->Menu("File")->actions().contains(fresh));
+    EXPECT_TRUE(form->ToolBar("File")->actions().contains(fresh));
+    EXPECT_TRUE(fresh->isEnabled());
+    fresh->trigger();
+    ASSERT_EQ(form->FractalWindows().size(), 1);
+    auto *w = dynamic_cast<TTestKindForm *>(form->ActiveFractalForm());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->CurrentIconName(), "TKD_NORMAL");
+    EXPECT_EQ(w->RecoveryStem, "recovery_tkd");
+    EXPECT_EQ(FractalKindName(kTestKind), "test");
+}
+
+TEST_F(TestKindSeams, FilesOfTheKindOpenByTheirExtension)
+{
+    const QString path = dir.filePath("picture.tkd");
+    WriteBytes(path, "[DrawSize]\nX_Size=40\nY_Size=30\n");
+    EXPECT_EQ(TMVMainForm::FormKindForFile(path), kTestKind);
+    EXPECT_EQ(TMVMainForm::FormKindForFile(dir.filePath("a.frs")), TDocumentKind::Mandel); // the engine's rule first
+    TCustomFractalForm *w = form->OpenFile(path);
+    ASSERT_NE(w, nullptr);
+    EXPECT_NE(dynamic_cast<TTestKindForm *>(w), nullptr);
+    EXPECT_EQ(w->Fractal->FileName, path);
+    EXPECT_EQ(MainSettings().MRUFiles.value(0), path);
+    // The hand-off of a second start takes it too.
+    form->HandOffOpenFile(path);
+    EXPECT_EQ(form->FractalWindows().size(), 2);
+}
+
+TEST_F(TestKindSeams, RecoveryIsOfferedAndDeletedForTheKind)
+{
+    const QString folder = RecoveryFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    TTestFractal doc(nullptr);
+    doc.Comment = QStringLiteral("recovered");
+    BinWriter writer;
+    doc.SaveToStream(writer);
+    WriteBytes(folder + "recovery_tkd.sav", writer.data());
+    // The stream row, then the spot row, come after every other kind's rows.
+    const std::vector<TRecoveryRow> rows = RecoveryRows();
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[rows.size() - 2].FileName, "recovery_tkd.sav");
+    EXPECT_EQ(rows.back().FileName, "recovery_tkd.tkd");
+
+    prompts.answer(PromptAnswer::Yes);
+    form->OfferRecovery();
+    ASSERT_EQ(prompts.calls().size(), 1u);
+    EXPECT_EQ(prompts.calls()[0].text, "Test recovery spot was found. Do you want to load this spot ?");
+    ASSERT_EQ(form->FractalWindows().size(), 1);
+    TCustomFractalForm *w = form->FractalWindows().first();
+    EXPECT_EQ(w->Fractal->Comment, "recovered");
+    EXPECT_TRUE(w->Modified);
+
+    WriteBytes(folder + "recovery_tkd.tkd", "x");
+    WriteBytes(folder + "recovery_orbit.fro", "x"); // every kind's names go, the orbit spot too
+    DeleteRecoveryFiles();
+    EXPECT_FALSE(QFile::exists(folder + "recovery_orbit.fro"));
+    EXPECT_FALSE(QFile::exists(folder + "recovery_tkd.sav"));
+    EXPECT_FALSE(QFile::exists(folder + "recovery_tkd.tkd"));
+}
+
+TEST_F(TestKindSeams, NavigationAndCommandsReachTheKindsWindow)
+{
+    form->Command("tbNewTestKind")->trigger();
+    auto *w = dynamic_cast<TTestKindForm *>(form->ActiveFractalForm());
+    ASSERT_NE(w, nullptr);
+    TTestFractal *doc = w->Doc();
+    // The main window's zoom command goes through the kind's navigation.
+    const long double width = doc->ViewW;
+    form->Command("tbZoomIn")->trigger();
+    EXPECT_NEAR(static_cast<double>(doc->ViewW), static_cast<double>(width / 2), 1e-12);
+    EXPECT_EQ(w->UndoIndex, 0);
+    // A wheel notch on the panel zooms in too.
+    const long double before = doc->ViewW;
+    QWheelEvent wheel(QPointF(4, 4), w->PaintBox1->mapToGlobal(QPointF(4, 4)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(w->PaintBox1, &wheel);
+    EXPECT_LT(doc->ViewW, before);
+    // A box drawn with the left button stays for adjustment (persistent by default).
+    auto mouse = [&](QEvent::Type type, QPoint p) {
+        QMouseEvent e(type, QPointF(p), w->PaintBox1->mapToGlobal(QPointF(p)), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton),
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(w->PaintBox1, &e);
+    };
+    mouse(QEvent::MouseButtonPress, QPoint(2, 2));
+    mouse(QEvent::MouseMove, QPoint(40, 40));
+    mouse(QEvent::MouseButtonRelease, QPoint(40, 40));
+    EXPECT_EQ(w->Navigator.Box.BoxState, kBoxIdle);
 }
