@@ -379,8 +379,15 @@ void TCustomFractalForm::UpdateCommandStates()
 
 void TCustomFractalForm::EnableCommands()
 {
-    FractalFormHost().EnableDocumentCommands();
+    IFractalFormHost &host = FractalFormHost();
+    host.EnableDocumentCommands();
     UpdateUndoCommands();
+    for (const TKindCommandState &c : KindCommandStates()) {
+        const QString id = QString::fromLatin1(c.Id);
+        host.SetCommandState(id, c.Enabled);
+        if (c.Release)
+            host.SetCommandDown(id, false);
+    }
 }
 
 void TCustomFractalForm::RenderStarted()

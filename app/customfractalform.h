@@ -11,6 +11,7 @@
 // construct the window, then Initialize(). The helpers Create<Kind>() and
 // CreateSized<Kind>(w, h) do both.
 #include <QPixmap>
+#include "app/commandtable.h"
 #include "app/fractalformhost.h"
 #include "app/toolwindows.h"
 #include "engine/customfractal.h"
@@ -126,7 +127,11 @@ public:
     // Gives the document the size and fits the panel to it, remembering the previous size.
     virtual void ResizeImage(int width, int height);
     virtual void UpdateCommandStates();
+    // The document commands on, the undo commands from the history, then the kind's enable
+    // table (KindCommandStates) applied.
     virtual void EnableCommands();
+    // What the kind's activation does to the main window's commands, by command id.
+    virtual std::span<const TKindCommandState> KindCommandStates() const { return {}; }
     // Activation and deactivation as a child window. The window follows its QMdiSubWindow's
     // active state (or its own, standing alone) and calls these itself.
     virtual void FormActivate();

@@ -6,12 +6,18 @@
 // SetFractalFormHost at start-up. Without one installed, a stand-in answers: it has no status
 // bar or commands, keeps no window list, and its spot "save as" asks for a name through the
 // prompts interface and writes the spot file, so a window also works on its own (tests).
+#include <QColor>
 #include <QKeySequence>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
 class TCustomFractal;
 class TCustomFractalForm;
+class TFPal;
+
+// Toolbars a fractal window shows or hides (SetToolbarVisible).
+enum : int { kToolbarRotation = 5 };
 
 // Main-window commands whose state the fractal windows set.
 enum class TDocumentCommand { Undo, Redo };
@@ -74,6 +80,30 @@ public:
     virtual void EditProjectInfo(TCustomFractal *document);
     virtual void ShowFilters(TCustomFractal *document);
     virtual void ExportGraymap(TCustomFractal *document);
+
+    // ---- commands by id (app/commandtable.h) -------------------------------------------------
+    // A kind's command on or off, and its down state. The main window treats an id that is not
+    // in the command table as an error.
+    virtual void SetCommandState(const QString &item, bool enabled) { (void)item; (void)enabled; }
+    virtual void SetCommandDown(const QString &item, bool down) { (void)item; (void)down; }
+    virtual bool CommandDown(const QString &item) const { (void)item; return false; }
+    // Toolbar 5 is the 3D rotation bar.
+    virtual void SetToolbarVisible(int toolbar, bool visible) { (void)toolbar; (void)visible; }
+    // The hint and font colour of a status panel.
+    virtual void SetStatusHint(int panel, const QString &hint, const QColor &font)
+    {
+        (void)panel; (void)hint; (void)font;
+    }
+
+    // ---- services of the palette and the landscape ------------------------------------------
+    // The palette open and save dialogs with the document's palette; true when one was loaded.
+    virtual bool LoadPalette(TFPal &palette) { (void)palette; return false; }
+    virtual void SavePalette(TFPal &palette) { (void)palette; }
+    // Tells the user where the landscape library comes from (it is not installed).
+    virtual void ShowLandscapeLibraryDialog() {}
+    // The client area a fractal window may fill (without the browser panel and the status
+    // bar); an invalid size when there is no main window.
+    virtual QSize AvailableClientSize() const { return QSize(); }
 };
 
 // The installed host; the stand-in when none is installed.

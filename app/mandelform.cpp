@@ -40,13 +40,6 @@ namespace {
 
 const QString kCaption = QStringLiteral("Morvelle");
 
-// The stand-in when the main window offers nothing more than IFractalFormHost.
-IEscapeFormHost &StandInEscapeHost()
-{
-    static IEscapeFormHost host;
-    return host;
-}
-
 // The colour-pick cursor of the palette editor's picking mode.
 constexpr Qt::CursorShape kColorPickCursor = Qt::UpArrowCursor;
 
@@ -82,14 +75,17 @@ struct TopMostSuspension
     ~TopMostSuspension() { TopMostResumeAll(); }
 };
 
-} // namespace
+// The escape-time window's commands when it is activated (its enable table).
+constexpr TKindCommandState kEscapeTimeStates[] = {
+    {"tbSmooth", true},         {"tbCentering", false, true}, {"tbColorCtrl", true},     {"tbLoadPalette", true},
+    {"tbSavePalette", true},    {"tbLandscape", true},        {"tbJuliaWind", true, true}, {"tbAntiAlias0", true, true},
+    {"tbAntiAlias1", true, true}, {"tbAntiAlias2", true, true}, {"tbAntiAlias3", true, true}, {"tbHistogram", true},
+    {"tbMedian", true, true},   {"tbAttrIter", false},        {"tbPSize", false},        {"tbAnim1", true},
+    {"tbAnim2", true},          {"tbAnim5", true},            {"tbAnim6", false},        {"tbAnim7", false},
+    {"tbAnim8", false},         {"tbAnim9", false},
+};
 
-IEscapeFormHost &EscapeFormHost()
-{
-    if (auto *host = dynamic_cast<IEscapeFormHost *>(&FractalFormHost()))
-        return *host;
-    return StandInEscapeHost();
-}
+} // namespace
 
 TEscapeFormDialogs &EscapeFormDialogs()
 {
@@ -481,7 +477,7 @@ void T_MandelForm::ShowJuliaPanel()
         return;
     }
     JuliaPanel->show();
-    EscapeFormHost().SetCommandDown(QStringLiteral("tbJuliaWind"), true);
+    FractalFormHost().SetCommandDown(QStringLiteral("tbJuliaWind"), true);
     ResizeImage(Fractal->Width, Fractal->Height);
     // The image in the middle of the scroll box.
     if (QScrollBar *h = ScrollBox1->horizontalScrollBar(); h && h->isVisible())
@@ -493,7 +489,7 @@ void T_MandelForm::ShowJuliaPanel()
 
 void T_MandelForm::HideJuliaPanel()
 {
-    EscapeFormHost().SetCommandDown(QStringLiteral("tbJuliaWind"), false);
+    FractalFormHost().SetCommandDown(QStringLiteral("tbJuliaWind"), false);
     if (JuliaPreview)
         MainSettings().JMaxIter = JuliaPreview->GetMaxIter();
     MainSettings().JSoften = mnSmoothCalc->isChecked() ? 1 : 0;
@@ -557,7 +553,7 @@ void T_MandelForm::FitWindow()
         return;
     const int extra = JuliaPanelVisible() ? JuliaPanel->height() : 0;
     const QSize needed(Fractal->Width, Fractal->Height + extra);
-    const QSize available = EscapeFormHost().AvailableClientSize();
+    const QSize available = FractalFormHost().AvailableClientSize();
     if (available.isValid() &&
         (available.width() < needed.width() + 32 ||
          (frame != this ? frame->height() - height() : 0) + needed.height() + 32 > available.height())) {
@@ -649,39 +645,27 @@ void T_MandelForm::FormActivate()
     TCustomFractalForm::FormActivate();
 }
 
+std::span<const TKindCommandState> T_MandelForm::CommandStates()
+{
+    return kEscapeTimeStates;
+}
+
+std::span<const TKindCommandState> T_MandelForm::KindCommandStates() const
+{
+    return CommandStates();
+}
+
 void T_MandelForm::EnableCommands()
 {
     TCustomFractalForm::EnableCommands();
-    IEscapeFormHost &h = EscapeFormHost();
-    auto set = [&](const char *item, bool enabled) { h.SetCommandState(QString::fromLatin1(item), enabled); };
-    auto up = [&](const char *item) { h.SetCommandDown(QString::fromLatin1(item), false); };
-    set("tbSmooth", true);
-    set("tbCentering", false);
-    up("tbCentering");
-    for (const char *item : {"tbColorCtrl", "tbLoadPalette", "tbSavePalette", "tbLandscape", "tbJuliaWind"})
-        set(item, true);
-    up("tbJuliaWind");
-    for (const char *item : {"tbAntiAlias0", "tbAntiAlias1", "tbAntiAlias2", "tbAntiAlias3"}) {
-        set(item, true);
-        up(item);
-    }
-    set("tbHistogram", true);
-    set("tbMedian", true);
-    up("tbMedian");
-    set("tbAttrIter", false);
-    set("tbPSize", false);
-    for (const char *item : {"tbAnim1", "tbAnim2", "tbAnim5"})
-        set(item, true);
-    for (const char *item : {"tbAnim6", "tbAnim7", "tbAnim8", "tbAnim9"})
-        set(item, false);
-    h.SetToolbarVisible(5, false);
+    FractalFormHost().SetToolbarVisible(kToolbarRotation, false);
 }
 
 void T_MandelForm::UpdateCommandStates()
 {
     TBaseFractal *d = EscapeDocument();
     if (d) {
-        IEscapeFormHost &h = EscapeFormHost();
+        IFractalFormHost &h = FractalFormHost();
         IFractalFormHost &host = FractalFormHost();
         h.SetCommandDown(QStringLiteral("tbSmooth"), d->Params.Smoothing);
         h.SetCommandDown(QStringLiteral("tbJuliaWind"), JuliaPanelVisible());
@@ -736,11 +720,11 @@ void T_MandelForm::SelectFractal()
     if (!dialogs.RunSelection())
         return;
     PushUndo();
-    EscapeFormHost().SetCommandDown(QStringLiteral("tbMedian"), false);
+    FractalFormHost().SetCommandDown(QStringLiteral("tbMedian"), false);
     d->Assign(*preview);
     preview->SetView(-1, 0, 0, 0);
     FractalFormHost().SetStatusText(kStatusPanelIterations, QStringLiteral("MI=") + QString::number(d->GetMaxIter()));
-    EscapeFormHost().SetStatusHint(
+    FractalFormHost().SetStatusHint(
         kStatusPanelSpotInfo,
         QStringLiteral("The hint over this panel will show the information about currently loaded spot."),
         QColor(0xC0, 0xC0, 0xC0));
@@ -761,7 +745,7 @@ void T_MandelForm::RenderCommand(qintptr command, qintptr param)
     switch (command) {
     case 1:
         PushUndo();
-        d->SetParam(34, EscapeFormHost().CommandDown(QStringLiteral("tbSmooth")));
+        d->SetParam(34, FractalFormHost().CommandDown(QStringLiteral("tbSmooth")));
         PerformChanged();
         break;
     case 2:
@@ -823,7 +807,7 @@ void T_MandelForm::Landscape()
     // Only the library file checked here is ever loaded: never a name the loader searches for.
     const QString path = LandscapeLibraryPath();
     if (!QFileInfo(path).isFile()) {
-        EscapeFormHost().ShowLandscapeLibraryDialog();
+        FractalFormHost().ShowLandscapeLibraryDialog();
         return;
     }
     const QString download = QString::fromLatin1(kLandscapeDownloadAddress);
@@ -930,7 +914,7 @@ bool T_MandelForm::HandleMessage(UmEvent &m)
         m.result = 1;
         return true;
     case UM_LOAD_PALETTE:
-        if (Fractal && EscapeFormHost().LoadPalette(*Fractal->Palette)) {
+        if (Fractal && FractalFormHost().LoadPalette(*Fractal->Palette)) {
             PerformChanged();
             Fractal->Recolor();
             PostToPaletteEditor(UM_PALETTE_RELOAD);
@@ -938,7 +922,7 @@ bool T_MandelForm::HandleMessage(UmEvent &m)
         return true;
     case UM_SAVE_PALETTE:
         if (Fractal)
-            EscapeFormHost().SavePalette(*Fractal->Palette);
+            FractalFormHost().SavePalette(*Fractal->Palette);
         return true;
     case UM_SAVE_SPOT:
     case UM_SAVE_IMAGE:

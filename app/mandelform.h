@@ -17,9 +17,8 @@
 // repaint; the panel's paint draws the image and then the box. Every change of the view goes
 // through SetView, which stores an undo snapshot and restarts the render at once.
 //
-// What the main window offers beyond IFractalFormHost (command buttons, the status hint, the
-// palette dialogs, the landscape dialog, its client size) is reached through IEscapeFormHost;
-// a main window implements both, and without it a stand-in does nothing. The modal dialogs of
+// The main window (command buttons, the status hint, the palette dialogs, the landscape
+// dialog, its client size) is reached through IFractalFormHost, as every window kind does. The modal dialogs of
 // other modules (formula selection, histograms, iteration clip, parameter animation) register
 // in EscapeFormDialogs(); until one is registered its command does nothing.
 #include "app/customfractalform.h"
@@ -45,34 +44,6 @@ enum : int {
     kStatusPanelIterations = 0, // "MI=250"
     kStatusPanelSpotInfo = 4,   // hint: sign, comment, renderer
 };
-
-// The main window's services that only the escape-time window uses. A main window implements
-// this beside IFractalFormHost; EscapeFormHost() finds it through the installed host.
-class IEscapeFormHost
-{
-public:
-    virtual ~IEscapeFormHost() = default;
-    // Command items by their names ("tbSmooth", "tbJuliaWind", "tbAntiAlias0", ...).
-    virtual void SetCommandState(const QString &item, bool enabled) { (void)item; (void)enabled; }
-    virtual void SetCommandDown(const QString &item, bool down) { (void)item; (void)down; }
-    virtual bool CommandDown(const QString &item) const { (void)item; return false; }
-    // Toolbar 5 is the 3D rotation bar.
-    virtual void SetToolbarVisible(int toolbar, bool visible) { (void)toolbar; (void)visible; }
-    // The hint and font colour of a status panel.
-    virtual void SetStatusHint(int panel, const QString &hint, const QColor &font)
-    {
-        (void)panel; (void)hint; (void)font;
-    }
-    // The palette open and save dialogs with the document's palette; true when one was loaded.
-    virtual bool LoadPalette(TFPal &palette) { (void)palette; return false; }
-    virtual void SavePalette(TFPal &palette) { (void)palette; }
-    // Tells the user where the landscape library comes from (it is not installed).
-    virtual void ShowLandscapeLibraryDialog() {}
-    // The client area a fractal window may fill (without the browser panel and the status
-    // bar); an invalid size when there is no main window.
-    virtual QSize AvailableClientSize() const { return QSize(); }
-};
-IEscapeFormHost &EscapeFormHost();
 
 // Modal dialogs of other modules that the window opens; empty until their module registers.
 struct TEscapeFormDialogs
@@ -161,7 +132,11 @@ public:
     void LoadPaletteFile(const QString &fileName) override;
     void ResizeImage(int width, int height) override;
     void UpdateCommandStates() override;
+    // The kind's enable table, then the 3D rotation bar hidden.
     void EnableCommands() override;
+    std::span<const TKindCommandState> KindCommandStates() const override;
+    // The escape-time window's enable table.
+    static std::span<const TKindCommandState> CommandStates();
     void FormActivate() override;
 
     // ---- the window's own handlers (pointer in PaintBox1 client coordinates) -------------

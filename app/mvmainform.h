@@ -5,8 +5,7 @@
 // second program instance and closes everything in order at exit, so that no changed work is
 // lost.
 //
-// The fractal windows reach it through IFractalFormHost (and the escape-time window also
-// through IEscapeFormHost), which it installs while it exists.
+// The fractal windows reach it through IFractalFormHost, which it installs while it exists.
 // Fractal windows are created through the classes registered in app/fractalformclasses.h.
 #include "app/customfractalform.h"
 #include "app/fractalformhost.h"
@@ -39,7 +38,7 @@ class TKoWindowList2;
 class TMVFileOpener;
 class TMVRecovery;
 
-class TMVMainForm : public QMainWindow, public IFractalFormHost, public IEscapeFormHost
+class TMVMainForm : public QMainWindow, public IFractalFormHost
 {
     Q_OBJECT
 public:
@@ -158,7 +157,7 @@ public:
     // The 3D rotation bar follows "&3D rotation tools" and the active window's kind.
     void UpdateRotationBar();
 
-    // ---- IEscapeFormHost: what a fractal window sets on the commands, by item name ----------
+    // ---- IFractalFormHost: what a fractal window sets on the commands, by command id ----------
     void SetCommandState(const QString &item, bool enabled) override;
     void SetCommandDown(const QString &item, bool down) override;
     bool CommandDown(const QString &item) const override;
@@ -225,21 +224,19 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    friend class TMVCommandsBuilder;
     void CreateStatusBar();
     void CreateCommands();
     void RebuildRecentMenu();
     void ApplyWindowSettings();
     void CollectWindowSettings();
     QString ToolbarsFile() const;
-    // A command with its caption, shortcut, hint and description; added to menu when given.
-    QAction *Item(const QString &name, const QString &text, QMenu *menu, const QKeySequence &key = {},
-                  const QString &hint = {}, const QString &description = {});
-    // A command the window kinds switch on and off, disabled when no window is active.
-    void KindCommand(QAction *action);
     // A command that stays disabled while available() says no (its window or dialog is not
     // in this version yet).
     void Gate(QAction *action, std::function<bool()> available);
     bool Available(const QAction *action) const;
+    // The action of a command id; an id unknown to the command table throws.
+    QAction *KnownCommand(const QString &item) const;
     void SendSized(TCustomFractalForm *form, int width, int height);
 
     std::unique_ptr<TMVFileOpener> opener_;

@@ -1,6 +1,7 @@
 // The seams a new window kind plugs into, proven with kinds that app/ does not know: a window
 // class derived from the escape-time window over a sibling document (as the orbit window is),
 // and a whole test kind with its own document, descriptor and navigation.
+#include "app/commandtable.h"
 #include "app/fractalformclasses.h"
 #include "app/fractalnavigator.h"
 #include "app/mainsettings.h"
@@ -25,7 +26,9 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QSet>
 #include <QToolBar>
+#include <QToolButton>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -66,7 +69,7 @@ protected:
     }
 };
 
-class SiblingHost : public TRecordingHost, public IEscapeFormHost
+class SiblingHost : public TRecordingHost
 {
 public:
     void SetCommandDown(const QString &item, bool down) override { down_[item] = down; }
@@ -130,6 +133,9 @@ namespace {
 
 const TDocumentKind kTestKind = static_cast<TDocumentKind>(77);
 
+// The test kind's enable table.
+constexpr TKindCommandState kStates[] = {{"tbSmooth", true, true}, {"tbPSize", true}, {"tbAnim1", false}};
+
 // The test kind's window: the test document, the shared navigation, the zoom commands.
 class TTestKindForm : public TCustomFractalForm
 {
@@ -147,6 +153,7 @@ protected:
         Navigator.Reset();
     }
     void CreateDocument() override { Fractal = std::make_unique<TTestFractal>(PaintBox1); }
+    std::span<const TKindCommandState> KindCommandStates() const override { return kStates; }
     bool PaintBoxWndProc(QEvent *e) override { return Navigator.HandlePanelEvent(e); }
     void PaintImage(QPainter &painter) override { Navigator.Paint(painter); }
     bool HandleMessage(UmEvent &m) override
@@ -298,6 +305,11 @@ TEST_F(TestKindSeams, NavigationAndCommandsReachTheKindsWindow)
     auto *w = dynamic_cast<TTestKindForm *>(form->ActiveFractalForm());
     ASSERT_NE(w, nullptr);
     TTestFractal *doc = w->Doc();
+    // The kind's enable table switched its commands.
+    EXPECT_TRUE(form->Command("tbSmooth")->isEnabled());
+    EXPECT_TRUE(form->Command("tbPSize")->isEnabled());
+    EXPECT_FALSE(form->Command("tbAnim1")->isEnabled());
+    EXPECT_FALSE(form->Command("tbJuliaWind")->isEnabled()); // not the kind's
     // The main window's zoom command goes through the kind's navigation.
     const long double width = doc->ViewW;
     form->Command("tbZoomIn")->trigger();
@@ -320,4 +332,65 @@ TEST_F(TestKindSeams, NavigationAndCommandsReachTheKindsWindow)
     mouse(QEvent::MouseMove, QPoint(40, 40));
     mouse(QEvent::MouseButtonRelease, QPoint(40, 40));
     EXPECT_EQ(w->Navigator.Box.BoxState, kBoxIdle);
+}
+
+// ---- every command declared once -------------------------------------------------------------------
+
+TEST(CommandTable, EveryCommandIsDeclaredOnceWithACaptionAndIsReachable)
+{
+    InitWindowMessages();
+    ResetMainSettings();
+    ScriptedPrompts prompts;
+    QTemporaryDir dir;
+    SetProfileRegistryFile(dir.filePath("registry.ini"));
+    QSet<QString> ids;
+    for (const TCommandSpec &c : CommandTable()) {
+        EXPECT_FALSE(c.Id.isEmpty());
+        EXPECT_FALSE(ids.contains(c.Id)) << c.Id.toStdString() << " declared twice";
+        ids.insert(c.Id);
+        EXPECT_FALSE(c.Caption.isEmpty()) << c.Id.toStdString();
+        EXPECT_FALSE(c.ToolTip().isEmpty()) << c.Id.toStdString();
+    }
+    for (const TWindowKind *k : WindowKinds())
+        if (!k->NewCommand.isEmpty()) {
+            EXPECT_FALSE(ids.contains(k->NewCommand)) << k->NewCommand.toStdString();
+            EXPECT_FALSE(k->NewCaption.isEmpty()) << k->NewCommand.toStdString();
+            ids.insert(k->NewCommand);
+        }
+
+    std::unique_ptr<TMVMainForm> main(new TMVMainForm);
+    for (const QString &id : ids) {
+        QAction *a = main->Command(id);
+        ASSERT_NE(a, nullptr) << id.toStdString() << " has no action";
+        const TCommandSpec c = RequireCommand(id);
+        EXPECT_EQ(a->text(), c.Caption) << id.toStdString();
+        EXPECT_EQ(a->shortcut(), c.Shortcut) << id.toStdString();
+        // Reachable: it sits in a menu, a toolbar or a toolbar's button.
+        bool placed = false;
+        for (QObject *o : a->associatedObjects())
+            placed = placed || qobject_cast<QMenu *>(o) || qobject_cast<QToolBar *>(o) ||
+                     qobject_cast<QToolButton *>(o);
+        EXPECT_TRUE(placed) << id.toStdString() << " is in no menu or toolbar";
+    }
+    // Nothing the main window holds is missing from the table.
+    for (QAction *a : main->findChildren<QAction *>()) {
+        if (!a->objectName().isEmpty() && main->Command(a->objectName()) == a) {
+            EXPECT_TRUE(ids.contains(a->objectName())) << a->objectName().toStdString();
+        }
+    }
+
+    // A window kind's enable table names only known commands.
+    for (const TKindCommandState &s : T_MandelForm::CommandStates())
+        EXPECT_TRUE(FindCommand(QString::fromLatin1(s.Id)).has_value()) << s.Id;
+    for (const TKindCommandState &s : kStates)
+        EXPECT_TRUE(FindCommand(QString::fromLatin1(s.Id)).has_value()) << s.Id;
+
+    // An unknown command is an error, never a silent no-op.
+    EXPECT_FALSE(FindCommand("tbNoSuchCommand").has_value());
+    EXPECT_THROW(RequireCommand("tbNoSuchCommand"), std::invalid_argument);
+    EXPECT_THROW(main->SetCommandState("tbNoSuchCommand", true), std::invalid_argument);
+    EXPECT_THROW(main->SetCommandDown("tbNoSuchCommand", true), std::invalid_argument);
+    main.reset();
+    SetProfileRegistryFile(QString());
+    ResetMainSettings();
 }
