@@ -95,12 +95,12 @@ std::vector<TCommandSpec> BuildTable()
     add("tbRedo", "R&edo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), "Redo", "Redos the last undone editing",
         G::Kind, "edit-redo", UM_REDO);
     add("tbFullSet", "&Default view", QKeySequence(Qt::Key_Insert), "Set the initial coordinates (default view)",
-        "Returns to the initial coordinates", G::Document, "zoom-original", UM_ZOOM, 3);
+        "Returns to the initial coordinates", G::Document, "zoom-original", UM_ZOOM, kZoomHome);
     add("tbZoomIn", "Zoom in", QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus)),
-        "", "", G::Document, "zoom-in", UM_ZOOM, 1);
+        "", "", G::Document, "zoom-in", UM_ZOOM, kZoomIn);
     add("tbZoomOut", "Zoom &out",
         QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus)), "", "", G::Document,
-        "zoom-out", UM_ZOOM, 2);
+        "zoom-out", UM_ZOOM, kZoomOut);
     add("mnClipboard", "Copy to clipboard", QKeySequence(Qt::CTRL | Qt::Key_Insert), "",
         "Copyes current image to the system clipboard", G::Document, "edit-copy", UM_COPY_IMAGE);
     add("tbDuplicate", "Duplicate fractal", QKeySequence(Qt::CTRL | Qt::Key_D), "", "", G::Document, "window-new");
@@ -111,7 +111,7 @@ std::vector<TCommandSpec> BuildTable()
     add("tbSelect", "Select fractal", QKeySequence(Qt::Key_F6), "", "Edit current fractal", G::Document,
         "document-edit", UM_SELECT_FRACTAL);
     add("tbSmooth", "Enable s&moothing", none, "Enable smoothing",
-        "Only for 2D-polinoms: smoothes the color gradatian", G::Kind, "", UM_RENDER_COMMAND, 1, 0, true);
+        "Only for 2D-polinoms: smoothes the color gradatian", G::Kind, "", UM_RENDER_COMMAND, kRenderSmoothing, 0, true);
     add("tbCentering", "Centering compensation", none, "Centering compensation for an attractors",
         "Centering compensation for an attractors", G::Kind, "", 0, 0, 0, true);
     add("tbColorCtrl", "&Color control", QKeySequence(Qt::Key_F8), "Edit palette",
@@ -140,13 +140,13 @@ std::vector<TCommandSpec> BuildTable()
                                     "Renders an image with \u00ABslow\u00BB antialiasing (by nine points)"};
     for (int i = 0; i < 4; ++i) {
         const QByteArray id = QStringLiteral("tbAntiAlias%1").arg(i).toLatin1();
-        add(id.constData(), aaTexts[i], none, "", aaDescriptions[i], G::Kind, "", UM_RENDER_COMMAND, 4, i, true);
+        add(id.constData(), aaTexts[i], none, "", aaDescriptions[i], G::Kind, "", UM_RENDER_COMMAND, kRenderAntialias, i, true);
     }
     add("tbHistogram", "Color histogram", none, "", "Shows the histogram of density of colors", G::Kind, "",
-        UM_RENDER_COMMAND, 3);
+        UM_RENDER_COMMAND, kRenderHistogram);
     add("tbMedian", "Automatic color &balance", QKeySequence(Qt::ALT | Qt::Key_A),
         "Automati color balance (applies \u00ABMedian\u00BB filter onto image)", "Smoothes density of colors",
-        G::Kind, "", UM_RENDER_COMMAND, 2, 0, true);
+        G::Kind, "", UM_RENDER_COMMAND, kRenderAutoLevels, 0, true);
     add("tbAttrIter", "Iterations count", none, "Sets the count of iterations for attractors",
         "Iterations count for attractor", G::Kind);
     add("tbPSize", "Point size", none,
@@ -184,7 +184,7 @@ std::vector<TCommandSpec> BuildTable()
     add("mnCustomSize", "&Custom...", QKeySequence(Qt::ALT | Qt::Key_1), "Custom image size [Alt+1]",
         "Sets the custom image size", G::Document, "transform-scale", 0, 0, 0, true);
     add("tbLastDim", "Back to last image size", none, "", "Returns the previous image size", G::Document,
-        "edit-undo-size", UM_ZOOM, 4);
+        "edit-undo-size", UM_ZOOM, kZoomLastSize);
 
     // ---- View ------------------------------------------------------------------------------
     add("mnStatusBar", "&Statusbar", none, "", "Shows or hides the status bar", G::Always, "", 0, 0, 0, true);

@@ -22,11 +22,15 @@ enum : int { kToolbarRotation = 5 };
 // Main-window commands whose state the fractal windows set.
 enum class TDocumentCommand { Undo, Redo };
 
-// Status bar panels the fractal windows write (the main window's panel numbers).
+// The main window's status bar panels.
 enum : int {
-    kStatusPanelProgress = 2, // "12.5%", "Done"
-    kStatusPanelRender = 6,   // image 0 while rendering, 1 when idle
-    kStatusPanelTime = 7,     // "Elapsed time: 1.234 sec." and time estimates
+    kStatusPanelIterations = 0, // "MI=250"
+    kStatusPanelProgress = 2,   // "12.5%", "Done"
+    kStatusPanelSpotInfo = 4,   // hint: sign, comment, renderer
+    kStatusPanelRender = 6,     // image 0 while rendering, 1 when idle
+    kStatusPanelTime = 7,       // "Elapsed time: 1.234 sec." and time estimates
+    kStatusPanelZoomBox = 9,    // image 2 and "LxT  [W:H]" while a zoom box is shown
+    kStatusPanelMemory = 11,    // the memory figures
 };
 
 // Images of the start/stop command and of the render panel.

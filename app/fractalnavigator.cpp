@@ -472,7 +472,7 @@ bool TFractalNavigator::KeyDown(int key, Qt::KeyboardModifiers mods)
         if (Policy.InsertPushesUndo)
             form_.PushUndo();
         // The default view stores its own undo snapshot.
-        PerformUmMessage(&form_, UM_ZOOM, 3);
+        PerformUmMessage(&form_, UM_ZOOM, kZoomHome);
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -548,14 +548,14 @@ void TFractalNavigator::ZoomCommand(int command)
     const int pw = Panel()->width(), ph = Panel()->height();
     const TView now{doc->ViewX, doc->ViewY, doc->ViewW};
     switch (command) {
-    case 1:
-    case 2: {
+    case kZoomIn:
+    case kZoomOut: {
         HideZoomBox();
         Panel()->update();
         long double cre, cim;
         doc->PixelToPoint(pw * 0.5L, ph * 0.5L, cre, cim);
         TView v;
-        if (command == 1) {
+        if (command == kZoomIn) {
             Hooks().ZoomInAnimation(pw / 4, ph / 4, pw / 2, ph / 2, 10);
             v = ZoomInAbout(now, cre, cim, 2);
         } else {
@@ -565,7 +565,7 @@ void TFractalNavigator::ZoomCommand(int command)
         SetView(v.X, v.Y, v.W);
         break;
     }
-    case 3:
+    case kZoomHome:
         HideZoomBox();
         Panel()->update();
         form_.PushUndo();
@@ -578,7 +578,7 @@ void TFractalNavigator::ZoomCommand(int command)
         Changed();
         doc->Calculate();
         break;
-    case 4:
+    case kZoomLastSize:
         if (doc->Width != form_.LastImageWidth || doc->Height != form_.LastImageHeight)
             form_.ResizeImage(form_.LastImageWidth, form_.LastImageHeight);
         break;

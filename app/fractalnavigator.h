@@ -63,8 +63,7 @@ public:
     virtual void MovePanelPointer(const QWidget &panel, const QPoint &pos);
 };
 
-// Status bar panel of the zoom box ("LxT  [W:H]" with image 2 while a box is shown).
-enum : int { kStatusPanelZoomBox = 9 };
+// The zoom box's status panel image (kStatusPanelZoomBox).
 constexpr int kPanelImageZoomBox = 2;
 
 class TFractalNavigator

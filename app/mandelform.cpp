@@ -743,32 +743,32 @@ void T_MandelForm::RenderCommand(qintptr command, qintptr param)
     if (!d)
         return;
     switch (command) {
-    case 1:
+    case kRenderSmoothing:
         PushUndo();
-        d->SetParam(34, FractalFormHost().CommandDown(QStringLiteral("tbSmooth")));
+        d->SetParam(kParamSmoothing, FractalFormHost().CommandDown(QStringLiteral("tbSmooth")));
         PerformChanged();
         break;
-    case 2:
+    case kRenderAutoLevels:
         if (d->IsRunning())
             return;
         PushUndo();
         d->SetAutoLevels(!d->Levels->Active);
         PerformChanged();
         break;
-    case 3:
+    case kRenderHistogram:
         if (EscapeFormDialogs().Histograms)
             EscapeFormDialogs().Histograms(d);
         break;
-    case 4:
+    case kRenderAntialias:
         if (param != d->AntialiasMode) {
             d->SetAntialiasMode(static_cast<int32_t>(param));
             d->Calculate();
         }
         break;
-    case 5:
+    case kRenderStart:
         d->Calculate();
         break;
-    case 6:
+    case kRenderStop:
         d->Stop();
         break;
     default:

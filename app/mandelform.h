@@ -39,11 +39,6 @@ class TBaseFractal;
 class TFPal;
 class TMandelFractal;
 
-// Status bar panels the escape-time window writes besides the base's.
-enum : int {
-    kStatusPanelIterations = 0, // "MI=250"
-    kStatusPanelSpotInfo = 4,   // hint: sign, comment, renderer
-};
 
 // Modal dialogs of other modules that the window opens; empty until their module registers.
 struct TEscapeFormDialogs

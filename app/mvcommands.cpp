@@ -211,11 +211,11 @@ void TMVMainForm::EnableDocumentCommands()
 
 void TMVMainForm::DisableDocumentCommands()
 {
-    for (int i : {0, 2, 7})
+    for (int i : {kStatusPanelIterations, kStatusPanelProgress, kStatusPanelTime})
         SetStatusText(i, QString());
-    panels_[4]->setToolTip(QString());
-    panels_[4]->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; color: white; }"));
-    SetStatusImage(6, -1);
+    panels_[kStatusPanelSpotInfo]->setToolTip(QString());
+    panels_[kStatusPanelSpotInfo]->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; color: white; }"));
+    SetStatusImage(kStatusPanelRender, -1);
     for (QAction *a : documentCommands_)
         a->setEnabled(false);
     for (QAction *a : kindCommands_)

@@ -263,7 +263,7 @@ void TMVCommandsBuilder::BuildFractal()
     QMenu *fractal = Menu("Fractal");
     QAction *stop = Add("tbStop", fractal);
     QObject::connect(stop, &QAction::triggered, m, [m] {
-        RunGuarded([m] { m->SendToActive(UM_RENDER_COMMAND, m->stopImage_ == kImageStopRendering ? 6 : 5); });
+        RunGuarded([m] { m->SendToActive(UM_RENDER_COMMAND, m->stopImage_ == kImageStopRendering ? kRenderStop : kRenderStart); });
     });
     fractal->addSeparator();
     QAction *select = Add("tbSelect", fractal);

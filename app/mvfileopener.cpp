@@ -125,7 +125,7 @@ TCustomFractalForm *TMVFileOpener::OpenSpotKind(const QString &path, TDocumentKi
         SendUmMessage(form->Handle(), UM_ZOOM_ANIMATION);
         ZoomProjectLoader()(form, path);
     }
-    SendUmMessage(form->Handle(), UM_RENDER_COMMAND, 7);
+    SendUmMessage(form->Handle(), UM_RENDER_COMMAND, kRenderRefresh);
     if (!zoomProject)
         form->SetModified(false);
     main_.AddRecentFile(path);
@@ -172,7 +172,7 @@ TCustomFractalForm *TMVFileOpener::OpenFile(const QString &path)
             }
             form->SetCaption(path);
             main_.AddChild(form);
-            SendUmMessage(form->Handle(), UM_RENDER_COMMAND, 7);
+            SendUmMessage(form->Handle(), UM_RENDER_COMMAND, kRenderRefresh);
             form->SetModified(false);
             main_.AddRecentFile(path);
             opened = form;
@@ -219,7 +219,7 @@ TCustomFractalForm *TMVFileOpener::OpenRecoveryStream(const QString &fileName, T
     const TWindowKind *descriptor = WindowKindOf(kind);
     if (descriptor && descriptor->RecentreRecoveredStream) {
         form->Fractal->KeepViewCentre(300, 300, form->Fractal->Width, form->Fractal->Height);
-        SendUmMessage(form->Handle(), UM_RENDER_COMMAND, 7);
+        SendUmMessage(form->Handle(), UM_RENDER_COMMAND, kRenderRefresh);
         form->Fractal->Calculate();
     }
     // Recovered work is unsaved work: the close query asks before it is given up.

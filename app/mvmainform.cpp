@@ -201,15 +201,15 @@ void TMVMainForm::CreateStatusBar()
         panels_ << label;
         bar->addWidget(label, i == 11 ? 1 : 0);
     }
-    panels_[0]->setToolTip(QStringLiteral("Current MaxIter value\nFor quaternions: <Count of steps>/<Count of iterations>"));
-    panels_[2]->setToolTip(QStringLiteral("When fractal calculated - percent done.\nWhen navigate over fractal - value of the loops for point."));
-    panels_[4]->setText(QStringLiteral("?"));
-    panels_[4]->setAlignment(Qt::AlignCenter);
-    panels_[4]->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; color: silver; }"));
-    panels_[6]->setToolTip(QStringLiteral("\u00ABBusy\u00BB state"));
-    panels_[7]->setToolTip(QStringLiteral("Elapsed and estimated time of calculation while fractal \ncalculated and total time of calculation when finished."));
-    panels_[9]->setToolTip(QStringLiteral("Dimensions of the area selection (for 2D fractals only)"));
-    panels_[11]->setToolTip(QStringLiteral(
+    panels_[kStatusPanelIterations]->setToolTip(QStringLiteral("Current MaxIter value\nFor quaternions: <Count of steps>/<Count of iterations>"));
+    panels_[kStatusPanelProgress]->setToolTip(QStringLiteral("When fractal calculated - percent done.\nWhen navigate over fractal - value of the loops for point."));
+    panels_[kStatusPanelSpotInfo]->setText(QStringLiteral("?"));
+    panels_[kStatusPanelSpotInfo]->setAlignment(Qt::AlignCenter);
+    panels_[kStatusPanelSpotInfo]->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; color: silver; }"));
+    panels_[kStatusPanelRender]->setToolTip(QStringLiteral("\u00ABBusy\u00BB state"));
+    panels_[kStatusPanelTime]->setToolTip(QStringLiteral("Elapsed and estimated time of calculation while fractal \ncalculated and total time of calculation when finished."));
+    panels_[kStatusPanelZoomBox]->setToolTip(QStringLiteral("Dimensions of the area selection (for 2D fractals only)"));
+    panels_[kStatusPanelMemory]->setToolTip(QStringLiteral(
         "RAM utilization: allocated bytes/allocated blocks\n \nNote: this information is updated four times per second (not in realtime).\n\n"
         "Extended info: these counters show the information about memory \n    allocation by MV's memory manager. It does not include memory\n"
         "    allocated by Windows kernel and another memory managers."));
@@ -563,7 +563,7 @@ void TMVMainForm::UpdateMemoryInfo()
 {
     qint64 bytes = 0, pages = 0;
     if (ReadMemoryFigures(bytes, pages))
-        panels_[11]->setText(MemoryInfoText(bytes, pages));
+        panels_[kStatusPanelMemory]->setText(MemoryInfoText(bytes, pages));
 }
 
 // ---- windows -------------------------------------------------------------------------------
@@ -692,7 +692,7 @@ bool TMVMainForm::eventFilter(QObject *watched, QEvent *e)
 {
     if (e->type() == QEvent::ToolTip && !MainSettings().ShowHints)
         return true;
-    if (e->type() == QEvent::MouseButtonDblClick && watched == StatusPanel(4)) {
+    if (e->type() == QEvent::MouseButtonDblClick && watched == StatusPanel(kStatusPanelSpotInfo)) {
         RunGuarded([this] { SendToActive(UM_PROJECT_INFO); });
         return true;
     }
@@ -748,14 +748,14 @@ void TMVMainForm::FormClose()
         browserPreviewDocument_.reset();
     }
     HourglassGuard wait;
-    SetStatusText(0, QString());
-    SetStatusText(2, QString());
+    SetStatusText(kStatusPanelIterations, QString());
+    SetStatusText(kStatusPanelProgress, QString());
     // The profile registry; errors are ignored.
     WriteProfileRegistry();
-    SetStatusText(7, QStringLiteral("Deallocating resources..."));
-    SetStatusText(7, QStringLiteral("Deallocating memory..."));
+    SetStatusText(kStatusPanelTime, QStringLiteral("Deallocating resources..."));
+    SetStatusText(kStatusPanelTime, QStringLiteral("Deallocating memory..."));
     // The settings; errors are swallowed, the exit goes on.
-    SetStatusText(7, QStringLiteral("Saving settings. Please, wait..."));
+    SetStatusText(kStatusPanelTime, QStringLiteral("Saving settings. Please, wait..."));
     try {
         SaveSettings();
     } catch (...) {
@@ -763,9 +763,9 @@ void TMVMainForm::FormClose()
     // The memory figures stop.
     memInfoTimer_->stop();
     // Last: every window closed normally, so nothing is left to recover.
-    SetStatusText(7, QStringLiteral("Deleting recovering data..."));
+    SetStatusText(kStatusPanelTime, QStringLiteral("Deleting recovering data..."));
     TMVRecovery::DeleteFiles();
-    SetStatusText(7, QString());
+    SetStatusText(kStatusPanelTime, QString());
 }
 
 void TMVMainForm::closeEvent(QCloseEvent *event)
