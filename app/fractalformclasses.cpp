@@ -2,21 +2,6 @@
 
 #include "app/windowkinds.h"
 
-namespace {
-
-TIFSFileLoader &Loader()
-{
-    static TIFSFileLoader loader;
-    return loader;
-}
-
-std::function<bool()> &BatchTest()
-{
-    static std::function<bool()> test;
-    return test;
-}
-
-} // namespace
 
 void RegisterFractalFormClass(TDocumentKind kind, TFractalFormClass formClass)
 {
@@ -41,40 +26,3 @@ QString FractalKindName(TDocumentKind kind)
     return k ? k->Name : QString();
 }
 
-void RegisterIFSFileLoader(TIFSFileLoader loader)
-{
-    Loader() = std::move(loader);
-}
-
-const TIFSFileLoader &IFSFileLoader()
-{
-    return Loader();
-}
-
-void RegisterBatchRenderingTest(std::function<bool()> test)
-{
-    BatchTest() = std::move(test);
-}
-
-bool BatchIsRendering()
-{
-    return BatchTest() && BatchTest()();
-}
-
-namespace {
-std::function<void(QWidget *)> &Preferences()
-{
-    static std::function<void(QWidget *)> show;
-    return show;
-}
-} // namespace
-
-void RegisterPreferencesDialog(std::function<void(QWidget *parent)> show)
-{
-    Preferences() = std::move(show);
-}
-
-const std::function<void(QWidget *parent)> &PreferencesDialog()
-{
-    return Preferences();
-}

@@ -5,6 +5,7 @@
 #include "app/paintpanel.h"
 #include "app/profilefolder.h"
 #include "app/selectionframe.h"
+#include "app/services.h"
 #include "app/topmostmanager.h"
 #include "engine/colornormalizator.h"
 #include "engine/fpal.h"
@@ -87,11 +88,6 @@ constexpr TKindCommandState kEscapeTimeStates[] = {
 
 } // namespace
 
-TEscapeFormDialogs &EscapeFormDialogs()
-{
-    static TEscapeFormDialogs dialogs;
-    return dialogs;
-}
 
 const char *const kLandscapeDownloadAddress = "https://morvelle.example.org/terravel/";
 
@@ -702,14 +698,13 @@ void T_MandelForm::SelectFractal()
                           PromptIcon::Error, PromptButtons::Ok);
         return;
     }
-    TEscapeFormDialogs &dialogs = EscapeFormDialogs();
+    IEscapeTimeDialogs *dialogs = Service<IEscapeTimeDialogs>();
     TMandelFractal *preview = nullptr;
-    {
+    if (dialogs) {
         HourglassGuard wait;
-        if (dialogs.SelectionPreview)
-            preview = dialogs.SelectionPreview();
+        preview = dialogs->SelectionPreview();
     }
-    if (!preview || !dialogs.RunSelection) {
+    if (!preview) {
         prompts().message(kCaption,
                           QStringLiteral("The fractal selection window can not be activated (constructor failed)!"),
                           PromptIcon::Error, PromptButtons::Ok);
@@ -717,7 +712,7 @@ void T_MandelForm::SelectFractal()
     }
     preview->Assign(*d);
     preview->KeepViewCentre(d->Width, d->Height, preview->Width, preview->Height);
-    if (!dialogs.RunSelection())
+    if (!dialogs->RunSelection())
         return;
     PushUndo();
     FractalFormHost().SetCommandDown(QStringLiteral("tbMedian"), false);
@@ -756,8 +751,8 @@ void T_MandelForm::RenderCommand(qintptr command, qintptr param)
         PerformChanged();
         break;
     case kRenderHistogram:
-        if (EscapeFormDialogs().Histograms)
-            EscapeFormDialogs().Histograms(d);
+        if (IEscapeTimeDialogs *dialogs = Service<IEscapeTimeDialogs>())
+            dialogs->Histograms(d);
         break;
     case kRenderAntialias:
         if (param != d->AntialiasMode) {
@@ -786,8 +781,8 @@ void T_MandelForm::ParamsAnimation()
     const int index = number == 3000 ? 3 : FormulaIndexOf(number);
     const int count = FormulaTable[static_cast<size_t>(index)].ParamCount;
     if (count > 0 || d->Params.JulieSet) {
-        if (EscapeFormDialogs().ParamsAnimation)
-            EscapeFormDialogs().ParamsAnimation(d);
+        if (IEscapeTimeDialogs *dialogs = Service<IEscapeTimeDialogs>())
+            dialogs->ParamsAnimation(d);
         return;
     }
     prompts().message(kCaption,
@@ -928,8 +923,8 @@ bool T_MandelForm::HandleMessage(UmEvent &m)
     case UM_SAVE_IMAGE:
         TCustomFractalForm::HandleMessage(m);
         // The editor keeps its reset palette from now on (when it offers that).
-        if (PaletteEditor && PaletteEditor->metaObject()->indexOfMethod("KeepResetPalette()") >= 0)
-            QMetaObject::invokeMethod(PaletteEditor, "KeepResetPalette");
+        if (auto *editor = dynamic_cast<IPaletteEditorTool *>(PaletteEditor.data()))
+            editor->KeepResetPalette();
         return true;
     case UM_SELECT_FRACTAL:
         SelectFractal();
@@ -950,8 +945,8 @@ bool T_MandelForm::HandleMessage(UmEvent &m)
         ShowToolWindow(TToolWindow::ZoomAnimation, ZoomAnimationEditor);
         return true;
     case UM_ITERATION_CLIP:
-        if (Fractal && EscapeFormDialogs().IterationClip)
-            EscapeFormDialogs().IterationClip(Fractal.get());
+        if (IEscapeTimeDialogs *dialogs = Service<IEscapeTimeDialogs>(); dialogs && Fractal)
+            dialogs->IterationClip(Fractal.get());
         return true;
     case UM_PARAMS_ANIMATION:
         ParamsAnimation();

@@ -40,22 +40,6 @@ class TFPal;
 class TMandelFractal;
 
 
-// Modal dialogs of other modules that the window opens; empty until their module registers.
-struct TEscapeFormDialogs
-{
-    // The formula selection dialog (created on first use, kept for the run): its preview
-    // document, or nullptr when it cannot be made.
-    std::function<TMandelFractal *()> SelectionPreview;
-    // Shows the selection dialog modally; true when it ended with OK.
-    std::function<bool()> RunSelection;
-    // The colour histograms, iteration clip and parameter animation dialogs for a document,
-    // each created, shown modally and freed by the function.
-    std::function<void(TCustomFractal *)> Histograms;
-    std::function<void(TCustomFractal *)> IterationClip;
-    std::function<void(TCustomFractal *)> ParamsAnimation;
-};
-TEscapeFormDialogs &EscapeFormDialogs();
-
 // Where the landscape library is looked for, and the page to get it from.
 QString LandscapeLibraryPath();
 extern const char *const kLandscapeDownloadAddress;

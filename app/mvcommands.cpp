@@ -11,6 +11,7 @@
 #include "app/toolwindows.h"
 #include "app/commandtable.h"
 #include "app/mvcommandsbuilder.h"
+#include "app/services.h"
 #include "app/windowkinds.h"
 #include "engine/fractalsettings.h"
 #include "engine/globals.h"
@@ -64,19 +65,8 @@ struct TRotationKinds
 {
     QMap<QString, TRotationKind> kinds;
 };
-struct TFileBrowserSlot
-{
-    std::function<void(bool)> f;
-};
-struct TBatchSlot
-{
-    std::function<void(bool)> f;
-};
 
 } // namespace
-
-void RegisterImageSizeDialog(TImageSizeDialog dialog) { Slot<TImageSizeDialog>() = std::move(dialog); }
-const TImageSizeDialog &ImageSizeDialog() { return Slot<TImageSizeDialog>(); }
 
 void RegisterRotationKind(const QString &formClassName, TRotationKind kind)
 {
@@ -93,29 +83,6 @@ const TRotationKind *RotationKindOf(const TCustomFractalForm *form)
     const auto &kinds = Slot<TRotationKinds>().kinds;
     const auto it = kinds.constFind(QString::fromLatin1(form->FormClass.ClassName));
     return it == kinds.constEnd() ? nullptr : &it.value();
-}
-
-void RegisterZoomProjectLoader(TZoomProjectLoader loader) { Slot<TZoomProjectLoader>() = std::move(loader); }
-const TZoomProjectLoader &ZoomProjectLoader() { return Slot<TZoomProjectLoader>(); }
-
-void RegisterLandscapeProjectOpener(TLandscapeProjectOpener opener)
-{
-    Slot<TLandscapeProjectOpener>() = std::move(opener);
-}
-const TLandscapeProjectOpener &LandscapeProjectOpener() { return Slot<TLandscapeProjectOpener>(); }
-
-void RegisterFileBrowserToggle(std::function<void(bool)> toggle) { Slot<TFileBrowserSlot>().f = std::move(toggle); }
-const std::function<void(bool)> &FileBrowserToggle() { return Slot<TFileBrowserSlot>().f; }
-void RegisterBatchWindowToggle(std::function<void(bool)> toggle) { Slot<TBatchSlot>().f = std::move(toggle); }
-const std::function<void(bool)> &BatchWindowToggle() { return Slot<TBatchSlot>().f; }
-
-void RegisterWallpaperService(std::function<void(TCustomFractal *, int)> service)
-{
-    Slot<std::function<void(TCustomFractal *, int)>>() = std::move(service);
-}
-const std::function<void(TCustomFractal *, int)> &WallpaperService()
-{
-    return Slot<std::function<void(TCustomFractal *, int)>>();
 }
 
 // ---- the JPEG quality popup -------------------------------------------------------------------
@@ -417,12 +384,13 @@ void TMVMainForm::SendSized(TCustomFractalForm *form, int width, int height)
 void TMVMainForm::CustomSizeCommand()
 {
     TCustomFractalForm *active = ActiveFractalForm();
-    if (!active || !ImageSizeDialog())
+    IImageSizeDialog *dialog = Service<IImageSizeDialog>();
+    if (!active || !dialog)
         return;
     int size[2] = {0, 0};
     SendUmMessage(active->Handle(), UM_GET_IMAGE_SIZE, reinterpret_cast<qintptr>(size));
     int w = size[0], h = size[1];
-    const int result = ImageSizeDialog()(this, w, h);
+    const int result = dialog->Run(this, w, h);
     if (result == 1) {
         SendSized(active, w, h);
     } else if (result == 10) {

@@ -6,6 +6,7 @@
 #include "app/mainsettings.h"
 #include "app/mvcommands.h"
 #include "app/mvmainform.h"
+#include "app/services.h"
 #include "app/windowkinds.h"
 #include "engine/globals.h"
 #include "engine/prompts.h"
@@ -188,18 +189,18 @@ void TMVCommandsBuilder::BuildFile()
     wallpaper->menuAction()->setWhatsThis(QStringLiteral("Sets the current image as the Windows wallpaper"));
     m_.menus_.insert(QStringLiteral("Wallpaper"), wallpaper);
     m_.documentCommands_ << wallpaper->menuAction();
-    m->Gate(wallpaper->menuAction(), [] { return static_cast<bool>(WallpaperService()); });
+    m->Gate(wallpaper->menuAction(), [] { return Service<IWallpaperService>() != nullptr; });
     const char *wallpapers[] = {"mnWlpTile", "mnWlpCenter", "mnWlpStretch"};
     for (int i = 0; i < 3; ++i) {
         QAction *a = Add(wallpapers[i], wallpaper);
         QObject::connect(a, &QAction::triggered, m, [m, i] {
             RunGuarded([&] {
                 TCustomFractalForm *form = m->ActiveFractalForm();
-                if (form && form->Fractal && WallpaperService())
-                    WallpaperService()(form->Fractal.get(), i);
+                if (IWallpaperService *wallpaper = Service<IWallpaperService>(); form && form->Fractal && wallpaper)
+                    wallpaper->SetWallpaper(form->Fractal.get(), i);
             });
         });
-        m->Gate(a, [] { return static_cast<bool>(WallpaperService()); });
+        m->Gate(a, [] { return Service<IWallpaperService>() != nullptr; });
     }
     file->addSeparator();
     QAction *print = Add("mnPrint", file);
@@ -379,7 +380,7 @@ void TMVCommandsBuilder::BuildSize()
     custom->setData(99);
     sizes->addAction(custom);
     QObject::connect(custom, &QAction::triggered, m, [m] { RunGuarded([m] { m->CustomSizeCommand(); }); });
-    m->Gate(custom, [] { return static_cast<bool>(ImageSizeDialog()); });
+    m->Gate(custom, [] { return Service<IImageSizeDialog>() != nullptr; });
     size->addSeparator();
     QAction *lastDim = Add("tbLastDim", size);
     QObject::connect(size, &QMenu::aboutToShow, m, [m] { RunGuarded([m] { m->UpdateSizeMenu(); }); });
@@ -405,12 +406,12 @@ void TMVCommandsBuilder::BuildView()
     view->addSeparator();
     QAction *browser = Add("tbFileBrowser", view);
     QObject::connect(browser, &QAction::triggered, m, [m](bool on) {
-        if (FileBrowserToggle())
-            FileBrowserToggle()(on);
+        if (IFileBrowser *fileBrowser = Service<IFileBrowser>())
+            fileBrowser->SetBrowserVisible(on);
         if (QAction *list = m->Command(QStringLiteral("mnWindowList")))
             list->setEnabled(on);
     });
-    m->Gate(browser, [] { return static_cast<bool>(FileBrowserToggle()); });
+    m->Gate(browser, [] { return Service<IFileBrowser>() != nullptr; });
     QAction *listToggle = Add("mnWindowList", view);
     listToggle->setChecked(true);
     QObject::connect(listToggle, &QAction::toggled, m, [m](bool on) {
@@ -419,10 +420,10 @@ void TMVCommandsBuilder::BuildView()
     });
     QAction *batch = Add("tbBatchRender", view);
     QObject::connect(batch, &QAction::triggered, m, [](bool on) {
-        if (BatchWindowToggle())
-            BatchWindowToggle()(on);
+        if (IBatchWindow *batchWindow = Service<IBatchWindow>())
+            batchWindow->SetBatchVisible(on);
     });
-    m->Gate(batch, [] { return static_cast<bool>(BatchWindowToggle()); });
+    m->Gate(batch, [] { return Service<IBatchWindow>() != nullptr; });
     view->addSeparator();
     QAction *resetBars = Add("tbResetToolbar", view);
     QObject::connect(resetBars, &QAction::triggered, m, [m] { m->ResetToolbarLayout(); });

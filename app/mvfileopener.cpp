@@ -4,6 +4,7 @@
 #include "app/mainsettings.h"
 #include "app/mvcommands.h"
 #include "app/mvmainform.h"
+#include "app/services.h"
 #include "app/toolwindows.h"
 #include "app/windowkinds.h"
 #include "engine/messages.h"
@@ -96,7 +97,7 @@ TCustomFractalForm *TMVFileOpener::OpenSpotKind(const QString &path, TDocumentKi
         LaterMessage(path, QStringLiteral("the %1 fractal window").arg(FractalKindName(kind)));
         return nullptr;
     }
-    if (zoomProject && (!ZoomProjectLoader() || !ToolWindowFactory(TToolWindow::ZoomAnimation))) {
+    if (zoomProject && (!Service<IZoomProjectLoader>() || !ToolWindowFactory(TToolWindow::ZoomAnimation))) {
         LaterMessage(path, QStringLiteral("the zoom-animation editor"));
         return nullptr;
     }
@@ -123,7 +124,7 @@ TCustomFractalForm *TMVFileOpener::OpenSpotKind(const QString &path, TDocumentKi
     main_.AddChild(form);
     if (zoomProject) {
         SendUmMessage(form->Handle(), UM_ZOOM_ANIMATION);
-        ZoomProjectLoader()(form, path);
+        Service<IZoomProjectLoader>()->LoadZoomProject(form, path);
     }
     SendUmMessage(form->Handle(), UM_RENDER_COMMAND, kRenderRefresh);
     if (!zoomProject)
@@ -157,14 +158,15 @@ TCustomFractalForm *TMVFileOpener::OpenFile(const QString &path)
     TCustomFractalForm *opened = nullptr;
     if (NameContains(upper, ".IFS")) {
         const TFractalFormClass *cls = FractalFormClassOf(TDocumentKind::IFS);
-        if (cls && IFSFileLoader()) {
+        IIFSFileLoader *loader = Service<IIFSFileLoader>();
+        if (cls && loader) {
             int w = 300, h = 300;
             GetDefaultImageSize(w, h);
             TCustomFractalForm *form = cls->CreateSized(w, h);
             if (form->Fractal)
                 form->Fractal->FileName = path;
             try {
-                IFSFileLoader()(form, path);
+                loader->LoadIFSFile(form, path);
             } catch (...) {
                 form->Modified = false;
                 delete form;
@@ -187,8 +189,8 @@ TCustomFractalForm *TMVFileOpener::OpenFile(const QString &path)
         if (TCustomFractalForm *active = main_.ActiveFractalForm())
             active->LoadPaletteFile(path);
     if (NameContains(upper, ".TVX")) {
-        if (LandscapeProjectOpener())
-            LandscapeProjectOpener()(path);
+        if (ILandscapeService *landscape = Service<ILandscapeService>())
+            landscape->OpenLandscapeProject(path);
         else
             LaterMessage(path, QStringLiteral("opening landscape projects"));
     }

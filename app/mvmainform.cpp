@@ -8,6 +8,7 @@
 #include "app/mvcommands.h"
 #include "app/mvfileopener.h"
 #include "app/mvrecovery.h"
+#include "app/services.h"
 #include "app/toolwindows.h"
 #include "app/profilefolder.h"
 #include "app/topmostmanager.h"
@@ -372,8 +373,8 @@ void TMVMainForm::OpenRecentFile(const QString &path)
 
 void TMVMainForm::System1Click()
 {
-    if (const auto &show = PreferencesDialog())
-        show(this);
+    if (IPreferencesDialog *preferences = Service<IPreferencesDialog>())
+        preferences->ShowPreferences(this);
     BroadcastToChildren(UM_SETTINGS_CHANGED);
     ApplyBackgroundSetting();
     statusBar()->hide();
@@ -717,7 +718,7 @@ bool TMVMainForm::FormCloseQuery()
                               PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes)
             return false;
     }
-    if (BatchIsRendering()) {
+    if (const IBatchWindow *batch = Service<IBatchWindow>(); batch && batch->IsRendering()) {
         if (prompts().message(QStringLiteral("Morvelle"), QStringLiteral("Batch Rendering has active jobs. Really quit ?"),
                               PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes)
             return false;

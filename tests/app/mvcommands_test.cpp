@@ -7,6 +7,7 @@
 #include "app/mainsettings.h"
 #include "app/mvcommands.h"
 #include "app/mvmainform.h"
+#include "app/services.h"
 #include "app/paintpanel.h"
 #include "app/profilefolder.h"
 #include "app/toolwindows.h"
@@ -143,7 +144,7 @@ protected:
         for (TDocumentKind k : {TDocumentKind::Mandel, TDocumentKind::IFS, TDocumentKind::Orbit,
                                 TDocumentKind::Attractor, TDocumentKind::Quat})
             RegisterFractalFormClass(k, TFractalFormClass());
-        RegisterImageSizeDialog(nullptr);
+        RegisterService<IImageSizeDialog>(nullptr);
         RegisterRotationKind(QStringLiteral("TRotForm"), TRotationKind());
         SetProfileRegistryFile(QString());
         ResetMainSettings();
@@ -584,12 +585,19 @@ TEST_F(Commands, SizeMenuMarksTheActiveSizeAndTheCustomSizeDialog)
     // The dialog starts from the active window's size; 1 sizes that window, 10 every window.
     QSize shown;
     int answer = 1;
-    RegisterImageSizeDialog([&](QWidget *, int &w, int &h) {
+    struct SizeDialog : IImageSizeDialog
+    {
+        std::function<int(int &, int &)> run;
+        int Run(QWidget *, int &w, int &h) override { return run(w, h); }
+    };
+    auto dialog = std::make_shared<SizeDialog>();
+    dialog->run = [&](int &w, int &h) {
         shown = QSize(w, h);
         w = 500;
         h = 400;
         return answer;
-    });
+    };
+    RegisterService<IImageSizeDialog>(dialog);
     form->DisableDocumentCommands();
     form->EnableDocumentCommands();
     ASSERT_TRUE(Enabled("mnCustomSize"));

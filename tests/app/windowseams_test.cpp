@@ -9,6 +9,7 @@
 #include "app/mvmainform.h"
 #include "app/paintpanel.h"
 #include "app/profilefolder.h"
+#include "app/services.h"
 #include "app/windowkinds.h"
 #include "engine/basefractal.h"
 #include "engine/globals.h"
@@ -393,4 +394,36 @@ TEST(CommandTable, EveryCommandIsDeclaredOnceWithACaptionAndIsReachable)
     main.reset();
     SetProfileRegistryFile(QString());
     ResetMainSettings();
+}
+
+// ---- a tool registered as a typed service ----------------------------------------------------------
+
+TEST_F(TestKindSeams, AToolRegisteredAsAServiceEnablesItsCommandsAndIsCalled)
+{
+    struct Wallpaper : IWallpaperService
+    {
+        void SetWallpaper(TCustomFractal *document, int mode) override { calls.push_back({document, mode}); }
+        std::vector<std::pair<TCustomFractal *, int>> calls;
+    };
+    EXPECT_EQ(Service<IWallpaperService>(), nullptr);
+    form->Command("tbNewTestKind")->trigger();
+    TCustomFractalForm *w = form->ActiveFractalForm();
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(form->Command("mnWlpCenter")->isEnabled()); // not built in: off with a window too
+
+    auto wallpaper = std::make_shared<Wallpaper>();
+    RegisterService<IWallpaperService>(wallpaper);
+    EXPECT_EQ(Service<IWallpaperService>(), wallpaper.get());
+    form->DisableDocumentCommands();
+    form->EnableDocumentCommands();
+    ASSERT_TRUE(form->Command("mnWlpCenter")->isEnabled());
+    form->Command("mnWlpCenter")->trigger();
+    ASSERT_EQ(wallpaper->calls.size(), 1u);
+    EXPECT_EQ(wallpaper->calls[0].first, w->Fractal.get());
+    EXPECT_EQ(wallpaper->calls[0].second, 1);
+
+    RegisterService<IWallpaperService>(nullptr);
+    EXPECT_EQ(Service<IWallpaperService>(), nullptr);
+    form->EnableDocumentCommands();
+    EXPECT_FALSE(form->Command("mnWlpCenter")->isEnabled());
 }

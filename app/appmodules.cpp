@@ -1,0 +1,9 @@
+#include "app/appmodules.h"
+
+#include "app/mandelform.h"
+
+void RegisterAppModules()
+{
+    // The escape-time window.
+    RegisterMandelForm();
+}
