@@ -42,6 +42,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <unistd.h>
 
 const QString TMVMainForm::kCaption = QStringLiteral("Morvelle 2.02 ");
@@ -320,7 +321,13 @@ void TMVMainForm::SaveSettings()
     const TMainSettings &s = MainSettings();
     if (s.Autosave && s.SaveToolbars) {
         IniFile bars(ToolbarsFile());
-        bars.writeString(QStringLiteral("Layout"), QStringLiteral("State"), QString::fromLatin1(saveState().toBase64()));
+        // The layout is stored without the row breaks that only follow this window's width.
+        for (QToolBar *bar : std::as_const(wrapBreaks_))
+            removeToolBarBreak(bar);
+        wrapBreaks_.clear();
+        const QByteArray state = saveState();
+        ArrangeToolbars();
+        bars.writeString(QStringLiteral("Layout"), QStringLiteral("State"), QString::fromLatin1(state.toBase64()));
     }
     IniFile ini(ProfileFolder + QStringLiteral("fractal.ini"));
     ini.setAutoFlush(false);
@@ -706,9 +713,48 @@ bool TMVMainForm::eventFilter(QObject *watched, QEvent *e)
     return QMainWindow::eventFilter(watched, e);
 }
 
+void TMVMainForm::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    ArrangeToolbars();
+}
+
+void TMVMainForm::ArrangeToolbars()
+{
+    QList<QToolBar *> bars;
+    for (QToolBar *bar : findChildren<QToolBar *>(Qt::FindDirectChildrenOnly))
+        if (toolBarArea(bar) == Qt::TopToolBarArea && !bar->isHidden() && !bar->isFloating())
+            bars << bar;
+    // In their present order: row by row, left to right.
+    std::sort(bars.begin(), bars.end(), [](const QToolBar *a, const QToolBar *b) {
+        return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+    });
+    const int available = std::max(width(), 1);
+    int used = 0;
+    for (QToolBar *bar : bars) {
+        const int needed = bar->sizeHint().width();
+        const bool ours = wrapBreaks_.contains(bar);
+        if (toolBarBreak(bar) && !ours) {
+            used = needed; // a row the user began stays
+            continue;
+        }
+        const bool wrap = used > 0 && used + needed > available;
+        if (wrap && !ours) {
+            insertToolBarBreak(bar);
+            wrapBreaks_.insert(bar);
+        } else if (!wrap && ours) {
+            removeToolBarBreak(bar);
+            wrapBreaks_.remove(bar);
+        }
+        used = (wrap ? 0 : used) + needed;
+    }
+}
+
 void TMVMainForm::ResetToolbarLayout()
 {
     restoreState(designState_);
+    wrapBreaks_.clear();
+    ArrangeToolbars();
 }
 
 bool TMVMainForm::FormCloseQuery()

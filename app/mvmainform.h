@@ -18,6 +18,7 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QUrl>
 #include <functional>
@@ -184,6 +185,10 @@ public:
     void ApplyBackgroundSetting();
     // The Reset toolbar command: the bars as they were designed, before toolbars.ini.
     void ResetToolbarLayout();
+    // The shown toolbars of the top area in rows: a bar that would not fit beside the bars
+    // before it starts a new row, so no button hides behind an overflow arrow while the
+    // window is wide enough for each bar on its own.
+    void ArrangeToolbars();
 
     // ---- IFractalFormHost -------------------------------------------------------------------
     void SetStartStopCommand(const QString &caption, const QKeySequence &shortcut, int image) override;
@@ -218,6 +223,8 @@ protected:
     // panel 4 edits the project information; closing the 3D rotation bar releases its toggle.
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // The toolbars wrap to the window's width (ArrangeToolbars).
+    void resizeEvent(QResizeEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -263,6 +270,7 @@ private:
     int stopImage_ = kImageStartRendering;
     std::unique_ptr<TCustomFractal> browserPreviewDocument_;
     QByteArray designState_; // toolbar layout before toolbars.ini
+    QSet<QToolBar *> wrapBreaks_; // row breaks ArrangeToolbars put in
     bool shown_ = false;
     bool closed_ = false;
 };

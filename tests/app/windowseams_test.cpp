@@ -427,3 +427,33 @@ TEST_F(TestKindSeams, AToolRegisteredAsAServiceEnablesItsCommandsAndIsCalled)
     form->EnableDocumentCommands();
     EXPECT_FALSE(form->Command("mnWlpCenter")->isEnabled());
 }
+
+// ---- toolbars ------------------------------------------------------------------------------------------
+
+TEST_F(TestKindSeams, ToolbarsWrapToANewRowInsteadOfHidingButtons)
+{
+    form->resize(560, 420);
+    form->show();
+    QCoreApplication::processEvents();
+    QSet<int> rows;
+    int bars = 0;
+    for (QToolBar *bar : form->findChildren<QToolBar *>(Qt::FindDirectChildrenOnly)) {
+        if (form->toolBarArea(bar) != Qt::TopToolBarArea || bar->isHidden())
+            continue;
+        ++bars;
+        rows.insert(bar->y());
+        // Every button is shown: the bar has the room it asks for.
+        EXPECT_GE(bar->width(), bar->sizeHint().width()) << bar->objectName().toStdString();
+    }
+    EXPECT_GE(bars, 4);
+    EXPECT_GT(rows.size(), 1);
+    // Wide enough for all: one row again.
+    form->resize(3000, 420);
+    QCoreApplication::processEvents();
+    rows.clear();
+    for (QToolBar *bar : form->findChildren<QToolBar *>(Qt::FindDirectChildrenOnly))
+        if (form->toolBarArea(bar) == Qt::TopToolBarArea && !bar->isHidden())
+            rows.insert(bar->y());
+    EXPECT_EQ(rows.size(), 1);
+    form->hide();
+}
