@@ -194,10 +194,20 @@ void T_MandelForm::FormCreate()
     Navigator.Reset();
 }
 
+std::unique_ptr<TBaseFractal> T_MandelForm::NewEscapeDocument()
+{
+    return std::make_unique<TMandelFractal>(PaintBox1);
+}
+
+void T_MandelForm::SetDefaultView(TBaseFractal &document)
+{
+    document.SetView(0, -2.2L, 1.4L, 2.8L);
+}
+
 void T_MandelForm::CreateDocument()
 {
-    auto doc = std::make_unique<TMandelFractal>(PaintBox1);
-    TMandelFractal *d = doc.get();
+    std::unique_ptr<TBaseFractal> doc = NewEscapeDocument();
+    TBaseFractal *d = doc.get();
     Fractal = std::move(doc);
     // Reported from the first render on; floats kept from the first render on (recolouring,
     // the value readout); the palette in place before the render takes its snapshot.
@@ -225,7 +235,7 @@ void T_MandelForm::CreateDocument()
     if (!loaded)
         d->Palette->Reset();
     viewSize_ = QSize(d->Width, d->Height);
-    d->SetView(0, -2.2L, 1.4L, 2.8L);
+    SetDefaultView(*d);
 }
 
 // ---- navigation ------------------------------------------------------------------------------

@@ -132,7 +132,14 @@ public:
 
 protected:
     void FormCreate() override;
+    // The document made by NewEscapeDocument, reporting to this window, keeping its floats,
+    // with the default palette and the default view.
     void CreateDocument() override;
+    // The kind's document on PaintBox1: a TMandelFractal here; a window class derived for a
+    // sibling escape-time document (the orbit window) makes its own.
+    virtual std::unique_ptr<TBaseFractal> NewEscapeDocument();
+    // The view of a new document: formula 0's here.
+    virtual void SetDefaultView(TBaseFractal &document);
     bool PaintBoxWndProc(QEvent *event) override;
     void PaintImage(QPainter &painter) override;
     void WindowResized() override;

@@ -63,11 +63,8 @@ public:
     TSiblingFractal *Doc() const { return static_cast<TSiblingFractal *>(Fractal.get()); }
 
 protected:
-    void CreateDocument() override
-    {
-        Fractal = std::make_unique<TSiblingFractal>(PaintBox1);
-        Fractal->NotifyWindow = Handle();
-    }
+    std::unique_ptr<TBaseFractal> NewEscapeDocument() override { return std::make_unique<TSiblingFractal>(PaintBox1); }
+    void SetDefaultView(TBaseFractal &document) override { document.SetView(600, -2, 2, 4); }
 };
 
 class SiblingHost : public TRecordingHost
