@@ -1,7 +1,5 @@
 // The main window's command set: menus, toolbars, their enabled states, and the handlers that
 // create windows, open files and send the program's window messages to the active window.
-#include "app/mvcommands.h"
-
 #include "app/aboutbox.h"
 #include "app/customfractalform.h"
 #include "app/fractalformclasses.h"
@@ -49,41 +47,6 @@
 #include <QUrl>
 #include <QWidgetAction>
 #include <cmath>
-
-// ---- registries of later modules ------------------------------------------------------------
-
-namespace {
-
-template <class T>
-T &Slot()
-{
-    static T value;
-    return value;
-}
-
-struct TRotationKinds
-{
-    QMap<QString, TRotationKind> kinds;
-};
-
-} // namespace
-
-void RegisterRotationKind(const QString &formClassName, TRotationKind kind)
-{
-    if (kind.ResetAngles)
-        Slot<TRotationKinds>().kinds.insert(formClassName, std::move(kind));
-    else
-        Slot<TRotationKinds>().kinds.remove(formClassName);
-}
-
-const TRotationKind *RotationKindOf(const TCustomFractalForm *form)
-{
-    if (!form)
-        return nullptr;
-    const auto &kinds = Slot<TRotationKinds>().kinds;
-    const auto it = kinds.constFind(QString::fromLatin1(form->FormClass.ClassName));
-    return it == kinds.constEnd() ? nullptr : &it.value();
-}
 
 // ---- the JPEG quality popup -------------------------------------------------------------------
 

@@ -4,7 +4,6 @@
 #include "app/fractalformclasses.h"
 #include "app/kowindowlist2.h"
 #include "app/mainsettings.h"
-#include "app/mvcommands.h"
 #include "app/mvmainform.h"
 #include "app/services.h"
 #include "app/windowkinds.h"

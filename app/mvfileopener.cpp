@@ -2,7 +2,6 @@
 
 #include "app/fractalformclasses.h"
 #include "app/mainsettings.h"
-#include "app/mvcommands.h"
 #include "app/mvmainform.h"
 #include "app/services.h"
 #include "app/toolwindows.h"

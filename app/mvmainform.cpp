@@ -5,7 +5,6 @@
 #include "app/fractalformclasses.h"
 #include "app/kowindowlist2.h"
 #include "app/mainsettings.h"
-#include "app/mvcommands.h"
 #include "app/mvfileopener.h"
 #include "app/mvrecovery.h"
 #include "app/services.h"

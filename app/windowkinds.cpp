@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -165,6 +166,17 @@ std::vector<const TWindowKind *> WindowKinds()
     for (const TWindowKind &k : Kinds())
         result.push_back(&k);
     return result;
+}
+
+const TRotationKind *RotationKindOf(const TCustomFractalForm *form)
+{
+    if (!form || !form->FormClass.ClassName)
+        return nullptr;
+    for (const TWindowKind &k : Kinds())
+        if (k.Rotation.ResetAngles && k.FormClass && k.FormClass.ClassName &&
+            std::strcmp(k.FormClass.ClassName, form->FormClass.ClassName) == 0)
+            return &k.Rotation;
+    return nullptr;
 }
 
 TDocumentKind WindowKindForFile(const QString &path)

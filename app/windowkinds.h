@@ -16,7 +16,17 @@
 #include <QKeySequence>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
+
+// How the 3D rotation buttons turn a kind's document. Degrees: the document's Rotate takes
+// degrees (else radians, with the horizontal angle negated). ResetAngles sets the document's
+// three rotation angles to 0; empty for a kind that cannot be turned.
+struct TRotationKind
+{
+    bool Degrees = false;
+    std::function<void(TCustomFractal &document)> ResetAngles;
+};
 
 struct TWindowKind
 {
@@ -50,6 +60,8 @@ struct TWindowKind
     QString NormalIconName, ChangedIconName;
     // The window class; empty until the kind's window is built in.
     TFractalFormClass FormClass;
+    // The 3D rotation buttons (the "3D rotation" bar is shown for kinds that can be turned).
+    TRotationKind Rotation;
 
     // The two recovery file names, stream first.
     QString RecoveryStreamName() const { return RecoveryStem + QStringLiteral(".sav"); }
@@ -64,6 +76,10 @@ void UnregisterWindowKind(TDocumentKind kind);
 const TWindowKind *WindowKindOf(TDocumentKind kind);
 // Every kind in the order of the New commands.
 std::vector<const TWindowKind *> WindowKinds();
+
+// The rotation of the window's kind (found by its window class), or nullptr when the kind
+// cannot be turned.
+const TRotationKind *RotationKindOf(const TCustomFractalForm *form);
 
 // The kind for a spot file name: the engine's rule first, then the other kinds' extensions
 // (the file name only, without regard to case). None when nothing matches.

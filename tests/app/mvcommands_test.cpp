@@ -5,8 +5,8 @@
 #include "app/kowindowlist2.h"
 #include "app/mandelform.h"
 #include "app/mainsettings.h"
-#include "app/mvcommands.h"
 #include "app/mvmainform.h"
+#include "app/windowkinds.h"
 #include "app/services.h"
 #include "app/paintpanel.h"
 #include "app/profilefolder.h"
@@ -40,6 +40,14 @@
 #include <tuple>
 
 namespace {
+
+// Gives a kind's descriptor the 3D rotation (an empty one: the kind cannot be turned).
+void SetRotation(TDocumentKind kind, TRotationKind rotation)
+{
+    TWindowKind k = *WindowKindOf(kind);
+    k.Rotation = std::move(rotation);
+    RegisterWindowKind(std::move(k));
+}
 
 void WriteFile(const QString &path, const QByteArray &bytes)
 {
@@ -145,7 +153,7 @@ protected:
                                 TDocumentKind::Attractor, TDocumentKind::Quat})
             RegisterFractalFormClass(k, TFractalFormClass());
         RegisterService<IImageSizeDialog>(nullptr);
-        RegisterRotationKind(QStringLiteral("TRotForm"), TRotationKind());
+        SetRotation(TDocumentKind::Attractor, TRotationKind());
         SetProfileRegistryFile(QString());
         ResetMainSettings();
     }
@@ -665,10 +673,10 @@ TEST_F(Commands, RotationButtonsCanBeUndone)
     EXPECT_DOUBLE_EQ(TMVMainForm::RotationStep(Qt::NoModifier), 0.04363323);
 
     RegisterFractalFormClass(TDocumentKind::Attractor, TCustomFractalForm::ClassOf<TRotForm>("TRotForm"));
-    RegisterRotationKind(QStringLiteral("TRotForm"), {false, [](TCustomFractal &d) {
-                                                          d.ViewX = 0;
-                                                          d.ViewY = 0;
-                                                      }});
+    SetRotation(TDocumentKind::Attractor, {false, [](TCustomFractal &d) {
+                                               d.ViewX = 0;
+                                               d.ViewY = 0;
+                                           }});
     TCustomFractalForm *w = form->NewFractalWindow(TDocumentKind::Attractor);
     ASSERT_NE(w, nullptr);
     TCustomFractal &d = *w->Fractal;
@@ -706,7 +714,7 @@ TEST_F(Commands, RotationButtonsCanBeUndone)
 TEST_F(Commands, RotationBarFollowsItsToggleAndTheWindowKind)
 {
     RegisterFractalFormClass(TDocumentKind::Attractor, TCustomFractalForm::ClassOf<TRotForm>("TRotForm"));
-    RegisterRotationKind(QStringLiteral("TRotForm"), {false, [](TCustomFractal &) {}});
+    SetRotation(TDocumentKind::Attractor, {false, [](TCustomFractal &) {}});
     QToolBar *bar = form->ToolBar("3D rotation");
     TCustomFractalForm *turnable = form->NewFractalWindow(TDocumentKind::Attractor);
     EXPECT_FALSE(bar->isVisible()); // not wanted yet
