@@ -64,13 +64,15 @@ public:
     virtual void SetBrowserVisible(bool visible) = 0;
 };
 
-// The batch window: shown or hidden; whether a job is rendering (asked at exit).
+// The batch window: shown or hidden; whether a job is rendering (asked at exit); a saved spot
+// added as a stopped job (the spot save dialog's "Add spot to batch rendering list").
 class IBatchWindow
 {
 public:
     virtual ~IBatchWindow() = default;
     virtual void SetBatchVisible(bool visible) = 0;
     virtual bool IsRendering() const = 0;
+    virtual void AddSpotJob(const QString &spotFile) { (void)spotFile; }
 };
 
 // The Preferences dialog, shown modally.
