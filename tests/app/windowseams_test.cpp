@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -141,6 +142,7 @@ public:
     using TCustomFractalForm::TCustomFractalForm;
     TFractalNavigator Navigator{*this};
     TTestFractal *Doc() const { return static_cast<TTestFractal *>(Fractal.get()); }
+    int changes = 0; // UM_CHANGED deliveries
 
 protected:
     void FormCreate() override
@@ -156,6 +158,8 @@ protected:
     void PaintImage(QPainter &painter) override { Navigator.Paint(painter); }
     bool HandleMessage(UmEvent &m) override
     {
+        if (m.message() == UM_CHANGED)
+            ++changes;
         if (m.message() == UM_ZOOM) {
             Navigator.ZoomCommand(static_cast<int>(m.wParam));
             m.result = 1;
@@ -453,4 +457,38 @@ TEST_F(TestKindSeams, ToolbarsWrapToANewRowInsteadOfHidingButtons)
             rows.insert(bar->y());
     EXPECT_EQ(rows.size(), 1);
     form->hide();
+}
+
+// ---- navigation policy -----------------------------------------------------------------------------
+
+TEST(NavigationPolicy, KindsChooseTheirInsertSnapshotsAndPanNotices)
+{
+    InitWindowMessages();
+    ResetMainSettings();
+    ScriptedPrompts prompts;
+    TRecordingHost host;
+    RegisterWindowKind(TestKind());
+    struct Case
+    {
+        bool ifsRules;
+        int insertSnapshots, keyPanChanges;
+    } cases[] = {{false, 1, 1}, {true, 2, 0}};
+    for (const Case &c : cases) {
+        QPointer<TTestKindForm> w = TCustomFractalForm::CreateSized<TTestKindForm>(16, 16);
+        if (c.ifsRules) {
+            w->Navigator.Policy.InsertPushesUndo = true;
+            w->Navigator.Policy.KeyPanSendsChanged = false;
+        }
+        QKeyEvent insert(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
+        QCoreApplication::sendEvent(w->PaintBox1, &insert);
+        EXPECT_EQ(w->UndoIndex + 1, c.insertSnapshots) << c.ifsRules;
+        const int changes = w->changes;
+        QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+        QCoreApplication::sendEvent(w->PaintBox1, &left);
+        EXPECT_EQ(w->changes - changes, c.keyPanChanges) << c.ifsRules;
+        EXPECT_EQ(w->UndoIndex + 1, c.insertSnapshots + 1) << c.ifsRules; // the pan's snapshot
+        w->Modified = false;
+        delete w.data();
+    }
+    UnregisterWindowKind(kTestKind);
 }
