@@ -48,6 +48,9 @@ constexpr int32_t kMaxFormulaLines = 10000;
 // Longest line (bytes) a user-formula text may bring from a stream.
 constexpr int32_t kMaxFormulaLineBytes = 65536;
 
+// Parameter codes of SetParam / SetParamByIndex that the windows use by name.
+enum : int32_t { kParamSmoothing = 34 };
+
 class TBaseFractal : public TCustomFractal
 {
 public:
