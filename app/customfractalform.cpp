@@ -407,14 +407,14 @@ void TCustomFractalForm::RenderProgress(qintptr perMille)
                                     QString::number(perMille * 0.1, 'f', 1) + QLatin1Char('%'));
 }
 
-void TCustomFractalForm::RenderDone(qintptr elapsedMs)
+void TCustomFractalForm::RenderDone(qintptr elapsedMs, bool failed)
 {
     IFractalFormHost &host = FractalFormHost();
     if (!host.IsActiveChild(this))
         return;
     host.SetStartStopCommand(QStringLiteral("Start rendering"), QKeySequence(Qt::Key_F9),
                              kImageStartRendering);
-    host.SetStatusText(kStatusPanelProgress, QStringLiteral("Done"));
+    host.SetStatusText(kStatusPanelProgress, failed ? QStringLiteral("Failed") : QStringLiteral("Done"));
     host.SetStatusText(kStatusPanelTime, QStringLiteral("Elapsed time: ") +
                                              QString::number(elapsedMs * 0.001, 'f', 3) +
                                              QStringLiteral(" sec."));
@@ -574,7 +574,7 @@ bool TCustomFractalForm::HandleMessage(UmEvent &m)
         RenderProgress(m.wParam);
         return true;
     case UM_RENDER_DONE:
-        RenderDone(m.wParam);
+        RenderDone(m.wParam, m.lParam == kRenderFailed);
         return true;
     case UM_GET_MAX_ITER:
         m.result = Fractal ? Fractal->GetMaxIter() : 0;

@@ -179,7 +179,7 @@ protected:
     // Render status for UM_RENDER_STARTED / PROGRESS / DONE.
     void RenderStarted();
     void RenderProgress(qintptr perMille);
-    void RenderDone(qintptr elapsedMs);
+    void RenderDone(qintptr elapsedMs, bool failed = false);
     // Saves the spot (mode 1 save, 2 save as); true when it was written.
     bool SaveSpot(int mode);
     // The textures window: created on first use and shown.
