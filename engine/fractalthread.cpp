@@ -5,6 +5,7 @@
 #include "engine/fractalsettings.h"
 #include "engine/globals.h"
 #include "engine/paintpanel.h"
+#include "engine/renderwait.h"
 #include "platform/fpfault.h"
 #include "platform/numeric.h"
 
@@ -363,6 +364,7 @@ void TCustomFractalThread::Execute()
     }
     std::fesetenv(&saved);
     finished_.store(true, std::memory_order_release);
+    NotifyRenderEnded();
 }
 
 // ---- TMandelThread -----------------------------------------------------------------------
