@@ -113,8 +113,11 @@ TAviCodecChoice &AviCompressOptions()
 // ---- TAVISetup ---------------------------------------------------------------------------
 
 TAVISetup::TAVISetup(QWidget *owner, TCustomFractal *document)
-    : QDialog(owner), owner_(owner), document_(document)
+    : QDialog(nullptr), owner_(owner), hadOwner_(owner != nullptr), document_(document)
 {
+    // Not a child of the owner: closing the owner during a run must not free the dialog
+    // while the run is inside it. The owner is watched instead (owner_ is a guarded pointer).
+    setWindowModality(Qt::ApplicationModal);
     object3D_ = dynamic_cast<T3dFractal *>(document);
     setWindowTitle(QStringLiteral("AVI setup"));
     BuildControls();
@@ -345,7 +348,7 @@ void TAVISetup::StartRendering()
 {
     if (inRun_)
         return;
-    if (!document_ || documentGone_ || (owner_.isNull() && documentGone_))
+    if (!document_ || documentGone_ || OwnerGone())
         return;
     const TCustomFractal *source = document_;
     if ((AnimationKind == 7 || AnimationKind == 9 || AnimationKind == 10) && object3D_)
@@ -364,9 +367,44 @@ void TAVISetup::StartRendering()
         RunAvi();
 }
 
+namespace {
+
+// The document's operations, each only while its window is there: a message box shown during
+// the run lets events through, and the window may close meanwhile.
+class TGuardedAnimation : public IAnimationDocument
+{
+public:
+    TGuardedAnimation(TCustomFractal &doc, std::function<bool()> gone) : doc_(doc), gone_(std::move(gone)) {}
+    void SetCoords(long double x, long double y, long double w) override { Doc().SetCoords(x, y, w); }
+    void SetPValues(const long double p[8]) override { Doc().SetPValues(p); }
+    void SetJuliaPoint(long double re, long double im) override { Doc().SetJuliaPoint(re, im); }
+    void RecolorToIterLimit(int32_t limit) override { Doc().RecolorToIterLimit(limit); }
+    int32_t GetMaxIter() override { return Doc().GetMaxIter(); }
+    void SetMaxIter(int32_t n) override { Doc().SetMaxIter(n); }
+    void Calculate() override { Doc().Calculate(); }
+    void Rotate(float a, float b) override { Doc().Rotate(a, b); }
+    void PrepareIFS(int32_t mapCount) override { Doc().PrepareIFS(mapCount); }
+    void SetIFSMap(int m, const double values[7]) override { Doc().SetIFSMap(m, values); }
+    void SetIFSMaps(const TIFSTransform maps[kMaxIFSMaps]) override { Doc().SetIFSMaps(maps); }
+    void PrepareAttractor(int32_t type) override { Doc().PrepareAttractor(type); }
+    void SetAttractorValues(const TAttractorMorphBlock &values) override { Doc().SetAttractorValues(values); }
+
+private:
+    TDocumentAnimation &Doc()
+    {
+        if (gone_())
+            throw std::runtime_error("The window of the animation has been closed.");
+        return doc_;
+    }
+    TDocumentAnimation doc_;
+    std::function<bool()> gone_;
+};
+
+} // namespace
+
 void TAVISetup::RunLoop(const QString &stoppedText)
 {
-    TDocumentAnimation doc(*document_);
+    TGuardedAnimation doc(*document_, [this] { return documentGone_ || OwnerGone(); });
     Inputs.Direction = Direction;
     try {
         RunFrameLoop(AnimationKind, doc, *this, Inputs);
@@ -511,7 +549,7 @@ bool TAVISetup::SaveFrameFile()
 
 bool TAVISetup::WriteFrame(int64_t position)
 {
-    if (documentGone_ || !document_)
+    if (documentGone_ || !document_ || OwnerGone())
         return false;
     if (!aviRun_)
         return SaveFrameFile();
@@ -541,9 +579,9 @@ void TAVISetup::ShowFrameNumber(int32_t k) { st1_->setText(QString::number(k)); 
 
 bool TAVISetup::WaitForRender()
 {
-    if (documentGone_ || !document_)
+    if (documentGone_ || !document_ || OwnerGone())
         return false;
-    if (!WaitForRenderEnd(*document_, owner_)) {
+    if (!WaitForRenderEnd(*document_, owner_) || OwnerGone()) {
         // The window that owns the document closed during the wait.
         documentGone_ = true;
         running_ = false;
@@ -555,10 +593,10 @@ bool TAVISetup::WaitForRender()
 void TAVISetup::PumpOnce()
 {
     QCoreApplication::processEvents();
-    if (!owner_.isNull() || !parent())
-        return;
-    documentGone_ = true;
-    running_ = false;
+    if (OwnerGone()) {
+        documentGone_ = true;
+        running_ = false;
+    }
 }
 
 // ---- TAviCodecChooser ----------------------------------------------------------------------

@@ -109,10 +109,11 @@ public:
     QProgressBar *Progress() const { return gauge2_; }
     QLabel *FrameText() const { return st1_; }
 
+    void reject() override; // Esc and "Close": during a run, Stop
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void reject() override; // Esc
 
 private:
     TAVISetup(QWidget *owner, TCustomFractal *document);
@@ -137,7 +138,10 @@ private:
     bool WaitForRender() override;
     void PumpOnce() override;
 
+    // The owner holds the document: once it is gone, so is the document.
+    bool OwnerGone() const { return hadOwner_ && owner_.isNull(); }
     QPointer<QObject> owner_;
+    bool hadOwner_ = false;
     TCustomFractal *document_ = nullptr;
     T3dFractal *object3D_ = nullptr;
     bool documentGone_ = false;
