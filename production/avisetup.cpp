@@ -69,6 +69,12 @@ TMediaLauncher &Launcher()
     return launcher;
 }
 
+std::function<void(bool)> &FileListWatch()
+{
+    static std::function<void(bool)> watch;
+    return watch;
+}
+
 TFreeSpaceQuery &FreeSpace()
 {
     static TFreeSpaceQuery query;
@@ -88,6 +94,7 @@ const char *const kSeparateFramesHint =
 void SetAviOutputFactory(TAviOutputFactory factory) { OutputFactory() = std::move(factory); }
 void SetMediaLauncher(TMediaLauncher launcher) { Launcher() = std::move(launcher); }
 void SetFreeSpaceQuery(TFreeSpaceQuery query) { FreeSpace() = std::move(query); }
+void SetFileListWatch(std::function<void(bool watching)> watch) { FileListWatch() = std::move(watch); }
 
 int64_t AviDiskEstimate(int64_t frames, int64_t width, int64_t height)
 {
@@ -406,11 +413,32 @@ void TAVISetup::RunLoop(const QString &stoppedText)
 {
     TGuardedAnimation doc(*document_, [this] { return documentGone_ || OwnerGone(); });
     Inputs.Direction = Direction;
+    if (FileListWatch())
+        FileListWatch()(false);
     try {
         RunFrameLoop(AnimationKind, doc, *this, Inputs);
     } catch (const std::exception &e) {
         ShowError(stoppedText + QString::fromLocal8Bit(e.what()));
     }
+    if (FileListWatch())
+        FileListWatch()(true);
+}
+
+void TAVISetup::changeEvent(QEvent *event)
+{
+    // Minimising the dialog minimises the whole program; restoring it brings the program back.
+    if (event->type() == QEvent::WindowStateChange) {
+        if (windowState() & Qt::WindowMinimized) {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w != this && w->isVisible() && !w->isMinimized() && w->isWindow() && !w->parent())
+                    w->showMinimized();
+        } else if (static_cast<QWindowStateChangeEvent *>(event)->oldState() & Qt::WindowMinimized) {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w != this && w->isMinimized() && !w->parent())
+                    w->showNormal();
+        }
+    }
+    QDialog::changeEvent(event);
 }
 
 void TAVISetup::RunFrameFiles()

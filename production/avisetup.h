@@ -49,6 +49,11 @@ void SetMediaLauncher(TMediaLauncher launcher); // empty: the desktop's handler
 using TFreeSpaceQuery = std::function<int64_t(const QString &folder)>;
 void SetFreeSpaceQuery(TFreeSpaceQuery query); // empty: the file system's answer
 
+// The main window's file list stops watching its folder during a run (false) and watches it
+// again afterwards (true), so that writing many frames does not make it refresh for each one.
+// Registered by the file list; without one nothing happens.
+void SetFileListWatch(std::function<void(bool watching)> watch);
+
 // The disk estimate of an AVI run: (frames + 1) x trunc(0.6 x width x height), in 64 bits.
 int64_t AviDiskEstimate(int64_t frames, int64_t width, int64_t height);
 // The name of frame file number n: "anm" + five digits ("anm00042"), the full number from
@@ -112,6 +117,7 @@ public:
     void reject() override; // Esc and "Close": during a run, Stop
 
 protected:
+    void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 

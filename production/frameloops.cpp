@@ -387,6 +387,7 @@ void TDocumentAnimation::Rotate(float a, float b) { doc_.Rotate(a, b); }
 void TDocumentAnimation::PrepareIFS(int32_t mapCount)
 {
     TIFSFractal &f = IFS(doc_);
+    f.Stop();
     f.Params.OrbitPointX = 0;
     f.Params.OrbitPointY = 0;
     f.SetNumber(kIFSFormulaNumber);
@@ -399,6 +400,7 @@ void TDocumentAnimation::SetIFSMap(int m, const double v[7])
     TIFSFractal &f = IFS(doc_);
     if (m < 0 || m >= kMaxIFSMaps)
         return;
+    f.Stop();
     TIFSTransform &t = f.Maps[m];
     t.A = v[0]; t.B = v[1]; t.C = v[2]; t.D = v[3]; t.E = v[4]; t.F = v[5]; t.P = v[6];
 }

@@ -405,6 +405,8 @@ TEST_F(AVISetupTest, FrameFileNames)
 TEST_F(AVISetupTest, FrameFileRunWritesNumberedImages)
 {
     ScriptedPrompts p;
+    std::vector<bool> watching;
+    SetFileListWatch([&](bool on) { watching.push_back(on); });
     auto s = ZoomSetup();
     s->SetSaveSeparateFrames(true);
     s->CycleFrameFormat(); // JPEG
@@ -416,6 +418,8 @@ TEST_F(AVISetupTest, FrameFileRunWritesNumberedImages)
               (QStringList{"anm00000.png", "anm00001.png", "anm00002.png", "anm00003.png", "anm00004.png",
                            "anm00005.png"}));
     EXPECT_EQ(s->FrameFileNumber(), 6);
+    SetFileListWatch({});
+    EXPECT_EQ(watching, (std::vector<bool>{false, true})); // the file list rests during the run
     EXPECT_TRUE(p.calls().empty());
     EXPECT_FALSE(s->PlayButton()->isEnabled());
     EXPECT_EQ(s->windowTitle(), QStringLiteral("untitled created"));
