@@ -61,10 +61,6 @@ void ApplyChoice(AVCodecContext *c, const AVCodec *codec, const TAviCodecChoice 
             const int q = 31 - quality * 29 / 10000;
             c->flags |= AV_CODEC_FLAG_QSCALE;
             c->global_quality = FF_QP2LAMBDA * q;
-        } else if (codec->id == AV_CODEC_ID_MSVIDEO1) {
-            // The block error this encoder accepts before it gives up detail: none at the
-            // best quality.
-            c->global_quality = FF_QP2LAMBDA * (1 + (10000 - quality) * 30 / 10000);
         }
     }
 }
@@ -130,7 +126,8 @@ TAviCodecAbilities AviCodecAbilities(const QString &codec)
     const AVCodec *c = avcodec_find_encoder_by_name(name.c_str());
     if (!c)
         return a;
-    a.Quality = UsesQScale(c->id) || c->id == AV_CODEC_ID_MSVIDEO1;
+    // Microsoft Video 1 works at one fixed quality here; the lossless codecs have none.
+    a.Quality = UsesQScale(c->id);
     a.KeyFrames = HasGop(c->id);
     a.DataRate = c->id == AV_CODEC_ID_MPEG4 || c->id == AV_CODEC_ID_MSMPEG4V2 ||
                  c->id == AV_CODEC_ID_MSMPEG4V3 || c->id == AV_CODEC_ID_MJPEG;
@@ -343,6 +340,8 @@ int TAviWriter::WriteFrame(int64_t position, const uint8_t *bits, int64_t bytes,
         sws_scale(d.scale, src, srcStride, 0, height, d.frame->data, d.frame->linesize);
     }
     d.frame->pts = position;
+    // A fixed quantiser is taken from each frame.
+    d.frame->quality = d.codec->global_quality;
     const int r = d.Encode(d.frame);
     if (d.raw) {
         d.frame->data[0] = nullptr;

@@ -9,6 +9,7 @@ extern "C" {
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -235,4 +236,33 @@ TEST(AviWriter, ChooserListsOnlyWorkingAviEncoders)
         EXPECT_TRUE(AviCodecCandidates().contains(c));
     // Microsoft Video 1 works on blocks of 4: an odd size drops it.
     EXPECT_FALSE(AvailableAviCodecs(63, 47).contains(QStringLiteral("msvideo1")));
+}
+
+TEST(AviWriter, HigherQualityNeverGivesASmallerFile)
+{
+    QTemporaryDir dir;
+    // A picture with detail, so that the quantiser matters.
+    std::vector<uint8_t> bits(static_cast<size_t>(kW) * kH * 3);
+    for (size_t i = 0; i < bits.size(); ++i)
+        bits[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+    for (const char *codec : {"msvideo1", "mjpeg", "mpeg4"}) {
+        SCOPED_TRACE(codec);
+        qint64 sizes[2];
+        for (int i = 0; i < 2; ++i) {
+            TAviCodecChoice choice;
+            choice.Codec = QString::fromLatin1(codec);
+            choice.Quality = i == 0 ? 0 : 10000;
+            const QString file = dir.filePath(QStringLiteral("%1-%2.avi").arg(codec).arg(i));
+            TAviWriter w;
+            ASSERT_EQ(w.Open(file, kW, kH, 15, choice), TAviOpenStage::Ok);
+            for (int k = 0; k < 3; ++k)
+                ASSERT_EQ(w.WriteFrame(k, bits.data(), static_cast<int64_t>(bits.size()), kW, kH), 0);
+            ASSERT_EQ(w.Close(), 0);
+            sizes[i] = QFileInfo(file).size();
+        }
+        if (AviCodecAbilities(QString::fromLatin1(codec)).Quality)
+            EXPECT_GT(sizes[1], sizes[0]);
+        else
+            EXPECT_GE(sizes[1], sizes[0]);
+    }
 }
