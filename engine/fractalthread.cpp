@@ -6,6 +6,7 @@
 #include "engine/globals.h"
 #include "engine/paintpanel.h"
 #include "engine/prompts.h"
+#include "engine/renderwait.h"
 #include "platform/fpfault.h"
 #include "platform/numeric.h"
 
@@ -377,6 +378,7 @@ void TCustomFractalThread::Execute()
     }
     std::fesetenv(&saved);
     finished_.store(true, std::memory_order_release);
+    NotifyRenderEnded();
 }
 
 // ---- TMandelThread -----------------------------------------------------------------------
