@@ -494,3 +494,99 @@ TEST_F(IFSForm, CenteringToggleAndHomeView)
 }
 
 } // namespace
+
+// ---- through the main window -----------------------------------------------------------------
+
+namespace {
+
+class IFSMainWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        InitWindowMessages();
+        ResetMainSettings();
+        if (!ThreadManager())
+            InitThreadManager();
+        SpotNameFormat = 0;
+        profile = dir.filePath("profile") + "/";
+        QDir().mkpath(profile);
+        QDir().mkpath(dir.filePath("tmp"));
+        SetProfileRegistryFile(dir.filePath("registry.ini"));
+        WriteFile(dir.filePath("registry.ini"),
+                  QString("[Morvelle]\nMultiUsers=1\nProfilePath=%1\n").arg(profile).toLocal8Bit());
+        WriteFile(profile + "fractal.ini", "[System]\nTempFolder=" + dir.filePath("tmp").toLocal8Bit() +
+                                               "\n[PaintBox]\nWidth=48\nHeight=48\n");
+        main = new TMVMainForm;
+        main->CommandLineArgs.clear();
+    }
+    void TearDown() override
+    {
+        if (main) {
+            for (TCustomFractalForm *f : main->FractalWindows()) {
+                if (f->Fractal)
+                    f->Fractal->Stop();
+                f->Modified = false;
+            }
+            delete main.data();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetProfileRegistryFile(QString());
+        ResetMainSettings();
+    }
+
+    QTemporaryDir dir;
+    QString profile;
+    ScriptedPrompts prompts;
+    QPointer<TMVMainForm> main;
+};
+
+TEST_F(IFSMainWindow, NewIfsFriAndRecoveryOpenIFSWindowsThatRender)
+{
+    auto *made = qobject_cast<T_IFSForm *>(main->NewFractalWindow(TDocumentKind::IFS));
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(prompts.calls().empty());
+    EXPECT_FALSE(made->Modified);
+    WaitForRender(made->Fractal.get());
+
+    // An ".ifs" file: the strip, the first formula, the path as caption and spot name.
+    const QString ifs = dir.filePath("Set.IFS");
+    WriteFile(ifs, kFormulas);
+    auto *fromIfs = qobject_cast<T_IFSForm *>(main->OpenFile(ifs));
+    ASSERT_NE(fromIfs, nullptr);
+    WaitForRender(fromIfs->Fractal.get());
+    EXPECT_FALSE(fromIfs->Panel1->isHidden());
+    EXPECT_EQ(fromIfs->Document()->Name, "fern2");
+    EXPECT_EQ(fromIfs->Fractal->FileName, ifs);
+    EXPECT_FALSE(fromIfs->Modified);
+
+    // A ".fri" spot saved from it opens again with its maps.
+    const QString fri = dir.filePath("saved.fri");
+    fromIfs->Fractal->SaveToFile(fri, fromIfs->Fractal->Width, fromIfs->Fractal->Height);
+    auto *fromFri = qobject_cast<T_IFSForm *>(main->OpenFile(fri));
+    ASSERT_NE(fromFri, nullptr);
+    WaitForRender(fromFri->Fractal.get());
+    EXPECT_EQ(fromFri->Document()->Count, 2);
+    EXPECT_TRUE(fromFri->Panel1->isHidden());
+
+    // The recovery stream of an IFS window comes back as an IFS window and renders.
+    const QString stream = dir.filePath("tmp/recovery_ifs.sav");
+    {
+        QFile f(stream);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(fromIfs->Fractal->SaveStreamBytes());
+    }
+    auto *recovered = qobject_cast<T_IFSForm *>(main->OpenRecoveryStream(stream, TDocumentKind::IFS));
+    ASSERT_NE(recovered, nullptr);
+    WaitForRender(recovered->Fractal.get());
+    EXPECT_EQ(recovered->Document()->Count, 2);
+    EXPECT_EQ(recovered->Fractal->FileName, "Recovered spot");
+    bool drawn = false;
+    for (int y = 0; y < recovered->Fractal->Height && !drawn; ++y)
+        for (int x = 0; x < recovered->Fractal->Width && !drawn; ++x)
+            drawn = recovered->Document()->GetPixelValue(x, y) != 0;
+    EXPECT_TRUE(drawn);
+}
+
+} // namespace
