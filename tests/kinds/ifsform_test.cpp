@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -313,6 +314,59 @@ TEST_F(IFSForm, PickingAFormulaAsksFirstWhenChangedAndLoadsItsOwnBlock)
     EXPECT_FALSE(form->Modified);
 }
 
+TEST_F(IFSForm, PickerKeysAndItsTwentyRows)
+{
+    QByteArray many;
+    for (int i = 1; i <= 25; ++i)
+        many += "f" + QByteArray::number(i) + " {\n0.5 0 0 0.5 0 0 1\n}\n";
+    form->show();
+    form->LoadIFSFile(IfsFile(many));
+    WaitForRender(doc);
+    form->RxSpeedButton1->click();
+    QListWidget *list = T_IFSForm::PickerList();
+    ASSERT_NE(list, nullptr);
+    const int row = list->sizeHintForRow(0);
+    EXPECT_EQ(T_IFSForm::Picker()->height(), row * 20 + 3);
+    EXPECT_EQ(T_IFSForm::Picker()->width(), form->RxSpeedButton1->width());
+    // Enter without a choice does nothing; with one it loads that formula.
+    list->setCurrentRow(-1);
+    Key(list, Qt::Key_Return);
+    EXPECT_EQ(doc->Name, "f1");
+    list->setCurrentRow(23);
+    Key(list, Qt::Key_Return);
+    WaitForRender(doc);
+    EXPECT_EQ(doc->Name, "f24");
+    EXPECT_EQ(T_IFSForm::Picker(), nullptr);
+    // Esc closes the picker and changes nothing.
+    form->RxSpeedButton1->click();
+    ASSERT_NE(T_IFSForm::Picker(), nullptr);
+    QPointer<QWidget> picker = T_IFSForm::Picker();
+    Key(T_IFSForm::PickerList(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(picker.isNull() || !picker->isVisible());
+    EXPECT_EQ(doc->Name, "f24");
+}
+
+TEST_F(IFSForm, SavingAnIfsWindowAsksForANewSpotAndLeavesTheIfsFile)
+{
+    const QString ifs = IfsFile(kFormulas);
+    doc->FileName = ifs;
+    form->LoadIFSFile(ifs);
+    WaitForRender(doc);
+    const QString fri = dir.filePath("chosen.fri");
+    prompts.file(fri);
+    SendUmMessage(form->Handle(), UM_SAVE_SPOT, 1);
+    ASSERT_TRUE(QFileInfo::exists(fri));
+    QFile original(ifs);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(original.readAll(), kFormulas);
+    TIFSFractal copy(nullptr);
+    copy.LoadFromFile(fri);
+    copy.Stop();
+    EXPECT_EQ(copy.Count, 2);
+    EXPECT_EQ(copy.Name, "fern2");
+}
+
 TEST_F(IFSForm, FileWithoutFormulasOrUnreadableLeavesTheWindowAsItWas)
 {
     const QString path = IfsFile("; nothing here { but a comment\r\n1 2 3 4 5 6 7\r\n");
@@ -582,11 +636,14 @@ TEST_F(IFSMainWindow, NewIfsFriAndRecoveryOpenIFSWindowsThatRender)
     WaitForRender(recovered->Fractal.get());
     EXPECT_EQ(recovered->Document()->Count, 2);
     EXPECT_EQ(recovered->Fractal->FileName, "Recovered spot");
-    bool drawn = false;
-    for (int y = 0; y < recovered->Fractal->Height && !drawn; ++y)
-        for (int x = 0; x < recovered->Fractal->Width && !drawn; ++x)
-            drawn = recovered->Document()->GetPixelValue(x, y) != 0;
-    EXPECT_TRUE(drawn);
+    // "fern2" draws the segment from (0, 0) to (1, 0): hits on one or two rows, none of the fern's.
+    QSet<int> rows;
+    for (int y = 0; y < recovered->Fractal->Height; ++y)
+        for (int x = 0; x < recovered->Fractal->Width; ++x)
+            if (recovered->Document()->GetPixelValue(x, y) != 0)
+                rows.insert(y);
+    EXPECT_FALSE(rows.isEmpty());
+    EXPECT_LE(rows.size(), 2); // the segment may straddle two rows
 }
 
 } // namespace
