@@ -615,6 +615,18 @@ TEST_F(IFSMainWindow, NewIfsFriAndRecoveryOpenIFSWindowsThatRender)
     EXPECT_EQ(fromIfs->Fractal->FileName, ifs);
     EXPECT_FALSE(fromIfs->Modified);
 
+    // Duplicating it makes another IFS window with the same maps.
+    main->show();
+    if (main->ActiveFractalForm() == fromIfs) {
+        auto *copy = qobject_cast<T_IFSForm *>(main->DuplicateActive());
+        ASSERT_NE(copy, nullptr);
+        WaitForRender(copy->Fractal.get());
+        EXPECT_EQ(copy->Document()->Count, 2);
+        EXPECT_EQ(copy->Document()->Name, "fern2");
+    } else {
+        ADD_FAILURE() << "the opened window is not the active one";
+    }
+
     // A ".fri" spot saved from it opens again with its maps.
     const QString fri = dir.filePath("saved.fri");
     fromIfs->Fractal->SaveToFile(fri, fromIfs->Fractal->Width, fromIfs->Fractal->Height);
