@@ -1,7 +1,8 @@
 #include "kinds/ifsform.h"
 
 #include "app/fractalformclasses.h"
-#include "app/mandelform.h"
+#include "app/commandtable.h"
+#include "app/services.h"
 #include "app/paintpanel.h"
 #include "app/profilefolder.h"
 #include "engine/colornormalizator.h"
@@ -102,7 +103,8 @@ void RegisterIFSBuilder(TIFSBuilderRunner runner)
 
 // ---- creation --------------------------------------------------------------------------------
 
-T_IFSForm::T_IFSForm(QWidget *parent) : TCustomFractalForm(parent)
+T_IFSForm::T_IFSForm(QWidget *parent)
+    : TCustomFractalForm(parent), Navigator(*this, this, NavigationPolicy())
 {
     setWindowTitle(QStringLiteral("IFS"));
     Panel1 = new QFrame(this);
@@ -142,14 +144,56 @@ TFractalFormClass T_IFSForm::Class()
     return ClassOf<T_IFSForm>("T_IFSForm");
 }
 
+namespace {
+
+class TIFSFileLoader : public IIFSFileLoader
+{
+public:
+    void LoadIFSFile(TCustomFractalForm *window, const QString &fileName) override
+    {
+        if (auto *ifs = qobject_cast<T_IFSForm *>(window))
+            ifs->LoadIFSFile(fileName);
+    }
+};
+
+// The enable table of the IFS window.
+constexpr TKindCommandState kIFSStates[] = {
+    {"tbSmooth", false, true},    {"tbCentering", true, true},  {"tbColorCtrl", true},       {"tbLoadPalette", true},
+    {"tbSavePalette", true},      {"tbLandscape", false},       {"tbJuliaWind", false, true}, {"tbAntiAlias0", false, true},
+    {"tbAntiAlias1", false, true}, {"tbAntiAlias2", false, true}, {"tbAntiAlias3", false, true}, {"tbHistogram", true},
+    {"tbMedian", true, true},     {"tbAttrIter", false},        {"tbPSize", false},          {"tbAnim1", false},
+    {"tbAnim2", false},           {"tbAnim5", false},           {"tbAnim6", true},           {"tbAnim7", false},
+    {"tbAnim8", false},           {"tbAnim9", false},
+};
+
+} // namespace
+
+TNavigationPolicy T_IFSForm::NavigationPolicy()
+{
+    TNavigationPolicy p;
+    p.InsertPushesUndo = true;
+    p.KeyPanSendsChanged = false;
+    p.PanDragSendsChanged = false;
+    // A Ctrl-click that stopped a render starts it again: no half-drawn image is left.
+    p.RestartStoppedRender = true;
+    return p;
+}
+
+std::span<const TKindCommandState> T_IFSForm::CommandStates()
+{
+    return kIFSStates;
+}
+
+std::span<const TKindCommandState> T_IFSForm::KindCommandStates() const
+{
+    return CommandStates();
+}
+
 void RegisterIFSWindows()
 {
     RegisterIFSDocuments();
     RegisterFractalFormClass(TDocumentKind::IFS, T_IFSForm::Class());
-    RegisterIFSFileLoader([](TCustomFractalForm *window, const QString &fileName) {
-        if (auto *ifs = qobject_cast<T_IFSForm *>(window))
-            ifs->LoadIFSFile(fileName);
-    });
+    RegisterService<IIFSFileLoader>(std::make_shared<TIFSFileLoader>());
 }
 
 TIFSFractal *T_IFSForm::Document() const
@@ -160,17 +204,13 @@ TIFSFractal *T_IFSForm::Document() const
 void T_IFSForm::FormCreate()
 {
     TCustomFractalForm::FormCreate();
-    NormalIconName = QStringLiteral("N1_IFSNORMAL");
-    ChangedIconName = QStringLiteral("N1_IFSCHANGED");
     FormClass = Class();
-    SpotFilter = QStringLiteral("IFS spots (*.fri);;All files (*)");
-    RecoveryStem = QStringLiteral("recovery_ifs");
-    RecoveryExtension = QStringLiteral("fri");
+    // Icons "N1_IFSNORMAL" / "N1_IFSCHANGED", the spot filter and the recovery file
+    // "recovery_ifs" (".sav" or ".fri").
+    TakeKindDescriptor(TDocumentKind::IFS);
     Blocks.clear();
     Names.clear();
-    Navigation.Box = TZoomBox{};
-    PaintBox1->setFocusPolicy(Qt::StrongFocus);
-    PaintBox1->setMouseTracking(true);
+    Navigator.Reset();
 }
 
 void T_IFSForm::CreateDocument()
@@ -204,42 +244,7 @@ void T_IFSForm::CreateDocument()
     viewSize_ = QSize(d->Width, d->Height);
 }
 
-// ---- INavigationWindow -------------------------------------------------------------------------
-
-TBaseFractal *T_IFSForm::NavigatedDocument() const
-{
-    return Document();
-}
-
-QSize T_IFSForm::PanelSize() const
-{
-    return PaintBox1->size();
-}
-
-void T_IFSForm::SetView(long double x, long double y, long double w)
-{
-    PushUndo();
-    Fractal->SetCoords(x, y, w);
-    PerformChanged();
-}
-
-void T_IFSForm::HomeView()
-{
-    PerformUmMessage(this, UM_ZOOM, 3);
-}
-
-void T_IFSForm::RepaintPanel(const QRect &area)
-{
-    if (area.isEmpty())
-        PaintBox1->update();
-    else
-        PaintBox1->update(area);
-}
-
-void T_IFSForm::SetPanelCursor(Qt::CursorShape shape)
-{
-    PaintBox1->setCursor(shape);
-}
+// ---- navigation --------------------------------------------------------------------------------
 
 QPoint T_IFSForm::PointerPos() const
 {
@@ -251,70 +256,36 @@ void T_IFSForm::MovePointer(const QPoint &pos)
     QCursor::setPos(PaintBox1->mapToGlobal(pos));
 }
 
-void T_IFSForm::SetStatusText(int panel, const QString &text)
+QPoint T_IFSForm::PanelPointerPos(const QWidget &) const
 {
-    FractalFormHost().SetStatusText(panel, text);
+    return PointerPos();
 }
 
-void T_IFSForm::SetStatusImage(int panel, int image)
+void T_IFSForm::MovePanelPointer(const QWidget &, const QPoint &pos)
 {
-    FractalFormHost().SetStatusImage(panel, image);
+    MovePointer(pos);
 }
 
 // ---- painting and events -----------------------------------------------------------------------
 
 void T_IFSForm::PaintImage(QPainter &painter)
 {
-    if (!Fractal)
-        return;
-    if (!Navigation.Panning())
-        Fractal->DrawToDC(&painter);
-    Navigation.PaintOver(painter);
+    if (Fractal)
+        Navigator.Paint(painter);
 }
 
 bool T_IFSForm::PaintBoxWndProc(QEvent *e)
 {
-    switch (e->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseMove:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick: {
-        auto *m = static_cast<QMouseEvent *>(e);
-        const QPoint p = m->position().toPoint();
-        if (e->type() == QEvent::MouseButtonPress)
-            Navigation.MouseDown(m->button(), m->modifiers(), p.x(), p.y());
-        else if (e->type() == QEvent::MouseMove)
-            Navigation.MouseMove(m->modifiers(), p.x(), p.y());
-        else if (e->type() == QEvent::MouseButtonRelease)
-            Navigation.MouseUp(m->button(), m->modifiers(), p.x(), p.y());
-        else
-            Navigation.DoubleClick(m->button(), m->modifiers(), p.x(), p.y());
-        return true;
-    }
-    case QEvent::Wheel: {
-        auto *w = static_cast<QWheelEvent *>(e);
-        const QPoint p = w->position().toPoint();
-        return Navigation.Wheel(w->angleDelta().y(), w->modifiers(), p.x(), p.y());
-    }
-    case QEvent::KeyPress: {
-        auto *k = static_cast<QKeyEvent *>(e);
-        bool used = Navigation.KeyDown(k->key(), k->modifiers());
-        if (!k->text().isEmpty())
-            used = Navigation.KeyPress(k->text().at(0)) || used;
-        return used;
-    }
-    default:
-        return false;
-    }
+    return Navigator.HandlePanelEvent(e);
 }
 
 void T_IFSForm::keyPressEvent(QKeyEvent *e)
 {
     bool used = false;
     RunGuarded([&] {
-        used = Navigation.KeyDown(e->key(), e->modifiers());
+        used = Navigator.KeyDown(e->key(), e->modifiers());
         if (!e->text().isEmpty())
-            used = Navigation.KeyPress(e->text().at(0)) || used;
+            used = Navigator.KeyPress(e->text().at(0)) || used;
     });
     if (!used)
         TCustomFractalForm::keyPressEvent(e);
@@ -333,7 +304,7 @@ void T_IFSForm::FitWindow()
         return;
     const int strip = Panel1->isHidden() ? 0 : kStripHeight;
     const QSize needed(Fractal->Width, Fractal->Height + strip);
-    const QSize available = EscapeFormHost().AvailableClientSize();
+    const QSize available = FractalFormHost().AvailableClientSize();
     if (available.isValid() &&
         (available.width() < needed.width() + 32 ||
          (frame != this ? frame->height() - height() : 0) + needed.height() + 32 > available.height())) {
@@ -362,7 +333,7 @@ void T_IFSForm::ResizeImage(int width, int height)
         Fractal->KeepViewCentre(shown.width(), shown.height(), Fractal->Width, Fractal->Height);
         PerformChanged();
         Fractal->Calculate();
-        Navigation.CancelBox();
+        Navigator.HideZoomBox();
     }
 }
 
@@ -430,37 +401,14 @@ void T_IFSForm::FormActivate()
 
 void T_IFSForm::EnableCommands()
 {
-    TCustomFractalForm::EnableCommands();
-    IEscapeFormHost &h = EscapeFormHost();
-    auto set = [&](const char *item, bool enabled) { h.SetCommandState(QString::fromLatin1(item), enabled); };
-    auto up = [&](const char *item) { h.SetCommandDown(QString::fromLatin1(item), false); };
-    set("tbSmooth", false);
-    up("tbSmooth");
-    for (const char *item : {"tbCentering", "tbColorCtrl", "tbLoadPalette", "tbSavePalette"})
-        set(item, true);
-    up("tbCentering");
-    set("tbLandscape", false);
-    set("tbJuliaWind", false);
-    up("tbJuliaWind");
-    for (const char *item : {"tbAntiAlias0", "tbAntiAlias1", "tbAntiAlias2", "tbAntiAlias3"}) {
-        set(item, false);
-        up(item);
-    }
-    set("tbHistogram", true);
-    set("tbMedian", true);
-    up("tbMedian");
-    set("tbAttrIter", false);
-    set("tbPSize", false);
-    for (const char *item : {"tbAnim1", "tbAnim2", "tbAnim5", "tbAnim7", "tbAnim8", "tbAnim9"})
-        set(item, false);
-    set("tbAnim6", true);
-    h.SetToolbarVisible(5, false);
+    TCustomFractalForm::EnableCommands(); // with the kind's table
+    FractalFormHost().SetToolbarVisible(kToolbarRotation, false);
 }
 
 void T_IFSForm::UpdateCommandStates()
 {
     if (TIFSFractal *d = Document()) {
-        IEscapeFormHost &h = EscapeFormHost();
+        IFractalFormHost &h = FractalFormHost();
         IFractalFormHost &host = FractalFormHost();
         host.SetStatusText(kStatusPanelIterations,
                            QStringLiteral("MI=") + QString::number(static_cast<int64_t>(d->GetMaxIter()) * 100));
@@ -522,8 +470,8 @@ void T_IFSForm::RenderCommand(qintptr command)
         d->SetAutoLevels(!d->Levels->Active);
         break;
     case 3:
-        if (EscapeFormDialogs().Histograms)
-            EscapeFormDialogs().Histograms(d);
+        if (IEscapeTimeDialogs *dialogs = Service<IEscapeTimeDialogs>())
+            dialogs->Histograms(d);
         break;
     case 5:
         d->Calculate();
@@ -535,37 +483,6 @@ void T_IFSForm::RenderCommand(qintptr command)
         break;
     }
     UpdateCommandStates();
-}
-
-void T_IFSForm::ZoomCommand(qintptr command)
-{
-    if (!Fractal)
-        return;
-    switch (command) {
-    case 1:
-    case 2:
-        Navigation.ZoomCentre(command == 1);
-        break;
-    case 3:
-        Navigation.CancelBox();
-        PaintBox1->update();
-        PushUndo();
-        Fractal->Stop();
-        Fractal->ViewX = Fractal->HomeX;
-        Fractal->ViewY = Fractal->HomeY;
-        Fractal->ViewW = Fractal->HomeW;
-        Fractal->KeepViewCentre(Fractal->Width, Fractal->Width, Fractal->Width, Fractal->Height);
-        PerformChanged();
-        Fractal->Calculate();
-        break;
-    case 4:
-        if (LastImageWidth > 0 && LastImageHeight > 0 &&
-            (Fractal->Width != LastImageWidth || Fractal->Height != LastImageHeight))
-            ResizeImage(LastImageWidth, LastImageHeight);
-        break;
-    default:
-        break;
-    }
 }
 
 bool T_IFSForm::HandleMessage(UmEvent &m)
@@ -582,14 +499,14 @@ bool T_IFSForm::HandleMessage(UmEvent &m)
             host.SetStatusText(kStatusPanelTime, QStringLiteral("Elaps: ") + ClockText(elapsed) +
                                                      QStringLiteral("  Estimat: ") + ClockText(estimate));
         }
-        Navigation.DrawZoomBox();
+        Navigator.DrawZoomBox();
         return true;
     case UM_RENDER_DONE:
         TCustomFractalForm::HandleMessage(m);
-        Navigation.DrawZoomBox();
+        Navigator.DrawZoomBox();
         return true;
     case UM_ZOOM:
-        ZoomCommand(m.wParam);
+        Navigator.ZoomCommand(static_cast<int>(m.wParam));
         m.result = 1;
         return true;
     case UM_TOOL_CLOSED:
@@ -610,21 +527,21 @@ bool T_IFSForm::HandleMessage(UmEvent &m)
         ShowToolWindow(TToolWindow::PaletteEditor, PaletteEditor);
         return true;
     case UM_REPAINT_SELECTION:
-        Navigation.DrawZoomBox();
+        Navigator.DrawZoomBox();
         m.result = 1;
         return true;
     case UM_LOAD_PALETTE:
         if (!Fractal)
             return true;
         PushUndo();
-        if (EscapeFormHost().LoadPalette(*Fractal->Palette)) {
+        if (FractalFormHost().LoadPalette(*Fractal->Palette)) {
             Fractal->Recolor();
             PostToPaletteEditor(UM_PALETTE_RELOAD);
         }
         return true;
     case UM_SAVE_PALETTE:
         if (Fractal)
-            EscapeFormHost().SavePalette(*Fractal->Palette);
+            FractalFormHost().SavePalette(*Fractal->Palette);
         return true;
     case UM_SELECT_FRACTAL:
         SelectFractal();
@@ -686,7 +603,7 @@ void T_IFSForm::SelectIFSFormula(QListWidget *list)
     if (k < 0 || k >= static_cast<int>(Blocks.size()))
         return;
     ApplyIFSBlock(*d, Blocks[static_cast<size_t>(k)]);
-    Navigation.CancelBox();
+    Navigator.HideZoomBox();
     d->Calculate();
     SetModified(false);
     ClosePicker();

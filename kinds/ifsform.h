@@ -7,13 +7,14 @@
 // - the handlers of the main window's commands for IFS documents (render commands, palettes,
 //   the palette editor and the IFS animation setup as tool windows, centering) and its
 //   recovery file "recovery_ifs";
-// - navigation through TNavigationController (kinds/ifsnavigation.h): the zoom box, panning,
-//   double-click, key and wheel zooms and the readout;
+// - navigation through the shared TFractalNavigator (app/fractalnavigator.h) with the IFS
+//   rules: pans store an undo snapshot but send no UM_CHANGED, Insert stores a snapshot of its
+//   own before the default view's;
 // - for windows opened from an ".ifs" file, the strip with the "Select formula" button and
 //   its picker of the file's formulas (kinds/ifsfile.h reads the file).
 #include "app/customfractalform.h"
 #include "kinds/ifsfile.h"
-#include "kinds/ifsnavigation.h"
+#include "app/fractalnavigator.h"
 
 #include <QPointer>
 #include <QSize>
@@ -29,7 +30,7 @@ class TIFSFractal;
 using TIFSBuilderRunner = std::function<void(TCustomFractalForm *owner, TIFSFractal *document)>;
 void RegisterIFSBuilder(TIFSBuilderRunner runner);
 
-class T_IFSForm : public TCustomFractalForm, protected INavigationWindow
+class T_IFSForm : public TCustomFractalForm, protected INavigationHooks
 {
     Q_OBJECT
 public:
@@ -44,7 +45,7 @@ public:
     QFrame *Bevel1 = nullptr;
 
     // ---- fields ------------------------------------------------------------------------------
-    TNavigationController Navigation{*this};
+    TFractalNavigator Navigator;
     std::vector<TIFSBlock> Blocks;       // the formulas of the loaded ".ifs" file
     QStringList Names;                   // their names, in file order
     QPointer<QWidget> PaletteEditor;
@@ -75,9 +76,11 @@ public:
     void EnableCommands() override;
     void FormActivate() override;
 
-    // INavigationWindow, public for the window's owners and tests
-    void SetView(long double x, long double y, long double w) override;
-    void PushUndo() override { TCustomFractalForm::PushUndo(); }
+    std::span<const TKindCommandState> KindCommandStates() const override;
+    // The IFS window's enable table.
+    static std::span<const TKindCommandState> CommandStates();
+    // The navigation rules of the IFS window.
+    static TNavigationPolicy NavigationPolicy();
 
 protected:
     void FormCreate() override;
@@ -88,20 +91,14 @@ protected:
     bool HandleMessage(UmEvent &message) override;
     void keyPressEvent(QKeyEvent *event) override;
 
-    // INavigationWindow
-    TBaseFractal *NavigatedDocument() const override;
-    QSize PanelSize() const override;
-    void HomeView() override;
-    void RepaintPanel(const QRect &area) override;
-    void SetPanelCursor(Qt::CursorShape shape) override;
-    QPoint PointerPos() const override;
-    void MovePointer(const QPoint &pos) override;
-    void SetStatusText(int panel, const QString &text) override;
-    void SetStatusImage(int panel, int image) override;
+    // The pointer in PaintBox1 client coordinates (also outside the panel), and moving it.
+    virtual QPoint PointerPos() const;
+    virtual void MovePointer(const QPoint &pos);
+    QPoint PanelPointerPos(const QWidget &panel) const override;
+    void MovePanelPointer(const QWidget &panel, const QPoint &pos) override;
 
 private:
     void RenderCommand(qintptr command);
-    void ZoomCommand(qintptr command);
     void ShowToolWindow(TToolWindow tool, QPointer<QWidget> &window);
     void PostToPaletteEditor(int message);
     void SendToPaletteEditor(int message);

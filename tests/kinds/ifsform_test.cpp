@@ -3,7 +3,7 @@
 // and the navigation (double clicks, the box, the wheel, keys, UM_ZOOM, the readout).
 #include "app/fractalformclasses.h"
 #include "app/mainsettings.h"
-#include "app/mandelform.h"
+#include "app/fractalnavigator.h"
 #include "app/mvmainform.h"
 #include "app/paintpanel.h"
 #include "app/profilefolder.h"
@@ -38,7 +38,7 @@
 
 namespace {
 
-class EscapeHost : public TRecordingHost, public IEscapeFormHost
+class EscapeHost : public TRecordingHost
 {
 public:
     void SetCommandState(const QString &item, bool enabled) override { enabled_[item] = enabled; }
@@ -419,25 +419,25 @@ TEST_F(IFSForm, PersistentAndPlainBoxes)
     const long double w0 = doc->ViewW;
     // Persistent (the default): the box stays; a right-button release zooms into it.
     draw(QPoint(4, 4), QPoint(20, 20));
-    EXPECT_EQ(form->Navigation.Box.BoxState, kBoxIdle);
+    EXPECT_EQ(form->Navigator.Box.BoxState, kBoxIdle);
     EXPECT_EQ(doc->ViewW, w0);
-    EXPECT_EQ(host.panels[kStatusPanelZoomBox], BoxStatusText(form->Navigation.Box));
+    EXPECT_EQ(host.panels[kStatusPanelZoomBox], BoxStatusText(form->Navigator.Box));
     Mouse(panel(), QEvent::MouseButtonRelease, Qt::RightButton, QPoint(10, 10));
     WaitForRender(doc);
-    EXPECT_EQ(form->Navigation.Box.BoxState, kBoxNone);
+    EXPECT_EQ(form->Navigator.Box.BoxState, kBoxNone);
     EXPECT_LT(doc->ViewW, w0);
     // Shift at the release zooms at once.
     const long double w1 = doc->ViewW;
     draw(QPoint(4, 4), QPoint(20, 20), Qt::ShiftModifier);
     WaitForRender(doc);
-    EXPECT_EQ(form->Navigation.Box.BoxState, kBoxNone);
+    EXPECT_EQ(form->Navigator.Box.BoxState, kBoxNone);
     EXPECT_LT(doc->ViewW, w1);
     // Not persistent: a box of 5 x 5 or more zooms at release, a smaller one is dropped.
     MainSettings().PersistentBlock = false;
     const long double w2 = doc->ViewW;
     draw(QPoint(4, 4), QPoint(6, 6));
     EXPECT_EQ(doc->ViewW, w2);
-    EXPECT_EQ(form->Navigation.Box.BoxState, kBoxNone);
+    EXPECT_EQ(form->Navigator.Box.BoxState, kBoxNone);
     draw(QPoint(4, 4), QPoint(24, 24));
     WaitForRender(doc);
     EXPECT_LT(doc->ViewW, w2);
@@ -523,7 +523,7 @@ TEST_F(IFSForm, CtrlDragPansWithoutWritingTheRecoveryFile)
     const int undo = UndoCount();
     Mouse(panel(), QEvent::MouseButtonPress, Qt::LeftButton, QPoint(10, 10), Qt::ControlModifier);
     Mouse(panel(), QEvent::MouseMove, Qt::LeftButton, QPoint(15, 7), Qt::ControlModifier);
-    EXPECT_TRUE(form->Navigation.Panning());
+    EXPECT_TRUE(form->Navigator.Panning());
     Mouse(panel(), QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(15, 7), Qt::ControlModifier);
     WaitForRender(doc);
     EXPECT_NEAR(static_cast<double>(doc->ViewX - x), static_cast<double>(-5 * ps), 1e-12);
