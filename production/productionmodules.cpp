@@ -1,0 +1,9 @@
+#include "production/productionmodules.h"
+
+#include "production/avisetup.h"
+
+void RegisterProductionModules()
+{
+    // The animation writer.
+    RegisterAnimationWriter();
+}
