@@ -14,43 +14,51 @@
 #include <stdexcept>
 
 TFractalFormPaletteOwner::TFractalFormPaletteOwner(TCustomFractalForm *form, TCustomFractal *document)
-    : form_(form), document_(document)
+    : form_(form)
 {
+    // The window's own document is read through the window each time.
+    (void)document;
+}
+
+// The window's document now (a window may replace its document; the editor follows it).
+TCustomFractal *TFractalFormPaletteOwner::Doc() const
+{
+    return form_ ? form_->Fractal.get() : nullptr;
 }
 
 TFPal &TFractalFormPaletteOwner::Palette()
 {
-    if (!form_ || !document_ || !document_->Palette)
+    if (!Doc() || !Doc()->Palette)
         throw std::runtime_error("The palette's window has been closed.");
-    return *document_->Palette;
+    return *Doc()->Palette;
 }
 
 QString TFractalFormPaletteOwner::DocumentName() const
 {
     if (form_ && !form_->windowTitle().isEmpty())
         return form_->windowTitle();
-    return document_ ? QFileInfo(document_->FileName).completeBaseName() : QString();
+    return Doc() ? QFileInfo(Doc()->FileName).completeBaseName() : QString();
 }
 
 int TFractalFormPaletteOwner::DocumentNumber() const
 {
-    return form_ && document_ ? document_->GetNumber() : 0;
+    return Doc() ? Doc()->GetNumber() : 0;
 }
 
 QSize TFractalFormPaletteOwner::ImageSize() const
 {
-    return form_ && document_ ? QSize(document_->Width, document_->Height) : QSize();
+    return Doc() ? QSize(Doc()->Width, Doc()->Height) : QSize();
 }
 
 bool TFractalFormPaletteOwner::IsRendering() const
 {
-    return form_ && document_ && document_->IsRunning();
+    return Doc() && Doc()->IsRunning();
 }
 
 void TFractalFormPaletteOwner::Recolor()
 {
-    if (form_ && document_)
-        document_->Recolor();
+    if (Doc())
+        Doc()->Recolor();
 }
 
 void TFractalFormPaletteOwner::Send(int message, long long wParam)

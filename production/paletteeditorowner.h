@@ -59,8 +59,8 @@ public:
 
 private:
     void Send(int message, long long wParam = 0);
+    TCustomFractal *Doc() const;
     QPointer<TCustomFractalForm> form_;
-    TCustomFractal *document_;
 };
 
 // Plugs the palette editor into the fractal windows' tool registry.
