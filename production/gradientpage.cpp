@@ -80,20 +80,24 @@ QWidget *TOptionsForm::BuildGradientPage()
         GradientBoxes[c] = box;
         v->addWidget(box, 0, Qt::AlignHCenter);
     }
-    auto *scale = new QHBoxLayout;
+    auto *scaleRow = new QWidget(page);
+    scaleRow->setFixedWidth(kGradientBoxWidth);
+    auto *scale = new QHBoxLayout(scaleRow);
+    scale->setContentsMargins(0, 0, 0, 0);
     for (const char *s : {"0", "100", "200", "300", "360"}) {
-        scale->addWidget(new QLabel(QString::fromLatin1(s), page));
+        scale->addWidget(new QLabel(QString::fromLatin1(s), scaleRow));
         if (QLatin1String(s) != QLatin1String("360"))
             scale->addStretch();
     }
-    v->addLayout(scale);
+    v->addWidget(scaleRow, 0, Qt::AlignHCenter);
     TrackBar1 = new QSlider(Qt::Horizontal, page);
     TrackBar1->setRange(0, 360);
     TrackBar1->setTickInterval(10);
     TrackBar1->setTickPosition(QSlider::TicksBelow);
     TrackBar1->setToolTip(QStringLiteral("Shift of the color gradient.  And drag the slider to shift gradient."));
     connect(TrackBar1, &QSlider::valueChanged, this, [this](int val) { RunGuarded([&] { ShiftSliderChanged(val); }); });
-    v->addWidget(TrackBar1);
+    TrackBar1->setFixedWidth(kGradientBoxWidth + 12);
+    v->addWidget(TrackBar1, 0, Qt::AlignHCenter);
 
     auto *row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Density:"), page));

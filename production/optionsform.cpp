@@ -676,11 +676,21 @@ bool TOptionsForm::eventFilter(QObject *watched, QEvent *e)
 {
     if (e->type() == QEvent::Wheel) {
         auto *w = static_cast<QWheelEvent *>(e);
+        // The file list scrolls by itself.
+        if (auto *child = qobject_cast<QWidget *>(watched); child && PalBrowser &&
+                                                          (child == PalBrowser || PalBrowser->isAncestorOf(child)))
+            return false;
         RunGuarded([&] { RouteWheel(w->globalPosition().toPoint(), w->angleDelta().y(), w->modifiers()); });
         return true;
     }
     if (e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
+        if (watched == PalBrowser && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
+            !(k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) &&
+            PalBrowser->selectedItems().size() == 1) {
+            RunGuarded([this] { OpenBrowserItem(PalBrowser->currentItem()); });
+            return true;
+        }
         // The window sees keys before its controls.
         if (k->key() == Qt::Key_Escape || ((k->modifiers() & Qt::KeypadModifier) &&
                                            (k->key() == Qt::Key_Plus || k->key() == Qt::Key_Minus) &&

@@ -79,13 +79,16 @@ QWidget *TOptionsForm::BuildColorPage()
     PaintPanel1->OnPaint = [this](TEditorBox *, QPainter &p) { PaintStrip(p); };
     sf->addWidget(PaintPanel1);
     v->addWidget(stripFrame, 0, Qt::AlignHCenter);
-    auto *scale = new QLabel(QStringLiteral("0                              90                            180"
-                                            "                            270                           360"),
-                             page);
-    QFont small = scale->font();
-    small.setPointSizeF(small.pointSizeF() * 0.8);
-    scale->setFont(small);
-    v->addWidget(scale, 0, Qt::AlignHCenter);
+    auto *scaleRow = new QWidget(page);
+    scaleRow->setFixedWidth(kStripWidth);
+    auto *scale = new QHBoxLayout(scaleRow);
+    scale->setContentsMargins(0, 0, 0, 0);
+    for (const char *mark : {"0", "90", "180", "270", "360"}) {
+        scale->addWidget(new QLabel(QString::fromLatin1(mark), scaleRow));
+        if (QLatin1String(mark) != QLatin1String("360"))
+            scale->addStretch();
+    }
+    v->addWidget(scaleRow, 0, Qt::AlignHCenter);
 
     // Steps and shifts.
     Panel6 = new QWidget(page);

@@ -27,6 +27,7 @@
 #include <QAction>
 #include <QListWidget>
 #include <QMenu>
+#include <QColorDialog>
 #include <QPushButton>
 #include <QMouseEvent>
 #include <QKeyEvent>
@@ -698,6 +699,43 @@ TEST_F(PaletteEditorTest, SavePaletteWritesTheChosenFile)
     EXPECT_EQ(back.PaletteType, 9);
     ASSERT_FALSE(prompts.calls().empty());
     EXPECT_EQ(prompts.calls().back().caption, QStringLiteral("Save current palette..."));
+}
+
+TEST_F(PaletteEditorTest, QuickLoadingLoadsEachSelectedPalette)
+{
+    for (int t : {2, 3}) {
+        TFPal saved;
+        saved.SetPaletteType(t);
+        saved.SaveToFile(dir.path() + QStringLiteral("/p%1.frp").arg(t));
+    }
+    TOptionsForm *f = Open(pal, log);
+    f->SetBrowserFolder(dir.path());
+    f->mnQPalLoad->setChecked(true);
+    for (int t : {2, 3}) {
+        const auto items = f->PalBrowser->findItems(QStringLiteral("p%1.frp").arg(t), Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1);
+        f->PalBrowser->setCurrentItem(items.front());
+        EXPECT_EQ(pal.PaletteType, t);
+    }
+    EXPECT_EQ(log.undos, 2);
+}
+
+TEST_F(PaletteEditorTest, InfinityColourFromTheColourDialog)
+{
+    ScriptedPrompts prompts;
+    prompts.dialog([](QDialog &d) {
+        static_cast<QColorDialog &>(d).setCurrentColor(QColor(10, 20, 30));
+        return int(QDialog::Accepted);
+    });
+    TOptionsForm *f = Open(pal, log);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(f->Shape4, &press);
+    EXPECT_EQ(pal.InfinityColor, PalColorRGB(10, 20, 30));
+    EXPECT_TRUE(f->ChangeTimerActive());
+    // Cancelled: nothing changes.
+    QCoreApplication::sendEvent(f->Shape4, &press);
+    EXPECT_EQ(pal.InfinityColor, PalColorRGB(10, 20, 30));
 }
 
 TEST(PaletteFiles, NamesAndSlotFolder)

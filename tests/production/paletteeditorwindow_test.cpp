@@ -102,6 +102,8 @@ TEST_F(PaletteEditorWindow, EditsThePaletteLiveAndUndoesInOneStep)
     TOptionsForm *editor = Editor(form);
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(editor->isVisible());
+    // The window retakes the reset copy after its saves through this method.
+    EXPECT_GE(editor->metaObject()->indexOfMethod("KeepResetPalette()"), 0);
     TCustomFractal *doc = form->Fractal.get();
     const QByteArray before(reinterpret_cast<const char *>(doc->Bits), doc->ImageBytes());
 
