@@ -701,6 +701,56 @@ TEST_F(PaletteEditorTest, SavePaletteWritesTheChosenFile)
     EXPECT_EQ(prompts.calls().back().caption, QStringLiteral("Save current palette..."));
 }
 
+TEST_F(PaletteEditorTest, BlankNameKeepsTheProposedCaption)
+{
+    ScriptedPrompts prompts;
+    prompts.dialog([](QDialog &d) {
+        static_cast<QInputDialog &>(d).setTextValue(QStringLiteral("   "));
+        return int(QDialog::Accepted);
+    });
+    TOptionsForm *f = Open(pal, log);
+    f->SaveSlot(0);
+    EXPECT_TRUE(f->SaveSlotItems[0]->text().startsWith(QStringLiteral("Palette slot 0  (")));
+    EXPECT_EQ(f->LoadSlotItems[0]->text(), f->SaveSlotItems[0]->text());
+}
+
+TEST_F(PaletteEditorTest, ShowingAgainStopsRotationAndRetakesTheResetCopy)
+{
+    TOptionsForm *f = Open(pal, log);
+    f->RotateButtonClick(-1);
+    f->hide(); // the owner was minimized: rotation goes on
+    EXPECT_TRUE(f->Rotating());
+    f->RotateStep();
+    const int shifted = pal.RedShift;
+    EXPECT_NE(shifted, 128);
+    f->show();
+    EXPECT_FALSE(f->Rotating());
+    EXPECT_FALSE(f->BitBtn2->isChecked());
+    pal.Brightness = 77;
+    f->BitBtn5->click();
+    EXPECT_EQ(pal.RedShift, shifted); // the copy taken when shown again
+    // The owner's save retakes the copy as well.
+    pal.Brightness = 33;
+    f->KeepResetPalette();
+    pal.Brightness = 99;
+    f->BitBtn5->click();
+    EXPECT_EQ(pal.Brightness, 33);
+    EXPECT_EQ(f->TrackBar2->value(), 33);
+}
+
+TEST_F(PaletteEditorTest, ValueLabelsSetTheirSlider)
+{
+    TOptionsForm *f = Open(pal, log);
+    for (QLabel *l : f->AdvancBody->findChildren<QLabel *>())
+        if (l->text() == QStringLiteral("256")) {
+            QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
+                            Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(l, &dbl);
+        }
+    EXPECT_EQ(pal.Contrast, 256);
+    EXPECT_EQ(f->ContrastLabel->text(), QStringLiteral("Contrast: 256"));
+}
+
 TEST_F(PaletteEditorTest, QuickLoadingLoadsEachSelectedPalette)
 {
     for (int t : {2, 3}) {
