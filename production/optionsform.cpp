@@ -194,13 +194,10 @@ void TOptionsForm::BuildWindow()
     outer->addWidget(BrowserPanel);
     outer->addWidget(BuildBottomBar());
 
-    const char *const titles[3] = {"Advanced controls", "Color rotation", "Palette browser"};
     QWidget *bodies[3] = {AdvancBody, RotateBody, PalBrowser};
     for (int i = 0; i < 3; ++i) {
-        QToolButton *b = SectionButtons[i];
-        b->setArrowType(sectionOpen_[i] ? Qt::UpArrow : Qt::DownArrow);
+        SectionButtons[i]->setArrowType(sectionOpen_[i] ? Qt::UpArrow : Qt::DownArrow);
         bodies[i]->setVisible(sectionOpen_[i]);
-        (void)titles;
     }
     SectionButtons[0]->setToolTip(QStringLiteral("Hide advanced controls"));
     SectionButtons[1]->setToolTip(QStringLiteral("Show color rotation"));
@@ -738,7 +735,6 @@ void TOptionsForm::SaturationChanged(int v)
 QColor TOptionsForm::AskColor(const QColor &start)
 {
     QColorDialog dialog(start, this);
-    dialog.setOption(QColorDialog::DontUseNativeDialog, false);
     TopMostRemove(this);
     const int result = RunModal(dialog);
     TopMostAdd(this);
