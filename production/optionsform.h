@@ -10,6 +10,7 @@
 // The window's parts live in several files: optionsform.cpp (window, change protocol,
 // advanced controls, rotation, wheel, sections, settings), palettetypespage.cpp,
 // gradientpage.cpp and quickslots.cpp.
+#include "app/services.h"
 #include "engine/fpal.h"
 #include "production/paletteeditorlogic.h"
 #include "production/paletteeditorowner.h"
@@ -56,7 +57,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *e) override;
 };
 
-class TOptionsForm : public QWidget
+class TOptionsForm : public QWidget, public IPaletteEditorTool
 {
     Q_OBJECT
 public:
@@ -66,7 +67,7 @@ public:
     static TOptionsForm *CreateForFractal(std::unique_ptr<IPaletteEditorOwner> owner);
 
     // ---- the change protocol ------------------------------------------------------------
-    Q_INVOKABLE void KeepResetPalette();
+    void KeepResetPalette() override;
     void ShowPalette();
     void ScheduleRecolor();
     // The change timer's tick: one recolour (or, while the document renders, a wait).

@@ -2,6 +2,7 @@
 // registry, recolouring the image live, undo points, colour picking from the image and quick
 // slots reaching another window's editor.
 #include "app/mainsettings.h"
+#include "app/services.h"
 #include "app/mandelform.h"
 #include "app/paintpanel.h"
 #include "app/profilefolder.h"
@@ -102,8 +103,8 @@ TEST_F(PaletteEditorWindow, EditsThePaletteLiveAndUndoesInOneStep)
     TOptionsForm *editor = Editor(form);
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(editor->isVisible());
-    // The window retakes the reset copy after its saves through this method.
-    EXPECT_GE(editor->metaObject()->indexOfMethod("KeepResetPalette()"), 0);
+    // The window retakes the reset copy after its saves through the tool interface.
+    EXPECT_NE(dynamic_cast<IPaletteEditorTool *>(form->PaletteEditor.data()), nullptr);
     TCustomFractal *doc = form->Fractal.get();
     const QByteArray before(reinterpret_cast<const char *>(doc->Bits), doc->ImageBytes());
 
