@@ -1,9 +1,12 @@
 #include "production/productionmodules.h"
 
 #include "production/avisetup.h"
+#include "production/paletteeditorowner.h"
 
 void RegisterProductionModules()
 {
     // The animation writer.
     RegisterAnimationWriter();
+    // The palette editor of the fractal windows.
+    RegisterPaletteEditor();
 }
