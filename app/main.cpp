@@ -4,6 +4,7 @@
 #include "app/mandelform.h"
 #include "app/mvmainform.h"
 #include "app/prompts.h"
+#include "app/selectform.h"
 #include "engine/messages.h"
 #include "engine/prompts.h"
 #include "engine/singleinstance.h"
@@ -61,6 +62,7 @@ int main(int argc, char **argv)
     StartEngineModules(QCoreApplication::applicationDirPath());
     // The window kinds, explicitly and in one place.
     RegisterMandelForm();
+    RegisterSelectionDialog();
 
     int result = 0;
     {
