@@ -41,16 +41,17 @@ const ScaleInfo kScales[5] = {
 };
 } // namespace
 
-TDragForm *TDragForm::CreateForFractal(TBaseFractal *document, TPlaneChange change, qintptr ownerWindow)
+TDragForm *TDragForm::CreateForFractal(TBaseFractal *document, TPlaneChange change, qintptr ownerWindow,
+                                       QWidget *parent)
 {
-    auto *plane = new TDragForm();
+    auto *plane = new TDragForm(parent);
     plane->Document = document;
     plane->ChangeCallback = std::move(change);
     plane->OwnerWindow = ownerWindow;
     return plane;
 }
 
-TDragForm::TDragForm() : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint)
+TDragForm::TDragForm(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("   "));

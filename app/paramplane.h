@@ -26,9 +26,11 @@ class TDragForm : public QWidget
 {
     Q_OBJECT
 public:
-    // Stores the three and builds the plane (without owner); the caller keeps it in
-    // ParameterPlane and shows it.
-    static TDragForm *CreateForFractal(TBaseFractal *document, TPlaneChange change, qintptr ownerWindow);
+    // Stores the three and builds the plane; the caller keeps it in ParameterPlane and shows
+    // it. A plane opened from a modal dialog is a tool window of that dialog (parent), else it
+    // could take no input while the dialog runs.
+    static TDragForm *CreateForFractal(TBaseFractal *document, TPlaneChange change, qintptr ownerWindow,
+                                       QWidget *parent = nullptr);
     ~TDragForm() override;
 
     TBaseFractal *Document = nullptr; // not owned
@@ -67,7 +69,7 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
-    TDragForm();
+    explicit TDragForm(QWidget *parent);
     void PlaceSquares();
     void ApplySquare(int index);
 

@@ -84,11 +84,12 @@ TSelectForm::TSelectForm(QWidget *parent) : QDialog(parent)
 
     // Pages.
     TabbedNotebook1 = new QTabWidget(this);
+    TabbedNotebook1->setUsesScrollButtons(false); // all three page tabs in full
     FrmTree = new QTreeWidget();
     FrmTree->setHeaderHidden(true);
     FrmTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FrmTree->setContextMenuPolicy(Qt::CustomContextMenu);
-    FrmTree->setMinimumSize(230, 260);
+    FrmTree->setMinimumSize(300, 260);
     FormulaEditor = new QPlainTextEdit();
     FormulaEditor->setLineWrapMode(HScroll ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
     PluginList = new QListWidget();
@@ -316,7 +317,7 @@ TSelectForm::TSelectForm(QWidget *parent) : QDialog(parent)
     Button2 = new QPushButton(QStringLiteral("&Cancel"), this);
     BitBtn1 = new QPushButton(QStringLiteral("Open as new"), this);
     ResetBtn = new QPushButton(QStringLiteral("Reset"), this);
-    for (QPushButton *b : {Button1, Button2, BitBtn1, ResetBtn})
+    for (QPushButton *b : findChildren<QPushButton *>())
         b->setAutoDefault(false);
     commands->addWidget(Button1, 0, 0);
     commands->addWidget(Button2, 0, 1);
@@ -624,6 +625,7 @@ void TSelectForm::UpdateParameterPanel()
     for (int k = 0; k < 4; ++k)
         ParamRows[k]->setVisible(d->ShownParamCount > k);
     Edit1->setText(QString::fromUtf8(r.Text));
+    Edit1->setCursorPosition(0);
     FunctionsLabel->setVisible(d->ShownFnCount > 0);
     ComboBox1->setVisible(d->ShownFnCount > 0);
     ComboBox2->setVisible(d->ShownFnCount > 1);
@@ -1119,7 +1121,8 @@ void TSelectForm::SpeedButton1Click(bool down)
         if (ParameterPlane)
             ParameterPlane->close();
         ParameterPlane = TDragForm::CreateForFractal(
-            Preview.get(), [this](int kind, long double re, long double im) { SetParamEdits(kind, re, im); }, handle_);
+            Preview.get(), [this](int kind, long double re, long double im) { SetParamEdits(kind, re, im); }, handle_,
+            this);
         ParameterPlane->show();
         SendDragRefresh();
     } else if (ParameterPlane) {
