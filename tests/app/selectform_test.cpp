@@ -27,6 +27,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -322,6 +323,53 @@ TEST_F(SelectForm_, CoordinateErrorsAreReportedNotUsed)
     EXPECT_EQ(dlg->Edit30->palette().color(QPalette::Base), QColor(Qt::white));
     dlg->Edit28->setText("  ");
     EXPECT_TRUE(dlg->CoordEditExit(dlg->Edit28));
+    WaitForRender(d);
+}
+
+TEST_F(SelectForm_, LeavingABadCoordinateAsksOnceAndKeysAreFiltered)
+{
+    Show(0);
+    dlg->Edit30->setText("0");
+    QFocusEvent tab(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(dlg->Edit30, &tab);
+    ASSERT_EQ(prompts.calls().size(), 1u);
+    // The box taking the activation is no leaving of the edit: no second message.
+    QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(dlg->Edit30, &away);
+    QCoreApplication::processEvents(); // the deferred refocus
+    EXPECT_EQ(prompts.calls().size(), 1u);
+
+    // Keys: a letter is dropped, a second "-" too; digits pass.
+    QLineEdit *p1 = dlg->ParamControls[2].Edit;
+    p1->setText("-1");
+    p1->setCursorPosition(2);
+    for (const char *key : {"a", "-", "5"}) {
+        QKeyEvent k(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromLatin1(key));
+        QCoreApplication::sendEvent(p1, &k);
+    }
+    EXPECT_EQ(p1->text(), "-15");
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    dlg->Edit31->setText("16");
+    QCoreApplication::sendEvent(dlg->Edit31, &up);
+    EXPECT_EQ(dlg->Edit31->text(), "25");
+    WaitForRender(d);
+}
+
+TEST_F(SelectForm_, PagesSetTheUserAndPluginFormulas)
+{
+    Show(0);
+    dlg->TabbedNotebook1->setCurrentIndex(1);
+    EXPECT_EQ(d->GetNumber(), 3000);
+    EXPECT_EQ(double(d->ViewW), 8.0);
+    EXPECT_EQ(d->ShownParamCount, 4);
+    dlg->CheckBox5->setChecked(true);
+    d->SetCoords(-1, 1, 2);
+    dlg->TabbedNotebook1->setCurrentIndex(2); // (without the plug-in library it renders formula 0)
+    EXPECT_EQ(double(d->ViewW), 2.0);
+    EXPECT_EQ(d->ShownParamCount, 0);
+    dlg->CheckBox5->setChecked(false);
+    dlg->TabbedNotebook1->setCurrentIndex(0); // back to the selected formula
+    EXPECT_EQ(d->GetNumber(), 0);
     WaitForRender(d);
 }
 
