@@ -588,6 +588,7 @@ bool TSelectForm::Execute()
 
 void TSelectForm::SelectClick()
 {
+    FlushTreeChange(); // a formula chosen just before Enter counts
     CommitFocusedEdit();
     accept();
 }

@@ -550,11 +550,14 @@ TEST_F(SelectForm_, OkThroughTheWindowChangesItsDocumentWithOneUndoSnapshot)
         ChooseInTree(62);
         dlg->ParamControls[2].Edit->setText("0.75");
         dlg->ParamEditExit(2);
-        return int(QDialog::Accepted);
+        // "Select" right after choosing another formula takes that formula.
+        dlg->FrmTree->setCurrentItem(NodeOf(dlg->FrmTree, 90));
+        dlg->SelectClick();
+        return dlg->result();
     });
     SendUmMessage(form->Handle(), UM_SELECT_FRACTAL);
     EXPECT_TRUE(prompts.allAnswersUsed());
-    EXPECT_EQ(doc->GetNumber(), 62);
+    EXPECT_EQ(doc->GetNumber(), 90);
     EXPECT_EQ(doc->Params.P1real, 0.75f);
     EXPECT_EQ(form->UndoIndex, undo + 1);
     WaitForRender(doc);
@@ -566,7 +569,7 @@ TEST_F(SelectForm_, OkThroughTheWindowChangesItsDocumentWithOneUndoSnapshot)
         return int(QDialog::Rejected);
     });
     SendUmMessage(form->Handle(), UM_SELECT_FRACTAL);
-    EXPECT_EQ(doc->GetNumber(), 62);
+    EXPECT_EQ(doc->GetNumber(), 90);
     EXPECT_EQ(form->UndoIndex, undo + 1);
     WaitForRender(d);
     form->Modified = false;
