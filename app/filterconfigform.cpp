@@ -3,9 +3,11 @@
 #include "app/mainsettings.h"
 #include "kernels/filtertable.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 TFltConfigForm *FltConfigForm = nullptr;
@@ -28,6 +30,10 @@ TFltConfigForm::TFltConfigForm(QWidget *parent) : QDialog(parent)
     connect(SaveButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(CheckListBox1, &QListWidget::itemChanged, this, &TFltConfigForm::ItemChanged);
     resize(217, 267);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect r = screen->geometry();
+        move((r.width() - width()) / 2, (r.height() - height()) / 2);
+    }
 }
 
 void TFltConfigForm::ItemChanged(QListWidgetItem *)
