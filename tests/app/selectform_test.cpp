@@ -488,6 +488,21 @@ TEST_F(SelectForm_, FilterConfigurationHidesFiltersAndSurvivesARestart)
     EXPECT_EQ(dlg->ComboBox3->currentIndex(), 0);
     EXPECT_EQ(d->GetFilter(), 0);
 
+    // A document with the hidden filter shows it again; the configuration dialog still has it
+    // unticked (ticks are read once), so its next closing hides it again.
+    d->Stop();
+    d->Params.Filter = FilterTable[7].Number;
+    dlg->FormShow();
+    EXPECT_TRUE(FilterVisible[7]);
+    EXPECT_EQ(dlg->ComboBox3->currentText(), QString::fromUtf8(FilterTable[7].Name));
+    prompts.dialog([](QDialog &dialog) {
+        dialog.reject();
+        return int(QDialog::Rejected);
+    });
+    dlg->FilterConfigClick();
+    EXPECT_FALSE(FilterVisible[7]);
+    EXPECT_EQ(d->GetFilter(), 0);
+
     IniFile ini = IniFile::fromText(QByteArray());
     SaveMainSettings(ini, true);
     ResetMainSettings();
