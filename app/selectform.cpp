@@ -6,6 +6,7 @@
 #include "app/mandelform.h"
 #include "app/paintpanel.h"
 #include "app/paramplane.h"
+#include "app/services.h"
 #include "app/spinbutton.h"
 #include "engine/colornormalizator.h"
 #include "engine/fractalsettings.h"
@@ -1273,9 +1274,21 @@ void FreeSelectionDialog()
     FreeFilterConfigDialog();
 }
 
+namespace {
+// The selection half of the escape-time window's dialogs; the other dialogs belong to their own
+// modules and do nothing here until those take this service over.
+class TSelectionDialogService : public IEscapeTimeDialogs
+{
+public:
+    TMandelFractal *SelectionPreview() override { return SelectionDialog()->Preview.get(); }
+    bool RunSelection() override { return SelectForm && SelectForm->Execute(); }
+    void Histograms(TCustomFractal *) override {}
+    void IterationClip(TCustomFractal *) override {}
+    void ParamsAnimation(TCustomFractal *) override {}
+};
+} // namespace
+
 void RegisterSelectionDialog()
 {
-    TEscapeFormDialogs &dialogs = EscapeFormDialogs();
-    dialogs.SelectionPreview = []() -> TMandelFractal * { return SelectionDialog()->Preview.get(); };
-    dialogs.RunSelection = [] { return SelectForm && SelectForm->Execute(); };
+    RegisterService<IEscapeTimeDialogs>(std::make_shared<TSelectionDialogService>());
 }

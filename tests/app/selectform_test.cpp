@@ -6,6 +6,7 @@
 #include "app/mandelform.h"
 #include "app/paintpanel.h"
 #include "app/paramplane.h"
+#include "app/services.h"
 #include "app/selectform.h"
 #include "app/spinbutton.h"
 #include "engine/fractalthread.h"
@@ -589,7 +590,7 @@ TEST_F(SelectForm_, OkThroughTheWindowChangesItsDocumentWithOneUndoSnapshot)
     WaitForRender(d);
     form->Modified = false;
     delete form.data();
-    EscapeFormDialogs() = TEscapeFormDialogs{};
+    RegisterService<IEscapeTimeDialogs>(nullptr);
 }
 
 } // namespace
