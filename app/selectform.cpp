@@ -1192,6 +1192,9 @@ bool TSelectForm::eventFilter(QObject *watched, QEvent *e)
             ke->key() == Qt::Key_Escape)
             break;
         const QChar ch = text.at(0);
+        // Only typed characters are filtered; Delete and the editing shortcuts stay the edit's.
+        if (!ch.isPrint())
+            break;
         auto *edit = qobject_cast<QLineEdit *>(watched);
         if (!edit)
             break;

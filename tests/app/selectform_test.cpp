@@ -349,6 +349,13 @@ TEST_F(SelectForm_, LeavingABadCoordinateAsksOnceAndKeysAreFiltered)
         QCoreApplication::sendEvent(p1, &k);
     }
     EXPECT_EQ(p1->text(), "-15");
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, QString(QChar(8)));
+    QCoreApplication::sendEvent(p1, &del);
+    EXPECT_EQ(p1->text(), "-1");
+    p1->setCursorPosition(0);
+    QKeyEvent forward(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(QChar(0x7f)));
+    QCoreApplication::sendEvent(p1, &forward);
+    EXPECT_EQ(p1->text(), "1");
     QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
     dlg->Edit31->setText("16");
     QCoreApplication::sendEvent(dlg->Edit31, &up);
