@@ -2,6 +2,7 @@
 
 #include "app/compileprogress.h"
 #include "app/mandelform.h"
+#include "app/selectform.h"
 
 void RegisterAppModules()
 {
@@ -9,4 +10,6 @@ void RegisterAppModules()
     InstallCompileProgress();
     // The escape-time window.
     RegisterMandelForm();
+    // The formula selection dialog of the escape-time window.
+    RegisterSelectionDialog();
 }
