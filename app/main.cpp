@@ -1,6 +1,7 @@
 // mv: the studio's entry routine. A second start hands its file to the running instance and
 // ends; the first start brings up the engine and the main window and runs the event loop.
 #include "app/hintwindow.h"
+#include "app/mainservices.h"
 #include "app/mandelform.h"
 #include "app/mvmainform.h"
 #include "app/prompts.h"
@@ -61,6 +62,7 @@ int main(int argc, char **argv)
     StartEngineModules(QCoreApplication::applicationDirPath());
     // The window kinds, explicitly and in one place.
     RegisterMandelForm();
+    RegisterImageServices();
 
     int result = 0;
     {

@@ -1,6 +1,7 @@
 #include "app/mandelform.h"
 
 #include "app/fractalformclasses.h"
+#include "app/mainservices.h"
 #include "app/mainsettings.h"
 #include "app/paintpanel.h"
 #include "app/profilefolder.h"
@@ -103,6 +104,24 @@ IEscapeFormHost &EscapeFormHost()
     if (auto *host = dynamic_cast<IEscapeFormHost *>(&FractalFormHost()))
         return *host;
     return StandInEscapeHost();
+}
+
+bool IEscapeFormHost::LoadPalette(TFPal &palette)
+{
+    TMainServices *services = InstalledMainServices();
+    return services && services->LoadPalette(palette);
+}
+
+void IEscapeFormHost::SavePalette(TFPal &palette)
+{
+    if (TMainServices *services = InstalledMainServices())
+        services->SavePalette(palette);
+}
+
+void IEscapeFormHost::ShowLandscapeLibraryDialog()
+{
+    if (TMainServices *services = InstalledMainServices())
+        services->ShowLandscapeLibraryDialog();
 }
 
 TEscapeFormDialogs &EscapeFormDialogs()
