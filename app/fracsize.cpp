@@ -222,8 +222,9 @@ TFracSize::TFracSize(QWidget *parent) : QDialog(parent)
     });
     connect(WidthCombo, &QComboBox::currentTextChanged, this, [this] { UpdateSizeText(); });
     connect(HeightCombo, &QComboBox::currentTextChanged, this, [this] { UpdateSizeText(); });
-    WidthCombo->lineEdit()->installEventFilter(this);
-    HeightCombo->lineEdit()->installEventFilter(this);
+    // The combo takes the focus events and hands them to its line edit directly.
+    WidthCombo->installEventFilter(this);
+    HeightCombo->installEventFilter(this);
     connect(OkButton, &QPushButton::clicked, this, [this] { RunGuarded([this] { Confirm(1); }); });
     connect(AllButton, &QPushButton::clicked, this, [this] { RunGuarded([this] { Confirm(10); }); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { done(2); });
@@ -335,10 +336,24 @@ void TFracSize::FormClose()
 
 bool TFracSize::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && (watched == WidthCombo || watched == HeightCombo)) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // Enter takes the field as leaving it would, then works as "&Ok".
+            RunGuarded([&] {
+                if (watched == WidthCombo)
+                    WidthExit();
+                else
+                    HeightExit();
+                Confirm(1);
+            });
+            return true;
+        }
+    }
     if (event->type() == QEvent::FocusOut) {
-        if (watched == WidthCombo->lineEdit())
+        if (watched == WidthCombo)
             WidthExit();
-        else if (watched == HeightCombo->lineEdit())
+        else if (watched == HeightCombo)
             HeightExit();
     }
     return QDialog::eventFilter(watched, event);

@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -35,14 +37,12 @@ QStringList NameFiltersOf(const QString &pairedFilter)
 
 namespace {
 
-constexpr int kCheckHeight = 16;
-constexpr int kEditHeight = 18;
 
-QCheckBox *Check(QWidget *parent, const QString &text, int left, int top, int width)
+// The panel's controls sit in rows in the order of the dialog's design; the rows take the
+// widths the platform's font needs.
+QCheckBox *Check(QWidget *parent, const QString &text, int, int, int)
 {
-    auto *c = new QCheckBox(text, parent);
-    c->setGeometry(left, top, width, kCheckHeight + 4);
-    return c;
+    return new QCheckBox(text, parent);
 }
 
 // Shared part of both dialogs: the chooser in its own (non-native) form, so the panel can
@@ -88,12 +88,10 @@ int ChosenFilterIndex(const QFileDialog &d)
 TMVSaveOptionsPanel::TMVSaveOptionsPanel(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("CheckPanel"));
-    setMinimumSize(404, 84);
     Title = new QLabel(QStringLiteral("Additional options:"), this);
     QFont underlined = Title->font();
     underlined.setUnderline(true);
     Title->setFont(underlined);
-    Title->setGeometry(0, 8, 120, kCheckHeight);
 
     CheckBox1 = Check(this, QStringLiteral("Put sign"), 0, 26, 80);
     CheckBox1->setToolTip(QStringLiteral("Your image will be signed.\nTo define the signature see the \"Preferences\" window."));
@@ -114,7 +112,6 @@ TMVSaveOptionsPanel::TMVSaveOptionsPanel(QWidget *parent) : QWidget(parent)
         "Also, you can set the default state for this option, please\n"
         "look to the \"Preferences\" window, \"Spots and images\" tab."));
     Combo1 = new QComboBox(this);
-    Combo1->setGeometry(300, 23, 80, kEditHeight + 4);
     Combo1->addItems({QStringLiteral("4 to 1"), QStringLiteral("5 to 1 normal"), QStringLiteral("5 to 1 high"),
                       QStringLiteral("9 to 1 normal"), QStringLiteral("9 to 1 high")});
     Combo1->setToolTip(QStringLiteral("Specifies an antialiasing level:\n<pixels from source> to <pixels into "
@@ -122,32 +119,42 @@ TMVSaveOptionsPanel::TMVSaveOptionsPanel(QWidget *parent) : QWidget(parent)
     PreviewButton = new QToolButton(this);
     PreviewButton->setAutoRaise(true);
     PreviewButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    PreviewButton->setGeometry(382, 23, 22, 21);
     PreviewButton->setToolTip(QStringLiteral("Antialiasing preview"));
 
     auto *bevel = new QFrame(this);
     bevel->setFrameShape(QFrame::HLine);
     bevel->setFrameShadow(QFrame::Sunken);
-    bevel->setGeometry(0, 50, 404, 2);
 
     TbCheck = Check(this, QStringLiteral("Thumbnail"), 0, 60, 84);
     TbCheck->setToolTip(QStringLiteral("Simultaneously with the image the thumbnail (miniature) will be saved"));
     RadioPrefix = new QRadioButton(QStringLiteral("prefix"), this);
-    RadioPrefix->setGeometry(86, 60, 54, kCheckHeight + 4);
     RadioPrefix->setToolTip(QStringLiteral(
         "Thumbnail will be saved with name like image name,\nbut the custom text will be added as prefix."));
     RadioSuffix = new QRadioButton(QStringLiteral("suffix"), this);
-    RadioSuffix->setGeometry(140, 60, 56, kCheckHeight + 4);
     RadioSuffix->setToolTip(QStringLiteral(
         "Thumbnail will be saved with name like image name,\nbut the custom text will be added as suffix."));
     TbEdit = new QLineEdit(this);
-    TbEdit->setGeometry(200, 58, 60, kEditHeight + 4);
     TbEdit->setToolTip(QStringLiteral("Prefix or suffix for the thumbnail file name"));
     TbSizeCombo = new QComboBox(this);
-    TbSizeCombo->setGeometry(270, 57, 134, kEditHeight + 4);
     TbSizeCombo->addItems({QStringLiteral("150x150 (150x112)"), QStringLiteral("200x200 (200x150)"),
                            QStringLiteral("300x300 (300x225)")});
     TbSizeCombo->setToolTip(QStringLiteral("Select the size of the thumbnail"));
+
+    auto *rows = new QVBoxLayout(this);
+    rows->setContentsMargins(0, 4, 0, 4);
+    rows->addWidget(Title);
+    auto *first = new QHBoxLayout;
+    for (QWidget *w : std::initializer_list<QWidget *>{CheckBox1, CheckBox2, CheckBox3, Combo1, PreviewButton})
+        first->addWidget(w);
+    first->addStretch();
+    rows->addLayout(first);
+    rows->addWidget(bevel);
+    auto *second = new QHBoxLayout;
+    for (QWidget *w : std::initializer_list<QWidget *>{TbCheck, RadioPrefix, RadioSuffix, TbEdit, TbSizeCombo})
+        second->addWidget(w);
+    second->addStretch();
+    rows->addLayout(second);
+    TbEdit->setFixedWidth(60);
 
     connect(CheckBox3, &QCheckBox::toggled, this, [this](bool on) { AntialiasingToggled(on); });
     connect(TbCheck, &QCheckBox::toggled, this, [this](bool on) { ThumbnailToggled(on); });
@@ -282,17 +289,21 @@ bool TMVSaveDialog::Execute()
 TMVSaveSpotPanel::TMVSaveSpotPanel(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("CheckPanel"));
-    setMinimumSize(404, 50);
     auto *title = new QLabel(QStringLiteral("Additional options:"), this);
     QFont underlined = title->font();
     underlined.setUnderline(true);
     title->setFont(underlined);
-    title->setGeometry(0, 8, 120, kCheckHeight);
     CheckBox1 = Check(this, QStringLiteral("Add spot to batch rendering list"), 0, 26, 172);
     CommentsEdit = new QLineEdit(this);
-    CommentsEdit->setGeometry(176, 24, 224, kEditHeight + 4);
     CommentsEdit->setMaxLength(200);
     CommentsEdit->setToolTip(QStringLiteral("Comments for your spot (200 characters maximum)"));
+    auto *rows = new QVBoxLayout(this);
+    rows->setContentsMargins(0, 4, 0, 4);
+    rows->addWidget(title);
+    auto *row = new QHBoxLayout;
+    row->addWidget(CheckBox1);
+    row->addWidget(CommentsEdit, 1);
+    rows->addLayout(row);
 }
 
 void TMVSaveSpotPanel::ShowOptions()

@@ -62,7 +62,7 @@ TSpotInfoForm::TSpotInfoForm(TCustomFractal *document, QWidget *parent) : QDialo
                             "bottom-left corner", "bottom-center corner", "bottom-right corner"};
     for (int i = 0; i < 6; ++i) {
         Corners[i] = new QRadioButton(QString::fromLatin1(names[i]), corners);
-        cl->addWidget(Corners[i], i / 3, i % 3);
+        cl->addWidget(Corners[i], i % 3, i / 3);
     }
     form->addWidget(corners, 2, 0, 1, 3);
     form->addWidget(new QLabel(QStringLiteral("Background:"), this), 3, 0);
@@ -101,7 +101,6 @@ TSpotInfoForm::TSpotInfoForm(TCustomFractal *document, QWidget *parent) : QDialo
     auto *all = new QHBoxLayout(this);
     auto *left = new QWidget(this);
     left->setLayout(form);
-    left->setFixedWidth(357);
     all->addWidget(left);
     all->addWidget(PreviewArea, 1);
 
@@ -171,8 +170,10 @@ void TSpotInfoForm::SetPanelColour(QPushButton *panel, int32_t value)
 
 void TSpotInfoForm::ApplyFontToEdit()
 {
-    QFont font(Sign.FontName);
-    font.setPointSize(qBound(1, Sign.FontSize, 200));
+    // A record without a font (a fresh document) shows the default sign font.
+    const TSignOptions defaults = DefaultSignRecord();
+    QFont font(Sign.FontName.isEmpty() ? defaults.FontName : Sign.FontName);
+    font.setPointSize(Sign.FontSize >= 1 ? qMin(Sign.FontSize, 200) : defaults.FontSize);
     font.setBold(Sign.Bold);
     font.setUnderline(Sign.Underline);
     font.setItalic(Sign.Italic);

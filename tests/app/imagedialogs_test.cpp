@@ -9,6 +9,9 @@
 #include "tests/app/fractalformfakes.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -184,12 +187,28 @@ TEST_F(FracSizeDialog, KeepsAspectWhenAFieldIsLeft)
     d.FormShow();
     EXPECT_EQ(d.SizeText->text(), QStringLiteral("900.00 Kb"));
     d.WidthCombo->setEditText(QStringLiteral("1000"));
-    d.WidthExit();
+    // Leaving the field as the user does.
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(d.WidthCombo, &out);
     EXPECT_EQ(d.HeightCombo->currentText(), QStringLiteral("750"));
     d.WidthCombo->setEditText(QStringLiteral("99999"));
     d.WidthExit();
     EXPECT_EQ(d.WidthCombo->currentText(), QStringLiteral("12000"));
     EXPECT_EQ(d.HeightCombo->currentText(), QStringLiteral("9000"));
+}
+
+TEST_F(FracSizeDialog, EnterTakesTheFieldAndWorksAsOk)
+{
+    TFracSize d;
+    d.NewWidth = 640;
+    d.NewHeight = 480;
+    d.FormShow();
+    d.HeightCombo->setEditText(QStringLiteral("300"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(d.HeightCombo, &enter);
+    EXPECT_EQ(d.result(), 1);
+    EXPECT_EQ(d.NewWidth, 400);
+    EXPECT_EQ(d.NewHeight, 300);
 }
 
 TEST_F(FracSizeDialog, ZeroOrTextIsRefusedAndTheDialogStays)

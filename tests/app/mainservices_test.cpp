@@ -5,9 +5,11 @@
 #include "app/mainservices.h"
 #include "app/mainsettings.h"
 #include "app/mvsavedialog.h"
+#include "app/paintpanel.h"
 #include "app/profilefolder.h"
 #include "engine/fpal.h"
 #include "engine/globals.h"
+#include "engine/messages.h"
 #include "engine/prompts.h"
 #include "platform/inifile.h"
 #include "tests/app/fractalformfakes.h"
@@ -15,6 +17,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QDir>
 #include <QFile>
@@ -415,6 +418,43 @@ TEST_F(Services, LandscapeProjectWithoutTheLibraryShowsWhereToGetIt)
     });
     services.OpenLandscapeProject(folder() + QStringLiteral("p.tvx"));
     EXPECT_EQ(shown, QStringLiteral("Terravel library"));
+}
+
+TEST_F(Services, SignPreviewIsDrawnOverTheImageUntilItChanges)
+{
+    InitWindowMessages();
+    FractalFormOptions().TempFolder = folder();
+    auto *form = TCustomFractalForm::CreateSized<TTestForm>(200, 100);
+    form->Doc()->colour = TBGR{255, 255, 255};
+    form->Doc()->Calculate();
+    services.ActiveForm = [form] { return form; };
+    TSignOptions sign;
+    sign.Text = QStringLiteral("MMMMMMMM");
+    sign.FontSize = 20;
+    sign.FontColor = 0;
+    sign.Position = 0;
+    sign.ImageWidth = 0;
+    const auto darkPixels = [form] {
+        const QImage shot = form->PaintBox1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int dark = 0;
+        for (int y = 0; y < 50; ++y)
+            for (int x = 0; x < 150; ++x)
+                dark += qGray(shot.pixel(x, y)) < 128;
+        return dark;
+    };
+    services.PreviewSign(sign);
+    EXPECT_GT(darkPixels(), 0);
+    EXPECT_GT(form->Doc()->recolors, 0);
+    // Never drawn into the image itself.
+    EXPECT_EQ(form->Doc()->GetPixelColor(5, 95), (TBGR{255, 255, 255}));
+    // The image changes: the preview is gone.
+    form->Doc()->colour = TBGR{250, 250, 250};
+    form->Doc()->Calculate();
+    EXPECT_EQ(darkPixels(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(darkPixels(), 0);
+    delete form;
+    FractalFormOptions() = TFractalFormOptions{};
 }
 
 TEST(UntitledNames, LowestFreeNumber)
