@@ -1,5 +1,7 @@
 #include "app/fractalformhost.h"
 
+#include "app/windowkinds.h"
+
 #include "app/customfractalform.h"
 #include "app/mainservices.h"
 #include "engine/customfractal.h"
@@ -104,6 +106,24 @@ void IFractalFormHost::EditProjectInfo(TCustomFractal *document)
 
 void IFractalFormHost::ShowFilters(TCustomFractal *) {}
 
+bool IFractalFormHost::LoadPalette(TFPal &palette)
+{
+    TMainServices *services = InstalledMainServices();
+    return services && services->LoadPalette(palette);
+}
+
+void IFractalFormHost::SavePalette(TFPal &palette)
+{
+    if (TMainServices *services = InstalledMainServices())
+        services->SavePalette(palette);
+}
+
+void IFractalFormHost::ShowLandscapeLibraryDialog()
+{
+    if (TMainServices *services = InstalledMainServices())
+        services->ShowLandscapeLibraryDialog();
+}
+
 void IFractalFormHost::ExportGraymap(TCustomFractal *document)
 {
     if (TMainServices *services = InstalledMainServices())
@@ -154,14 +174,14 @@ QString RecoveryFolder()
     return folder;
 }
 
-const QStringList &RecoveryFileNames()
+QStringList RecoveryFileNames()
 {
-    static const QStringList names = {
-        QStringLiteral("recovery.frs"),     QStringLiteral("recovery.sav"),
-        QStringLiteral("recovery.fro"),     QStringLiteral("recovery_orbit.sav"),
-        QStringLiteral("recovery_ifs.fri"), QStringLiteral("recovery_ifs.sav"),
-        QStringLiteral("recovery_4d.fr4"),  QStringLiteral("recovery_4d.sav"),
-    };
+    QStringList names;
+    for (const TWindowKind *k : WindowKinds()) {
+        if (k->RecoveryStem.isEmpty())
+            continue;
+        names << k->RecoverySpotName() << k->RecoveryStreamName() << k->OldRecoveryNames;
+    }
     return names;
 }
 

@@ -5,7 +5,7 @@
 #include "app/histogramsform.h"
 #include "app/mainsettings.h"
 #include "app/mandelform.h"
-#include "app/mvcommands.h"
+#include "app/services.h"
 #include "app/mvmainform.h"
 #include "app/mvsavedialog.h"
 #include "app/paintpanel.h"
@@ -137,6 +137,28 @@ using OGLLoadProjectProc = void (*)(quintptr appWindow, const char *fileName, in
                                     uint8_t progressive);
 
 TMainServices *g_installed = nullptr;
+
+// The services as the main window's commands find them.
+class TImageSizeService : public IImageSizeDialog
+{
+public:
+    int Run(QWidget *parent, int &width, int &height) override { return RunImageSizeDialog(parent, width, height); }
+};
+class TWallpaperService : public IWallpaperService
+{
+public:
+    void SetWallpaper(TCustomFractal *document, int mode) override { MainServices().SetWallpaper(document, mode); }
+};
+class TLandscapeService : public ILandscapeService
+{
+public:
+    void OpenLandscapeProject(const QString &path) override { MainServices().OpenLandscapeProject(path); }
+};
+class THistogramsService : public IHistogramsDialog
+{
+public:
+    void ShowHistograms(TCustomFractal *document) override { ::ShowHistograms(document); }
+};
 
 } // namespace
 
@@ -429,8 +451,16 @@ bool TMainServices::SaveSpotAs(TCustomFractal *document, const QString &filter, 
     if (!FolderOf(name).isEmpty())
         dlg.InitialDir = FolderOf(name);
     dlg.Options()->Comments = document->Comment;
-    dlg.Options()->Check1Enabled = static_cast<bool>(AddSpotToBatch);
-    if (!AddSpotToBatch)
+    // The batch list: the one lent, else the batch window's when that module is built in.
+    std::function<void(const QString &)> batch = AddSpotToBatch;
+    if (!batch)
+        if (IBatchWindow *window = Service<IBatchWindow>())
+            batch = [window](const QString &spot) {
+                window->AddSpotJob(spot);
+                window->SetBatchVisible(true);
+            };
+    dlg.Options()->Check1Enabled = static_cast<bool>(batch);
+    if (!batch)
         dlg.Options()->Checked1 = false;
     if (!dlg.Execute())
         return false;
@@ -446,8 +476,8 @@ bool TMainServices::SaveSpotAs(TCustomFractal *document, const QString &filter, 
         AddRecentFile(document->FileName);
     else
         MRUAdd(MainSettings().MRUFiles, document->FileName);
-    if (dlg.Options()->Checked1 && AddSpotToBatch)
-        AddSpotToBatch(document->FileName);
+    if (dlg.Options()->Checked1 && batch)
+        batch(document->FileName);
     return true;
 }
 
@@ -710,17 +740,17 @@ void RegisterImageServices()
             else
                 MRUAdd(MainSettings().MRUFiles, path);
         };
-    RegisterImageSizeDialog(RunImageSizeDialog);
-    RegisterWallpaperService([](TCustomFractal *document, int mode) { MainServices().SetWallpaper(document, mode); });
-    RegisterLandscapeProjectOpener([](const QString &path) { MainServices().OpenLandscapeProject(path); });
-    EscapeFormDialogs().Histograms = ShowHistograms;
+    RegisterService<IImageSizeDialog>(std::make_shared<TImageSizeService>());
+    RegisterService<IWallpaperService>(std::make_shared<TWallpaperService>());
+    RegisterService<ILandscapeService>(std::make_shared<TLandscapeService>());
+    RegisterService<IHistogramsDialog>(std::make_shared<THistogramsService>());
 }
 
 void UnregisterImageServices()
 {
     g_installed = nullptr;
-    RegisterImageSizeDialog(nullptr);
-    RegisterWallpaperService(nullptr);
-    RegisterLandscapeProjectOpener(nullptr);
-    EscapeFormDialogs().Histograms = nullptr;
+    RegisterService<IImageSizeDialog>(nullptr);
+    RegisterService<IWallpaperService>(nullptr);
+    RegisterService<ILandscapeService>(nullptr);
+    RegisterService<IHistogramsDialog>(nullptr);
 }

@@ -7,6 +7,7 @@
 #include "app/mvsavedialog.h"
 #include "app/paintpanel.h"
 #include "app/profilefolder.h"
+#include "app/services.h"
 #include "engine/fpal.h"
 #include "engine/globals.h"
 #include "engine/messages.h"
@@ -470,10 +471,15 @@ TEST_F(Services, HostPassesToTheInstalledServices)
     EXPECT_EQ(InstalledMainServices(), nullptr);
     RegisterImageServices();
     ASSERT_EQ(InstalledMainServices(), &MainServices());
+    EXPECT_NE(Service<IImageSizeDialog>(), nullptr);
+    EXPECT_NE(Service<IWallpaperService>(), nullptr);
+    EXPECT_NE(Service<ILandscapeService>(), nullptr);
+    EXPECT_NE(Service<IHistogramsDialog>(), nullptr);
     FractalFormHost().CopyImageToClipboard(doc.get());
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(12, 12));
     UnregisterImageServices();
     EXPECT_EQ(InstalledMainServices(), nullptr);
+    EXPECT_EQ(Service<IHistogramsDialog>(), nullptr);
 }
 
 } // namespace

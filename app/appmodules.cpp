@@ -1,0 +1,15 @@
+#include "app/appmodules.h"
+
+#include "app/compileprogress.h"
+#include "app/mainservices.h"
+#include "app/mandelform.h"
+
+void RegisterAppModules()
+{
+    // The progress window of user-formula compiles.
+    InstallCompileProgress();
+    // The escape-time window.
+    RegisterMandelForm();
+    // The image dialogs and the main window's services to fractal windows.
+    RegisterImageServices();
+}
