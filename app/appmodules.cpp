@@ -1,6 +1,7 @@
 #include "app/appmodules.h"
 
 #include "app/compileprogress.h"
+#include "app/mainservices.h"
 #include "app/mandelform.h"
 #include "app/selectform.h"
 
@@ -12,4 +13,6 @@ void RegisterAppModules()
     RegisterMandelForm();
     // The formula selection dialog of the escape-time window.
     RegisterSelectionDialog();
+    // The image dialogs and the main window's services to fractal windows.
+    RegisterImageServices();
 }

@@ -3,6 +3,7 @@
 #include "app/windowkinds.h"
 
 #include "app/customfractalform.h"
+#include "app/mainservices.h"
 #include "engine/customfractal.h"
 #include "engine/globals.h"
 #include "engine/hourglass.h"
@@ -59,6 +60,8 @@ void IFractalFormHost::WindowListRename(TCustomFractalForm *) {}
 bool IFractalFormHost::SaveSpotAs(TCustomFractal *document, const QString &filter,
                                   const QString &defaultExt)
 {
+    if (TMainServices *services = InstalledMainServices())
+        return services->SaveSpotAs(document, filter, defaultExt);
     if (!document)
         return false;
     FileRequest request;
@@ -82,11 +85,50 @@ bool IFractalFormHost::SaveSpotAs(TCustomFractal *document, const QString &filte
     return true;
 }
 
-void IFractalFormHost::SaveImage(TCustomFractal *) {}
-void IFractalFormHost::CopyImageToClipboard(TCustomFractal *) {}
-void IFractalFormHost::EditProjectInfo(TCustomFractal *) {}
+// The services with a document pass to the main window's services once they are installed.
+void IFractalFormHost::SaveImage(TCustomFractal *document)
+{
+    if (TMainServices *services = InstalledMainServices())
+        services->SaveImage(document);
+}
+
+void IFractalFormHost::CopyImageToClipboard(TCustomFractal *document)
+{
+    if (TMainServices *services = InstalledMainServices())
+        services->CopyImageToClipboard(document);
+}
+
+void IFractalFormHost::EditProjectInfo(TCustomFractal *document)
+{
+    if (TMainServices *services = InstalledMainServices())
+        services->EditProjectInfo(document);
+}
+
 void IFractalFormHost::ShowFilters(TCustomFractal *) {}
-void IFractalFormHost::ExportGraymap(TCustomFractal *) {}
+
+bool IFractalFormHost::LoadPalette(TFPal &palette)
+{
+    TMainServices *services = InstalledMainServices();
+    return services && services->LoadPalette(palette);
+}
+
+void IFractalFormHost::SavePalette(TFPal &palette)
+{
+    if (TMainServices *services = InstalledMainServices())
+        services->SavePalette(palette);
+}
+
+void IFractalFormHost::ShowLandscapeLibraryDialog()
+{
+    if (TMainServices *services = InstalledMainServices())
+        services->ShowLandscapeLibraryDialog();
+}
+
+void IFractalFormHost::ExportGraymap(TCustomFractal *document)
+{
+    if (TMainServices *services = InstalledMainServices())
+        services->ExportGraymap(document);
+}
 
 namespace {
 IFractalFormHost g_standIn;

@@ -761,7 +761,9 @@ void T_MandelForm::RenderCommand(qintptr command, qintptr param)
         PerformChanged();
         break;
     case kRenderHistogram:
-        if (IEscapeTimeDialogs *dialogs = Service<IEscapeTimeDialogs>())
+        if (IHistogramsDialog *histograms = Service<IHistogramsDialog>())
+            histograms->ShowHistograms(d);
+        else if (IEscapeTimeDialogs *dialogs = Service<IEscapeTimeDialogs>())
             dialogs->Histograms(d);
         break;
     case kRenderAntialias:
