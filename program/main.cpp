@@ -12,6 +12,7 @@
 #include "engine/prompts.h"
 #include "engine/singleinstance.h"
 #include "engine/startup.h"
+#include "kinds/kindsmodules.h"
 
 #include <QApplication>
 #include <QDir>
@@ -72,6 +73,7 @@ int main(int argc, char **argv)
     StartEngineModules(QCoreApplication::applicationDirPath());
     // Every folder's modules, explicitly and in one place.
     RegisterAppModules();
+    RegisterKindsModules();
 
     int result = 0;
     {
