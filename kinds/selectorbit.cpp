@@ -474,6 +474,10 @@ void TSelectOrbit::FormulaListClick(int row)
     const int id = FormulaList->item(row)->data(Qt::UserRole).toInt();
     if (id == preview_->GetNumber())
         return;
+    if (FormulaList->currentRow() != row) {
+        const QSignalBlocker block(FormulaList);
+        FormulaList->setCurrentRow(row);
+    }
     const TOrbitFormula &f = OrbitFormulaTable[static_cast<size_t>(row)];
     preview_->SetOrbitFormula(f);
     if (CheckBox5->isChecked())
@@ -497,6 +501,8 @@ void TSelectOrbit::ShowCoordinates()
     Edit28->setText(CoordText(preview_->ViewX));
     Edit29->setText(CoordText(preview_->ViewY));
     Edit30->setText(CoordText(preview_->ViewW));
+    for (QLineEdit *e : {Edit28, Edit29, Edit30})
+        e->setCursorPosition(0);
 }
 
 QLineEdit *TSelectOrbit::EditOfCode(int code) const

@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -238,6 +239,31 @@ TEST_F(OrbitWindow, ValueEditsAreClampedAndSpinsStepWithoutClamp)
     EXPECT_NE(preview->GetMaxIter(), 3);
     dialog->SpinEdit1Change(40);
     EXPECT_EQ(preview->GetMaxIter(), 40);
+    preview->Stop();
+}
+
+TEST_F(OrbitWindow, ValueEditsTakeOnlyNumberKeysAndEnterAndEscCloseTheDialog)
+{
+    ShowDialogFor();
+    auto type = [&](QWidget *w, int key, const QString &text, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QKeyEvent press(QEvent::KeyPress, key, mods, text);
+        QCoreApplication::sendEvent(w, &press);
+    };
+    dialog->Edit4->clear();
+    for (const char *k : {"-", "1", "a", ".", "5", "-", ".", "e", " ", "2"})
+        type(dialog->Edit4, 0, QString::fromLatin1(k));
+    EXPECT_EQ(dialog->Edit4->text(), "-1.52");
+    type(dialog->Edit4, Qt::Key_Backspace, QStringLiteral("\b"));
+    EXPECT_EQ(dialog->Edit4->text(), "-1.5");
+
+    // Esc cancels; Enter in an edit takes the edit's value and closes with OK.
+    dialog->setResult(-1);
+    type(dialog, Qt::Key_Escape, QString());
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    dialog->setResult(-1);
+    dialog->Edit4->setFocus();
+    type(dialog, Qt::Key_Return, QStringLiteral("\r"), Qt::ControlModifier);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
     preview->Stop();
 }
 
