@@ -32,6 +32,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QWindowStateChangeEvent>
 #include <cmath>
 
 namespace {
@@ -130,6 +131,8 @@ void TSelectOrbit::FreeInstance()
 TSelectOrbit::TSelectOrbit(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Select orbita"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     BuildControls();
     // The preview; without it the dialog cannot be shown.
     try {
@@ -813,6 +816,25 @@ void TSelectOrbit::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void TSelectOrbit::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const auto *change = static_cast<QWindowStateChangeEvent *>(event);
+    const bool minimized = isMinimized();
+    if (minimized == bool(change->oldState() & Qt::WindowMinimized))
+        return;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w == this || !w->isVisible() || qobject_cast<QDialog *>(w))
+            continue;
+        if (minimized && !w->isMinimized())
+            w->setWindowState(w->windowState() | Qt::WindowMinimized);
+        else if (!minimized && w->isMinimized())
+            w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+    }
 }
 
 void TSelectOrbit::wheelEvent(QWheelEvent *event)

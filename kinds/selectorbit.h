@@ -121,6 +121,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    // Minimizing the dialog minimizes the whole application; restoring it restores them.
+    void changeEvent(QEvent *event) override;
 
 private:
     void BuildControls();

@@ -267,6 +267,18 @@ TEST_F(OrbitWindow, ValueEditsTakeOnlyNumberKeysAndEnterAndEscCloseTheDialog)
     preview->Stop();
 }
 
+TEST_F(OrbitWindow, MinimizingTheDialogMinimizesTheApplicationAndRestoringRestoresIt)
+{
+    QWidget main;
+    main.show();
+    main.setWindowState(Qt::WindowMaximized);
+    dialog->setWindowState(Qt::WindowMinimized);
+    EXPECT_TRUE(main.isMinimized());
+    dialog->setWindowState(Qt::WindowNoState);
+    EXPECT_FALSE(main.isMinimized());
+    EXPECT_TRUE(main.isMaximized()); // back to the state it had
+}
+
 TEST_F(OrbitWindow, CoordinateEditsRefuseTextsThatAreNoViewAndKeepTheView)
 {
     ShowDialogFor();
