@@ -884,6 +884,10 @@ bool TSelectOrbit::eventFilter(QObject *watched, QEvent *event)
     if (auto *edit = qobject_cast<QLineEdit *>(watched)) {
         const bool coordinate = edit == Edit28 || edit == Edit29 || edit == Edit30;
         if (event->type() == QEvent::FocusOut) {
+            // Leaving the edit inside the dialog, not another window or a popup taking the focus.
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+                return false;
             RunGuarded([&] {
                 if (coordinate)
                     CoordinateEditExit(edit);
