@@ -1,7 +1,8 @@
 // Every kinds test program starts with the document and window kinds registered, as mv does.
 #include "app/mandelform.h"
 #include "engine/mandelfractal.h"
-#include "kinds/ifsform.h"
+#include "engine/orbitfractal.h"
+#include "kinds/kindsmodules.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,9 @@ public:
     void SetUp() override
     {
         RegisterEscapeTimeDocuments();
+        RegisterOrbitDocuments();
         RegisterMandelForm();
-        RegisterIFSWindows();
+        RegisterKindsModules();
     }
 };
 [[maybe_unused]] ::testing::Environment *const kEnv = ::testing::AddGlobalTestEnvironment(new Registrations);
