@@ -122,6 +122,7 @@ void TCustomFractalForm::Initialize()
     SetModified(true);
     SetModified(false);
     FractalFormHost().WindowListAdd(this);
+    creating_ = false;
 }
 
 void TCustomFractalForm::ApplyInitialSize(int width, int height)
@@ -130,8 +131,16 @@ void TCustomFractalForm::ApplyInitialSize(int width, int height)
     InitialHeight = height;
     if (!Fractal)
         return;
-    Fractal->SetSize(width, height);
-    ResizeImage(Fractal->Width, Fractal->Height);
+    // Still part of the creation: the view taking the new size is no change of the user's.
+    creating_ = true;
+    try {
+        Fractal->SetSize(width, height);
+        ResizeImage(Fractal->Width, Fractal->Height);
+    } catch (...) {
+        creating_ = false;
+        throw;
+    }
+    creating_ = false;
 }
 
 void TCustomFractalForm::FormCreate()
@@ -282,7 +291,7 @@ void TCustomFractalForm::Redo()
 
 void TCustomFractalForm::WriteRecovery(const QString &stem, const QString &extension)
 {
-    if (!FractalFormOptions().AutoRecovery || !Fractal)
+    if (!FractalFormOptions().AutoRecovery || !Fractal || creating_)
         return;
     const QString folder = RecoveryFolder();
     if (folder.isEmpty())

@@ -205,6 +205,9 @@ private:
     TWindowHandle handle_ = 0;
     QString currentIconName_;
     bool initialized_ = false;
+    // True while the window is being made (document, initial size): its document holds
+    // nothing the user loaded or changed yet, so no recovery file is written for it.
+    bool creating_ = true;
     bool closed_ = false;
     bool wasActive_ = false;
     QMetaObject::Connection subWindowState_;

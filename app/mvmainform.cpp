@@ -416,13 +416,14 @@ void TMVMainForm::FormShow()
     if (shown_)
         return;
     shown_ = true;
-    // 1. The command-line file.
+    // 1. The recovery offer, before any window exists that could write a recovery file over
+    // the work an abnormal end left behind.
+    OfferRecovery();
+    // 2. The command-line file.
     if (!CommandLineArgs.isEmpty() && TMVFileOpener::IsOpenable(CommandLineArgs.first())) {
         const QString path = CommandLineArgs.first();
         RunGuarded([&] { OpenFile(path); });
     }
-    // 2. The recovery offer.
-    OfferRecovery();
     // 3. The start spot, only when nothing was opened.
     const QString start = MainSettings().StartSpot;
     if (!start.isEmpty() && QFileInfo(start).isFile() && FractalWindows().isEmpty())

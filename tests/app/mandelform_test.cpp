@@ -27,6 +27,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QWheelEvent>
+#include <QDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -584,6 +585,39 @@ TEST_F(MandelForm, CommandTableAndMessagesWithoutTheirModules)
     if (!QFileInfo::exists(LandscapeLibraryPath())) {
         SendUmMessage(form->Handle(), UM_LANDSCAPE);
         EXPECT_EQ(host.landscapeDialogs, 1);
+    }
+}
+
+TEST_F(MandelForm, WindowMadeAtAnotherSizeWritesNoRecoveryFile)
+{
+    // The window's own size change while it is made is no work of the user's: neither a
+    // crashed session's recovery file nor a missing one is touched.
+    const QString path = dir.path() + "/tmp/recovery.sav";
+    QDir().mkpath(dir.path() + "/tmp");
+    for (bool crashed : {true, false}) {
+        QFile::remove(path);
+        if (crashed) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("crashed work");
+        }
+        QPointer<TestMandelForm> other = TCustomFractalForm::CreateSized<TestMandelForm>(20, 20);
+        WaitForRender(other->Document());
+        EXPECT_EQ(other->Document()->Width, 20);
+        if (crashed) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), QByteArray("crashed work"));
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(path));
+        }
+        // A size the user chooses is a change: it is recovered.
+        SendUmMessage(other->Handle(), UM_SET_IMAGE_SIZE, 24, 20);
+        WaitForRender(other->Document());
+        EXPECT_TRUE(QFileInfo::exists(path));
+        EXPECT_NE(QFileInfo(path).size(), qint64(12));
+        other->Modified = false;
+        delete other.data();
     }
 }
 

@@ -204,6 +204,53 @@ TEST_F(MainForm, RecoveryOfferNoOpensTheStartSpot)
     EXPECT_EQ(f->FractalWindows().size(), 1);
 }
 
+// Records how many fractal windows were open at each question.
+class CountingPrompts : public ScriptedPrompts
+{
+public:
+    explicit CountingPrompts(TMVMainForm *&main) : main_(main) {}
+    PromptAnswer message(const QString &caption, const QString &text, PromptIcon icon,
+                         PromptButtons buttons) override
+    {
+        windowsAtQuestion.push_back(main_ ? main_->FractalWindows().size() : -1);
+        return ScriptedPrompts::message(caption, text, icon, buttons);
+    }
+    std::vector<qsizetype> windowsAtQuestion;
+
+private:
+    TMVMainForm *&main_;
+};
+
+TEST_F(MainForm, RecoveryOfferComesBeforeTheCommandLineFile)
+{
+    TMVMainForm *f = nullptr;
+    CountingPrompts counting(f);
+    f = NewMainForm();
+    WriteFile(Recovery("recovery.sav"), Stream("crashed"));
+    f->CommandLineArgs = {Spot("picture.frs")};
+    counting.answer(PromptAnswer::No);
+    f->FormShow();
+    ASSERT_EQ(counting.windowsAtQuestion.size(), 1u);
+    EXPECT_EQ(counting.windowsAtQuestion[0], 0); // no window could have written over it yet
+    EXPECT_EQ(f->FractalWindows().size(), 1);
+    QFile rf(Recovery("recovery.sav"));
+    ASSERT_TRUE(rf.open(QIODevice::ReadOnly));
+    EXPECT_EQ(rf.readAll(), Stream("crashed"));
+}
+
+TEST_F(MainForm, DamagedRecoveryStreamLeavesNoWindow)
+{
+    TMVMainForm *f = NewMainForm();
+    WriteFile(Recovery("recovery.sav"), QByteArray("\x05\x00", 2));
+    prompts.answer(PromptAnswer::Yes);
+    f->FormShow();
+    FlushDeletes();
+    EXPECT_TRUE(f->FractalWindows().isEmpty());
+    EXPECT_TRUE(f->MdiArea()->subWindowList().isEmpty());
+    ASSERT_EQ(prompts.calls().size(), 2u); // the question, then the error
+    EXPECT_EQ(prompts.calls()[1].icon, PromptIcon::Error);
+}
+
 TEST_F(MainForm, CommandLineFileOpensAndTheStartSpotDoesNot)
 {
     TMVMainForm *f = NewMainForm();
