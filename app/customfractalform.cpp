@@ -106,7 +106,10 @@ TCustomFractalForm::~TCustomFractalForm()
     Fractal.reset();
     if (initialized_)
         FractalFormHost().WindowListRemove(this);
-    ClearUndo();
+    // The history goes with the window; the commands now belong to whichever window is
+    // active, so they are not touched here.
+    UndoList.clear();
+    UndoIndex = -1;
     UnregisterWindow(handle_);
 }
 
@@ -772,7 +775,10 @@ void TCustomFractalForm::closeEvent(QCloseEvent *e)
     QWidget *frame = SubWindowOf(this) ? static_cast<QWidget *>(SubWindowOf(this)) : this;
     FractalFormOptions().WinWidth = frame->frameGeometry().width();
     FractalFormOptions().WinHeight = frame->frameGeometry().height();
-    FractalFormHost().DisableDocumentCommands();
+    // Only the active window's commands are its own to switch off; closing an inactive window
+    // leaves the active one as it is.
+    if (FractalFormHost().IsActiveChild(this))
+        FractalFormHost().DisableDocumentCommands();
     // Closed normally: the work was saved or given up, so a recovery file holding this
     // window's state has nothing left to recover.
     RemoveOwnRecovery();

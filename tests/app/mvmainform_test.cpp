@@ -372,6 +372,39 @@ TEST_F(MainForm, FractalWindowsDriveTheCommandsStatusAndWindowList)
     EXPECT_EQ(f->WindowList()->count(), 0);
 }
 
+TEST_F(MainForm, ClosingOtherWindowsLeavesTheActiveWindowsCommands)
+{
+    TMVMainForm *f = NewMainForm();
+    f->show();
+    // "Close all inactive": the window that stays keeps its commands and its history.
+    TCustomFractalForm *a = f->OpenFile(Spot("a.frs"));
+    f->OpenFile(Spot("b.frs"));
+    TCustomFractalForm *c = f->OpenFile(Spot("c.frs"));
+    ASSERT_TRUE(a && c);
+    c->PushUndo();
+    ASSERT_EQ(f->ActiveFractalForm(), c);
+    for (TCustomFractalForm *w : f->FractalWindows())
+        w->Modified = false;
+    prompts.answer(PromptAnswer::Yes);
+    f->Command("mnCloseWnd")->trigger();
+    FlushDeletes();
+    ASSERT_EQ(f->FractalWindows().size(), 1);
+    EXPECT_TRUE(f->Command("tbStop")->isEnabled());
+    EXPECT_TRUE(f->Command("tbUndo")->isEnabled());
+
+    // Closing a window with history: the window that becomes active keeps its own Undo.
+    TCustomFractalForm *d = f->OpenFile(Spot("d.frs"));
+    ASSERT_NE(d, nullptr);
+    d->PushUndo();
+    d->Modified = false;
+    ASSERT_TRUE(qobject_cast<QMdiSubWindow *>(d->parentWidget())->close());
+    FlushDeletes();
+    ASSERT_EQ(f->ActiveFractalForm(), c);
+    EXPECT_TRUE(f->Command("tbStop")->isEnabled());
+    EXPECT_TRUE(f->Command("tbUndo")->isEnabled());
+    EXPECT_FALSE(f->Command("tbRedo")->isEnabled());
+}
+
 TEST_F(MainForm, ExitQuestionsByTheirConditions)
 {
     // ConfirmExit on, no window: no question. A rendering batch asks even with ConfirmExit off.
