@@ -365,13 +365,37 @@ void TCustomFractalForm::ResizeImage(int width, int height)
     }
     Fractal->SetSize(width, height);
     PaintBox1->setFixedSize(Fractal->Width, Fractal->Height);
-    // Fit the window around the image while it is neither maximized nor minimized.
-    QWidget *frame = SubWindowOf(this) ? static_cast<QWidget *>(SubWindowOf(this)) : this;
-    if (!frame->isMaximized() && !frame->isMinimized()) {
-        resize(Fractal->Width, Fractal->Height);
-        if (frame != this)
-            frame->adjustSize();
+    FitWindow();
+}
+
+QSize TCustomFractalForm::NeededClientSize() const
+{
+    return PaintBox1->size();
+}
+
+void TCustomFractalForm::FitWindow()
+{
+    QMdiSubWindow *sub = SubWindowOf(this);
+    QWidget *frame = sub ? static_cast<QWidget *>(sub) : this;
+    if (frame->isMaximized() || frame->isMinimized())
+        return;
+    updateGeometry();
+    const QSize needed = NeededClientSize().expandedTo(minimumSize());
+    if (!sub) {
+        resize(needed);
+        return;
     }
+    // The sub-window's caption and borders around the client area.
+    const QMargins m = sub->contentsMargins();
+    const QSize frameExtra(m.left() + m.right(), m.top() + m.bottom());
+    const QSize available = FractalFormHost().AvailableClientSize();
+    if (available.isValid() && (available.width() < needed.width() + 32 ||
+                                frameExtra.height() + needed.height() + 32 > available.height())) {
+        sub->showMaximized();
+        return;
+    }
+    sub->resize(needed + frameExtra);
+    resize(needed);
 }
 
 // ---- render status -----------------------------------------------------------------------

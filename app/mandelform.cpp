@@ -548,27 +548,11 @@ void T_MandelForm::JuliaSwitch()
 
 // ---- window operations -----------------------------------------------------------------------
 
-void T_MandelForm::FitWindow()
+QSize T_MandelForm::NeededClientSize() const
 {
-    if (!Fractal)
-        return;
-    QWidget *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
-    if (!frame)
-        frame = this;
-    if (frame->isMaximized() || frame->isMinimized())
-        return;
-    const int extra = JuliaPanelVisible() ? JuliaPanel->height() : 0;
-    const QSize needed(Fractal->Width, Fractal->Height + extra);
-    const QSize available = FractalFormHost().AvailableClientSize();
-    if (available.isValid() &&
-        (available.width() < needed.width() + 32 ||
-         (frame != this ? frame->height() - height() : 0) + needed.height() + 32 > available.height())) {
-        frame->showMaximized();
-        return;
-    }
-    resize(needed);
-    if (frame != this)
-        frame->adjustSize();
+    // The Julia panel sits below the image: the window grows by its height.
+    const QSize image = TCustomFractalForm::NeededClientSize();
+    return JuliaPanelVisible() ? QSize(image.width(), image.height() + JuliaPanel->height()) : image;
 }
 
 void T_MandelForm::ResizeImage(int width, int height)
@@ -576,7 +560,6 @@ void T_MandelForm::ResizeImage(int width, int height)
     if (!Fractal)
         return;
     TCustomFractalForm::ResizeImage(width, height);
-    FitWindow();
     // A new size is shown from its top-left corner.
     ScrollBox1->horizontalScrollBar()->setValue(0);
     ScrollBox1->verticalScrollBar()->setValue(0);

@@ -444,7 +444,7 @@ QMdiSubWindow *TMVMainForm::AddChild(TCustomFractalForm *form)
         sub->showMaximized();
     else {
         sub->show();
-        sub->adjustSize();
+        form->FitWindow();
     }
     mdiArea_->setActiveSubWindow(sub);
     windowList_->WindowChanged(form, 1);

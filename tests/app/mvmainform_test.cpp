@@ -4,6 +4,7 @@
 #include "app/kowindowlist2.h"
 #include "app/mainsettings.h"
 #include "app/mvmainform.h"
+#include "app/paintpanel.h"
 #include "app/services.h"
 #include "app/profilefolder.h"
 #include "engine/fractalsettings.h"
@@ -25,6 +26,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -370,6 +373,50 @@ TEST_F(MainForm, FractalWindowsDriveTheCommandsStatusAndWindowList)
     EXPECT_FALSE(f->Command("tbUndo")->isEnabled());
     EXPECT_TRUE(f->StatusPanel(2)->text().isEmpty());
     EXPECT_EQ(f->WindowList()->count(), 0);
+}
+
+TEST_F(MainForm, WindowsAreFittedToTheirImageWithinTheMdiArea)
+{
+    WriteIni("[Window]\nLeft=0\nTop=0\nWidth=1200\nHeight=900\n");
+    TMVMainForm *f = NewMainForm();
+    f->show();
+    QCoreApplication::processEvents();
+    const QSize area = f->AvailableClientSize();
+    ASSERT_GT(area.width(), 700);
+    ASSERT_GT(area.height(), 560);
+    TCustomFractalForm *w = f->OpenFile(Spot("a.frs"));
+    ASSERT_NE(w, nullptr);
+    auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    struct Case
+    {
+        QSize image;
+        bool maximized;
+    };
+    for (const Case &c : {Case{{200, 200}, false}, Case{{640, 480}, false}, Case{{300, 300}, false},
+                          Case{{area.width() + 100, 400}, true}}) {
+        SendUmMessage(w->Handle(), UM_SET_IMAGE_SIZE, c.image.width(), c.image.height());
+        QCoreApplication::processEvents();
+        const QString what = QString("%1 x %2").arg(c.image.width()).arg(c.image.height());
+        EXPECT_EQ(sub->isMaximized(), c.maximized) << what.toStdString();
+        QScrollArea *box = w->ScrollBox1;
+        if (!c.maximized) {
+            // The client area is the image (a small one grown to the window's smallest size).
+            EXPECT_EQ(w->size(), c.image.expandedTo(w->minimumSize())) << what.toStdString();
+            EXPECT_EQ(sub->size(), w->size() + (sub->size() - sub->contentsRect().size())) << what.toStdString();
+            EXPECT_FALSE(box->horizontalScrollBar()->isVisible()) << what.toStdString();
+            EXPECT_FALSE(box->verticalScrollBar()->isVisible()) << what.toStdString();
+            // A small image stands in the middle.
+            EXPECT_LE((w->PaintBox1->geometry().center() - box->viewport()->rect().center()).manhattanLength(), 1)
+                << what.toStdString();
+        } else {
+            EXPECT_TRUE(box->horizontalScrollBar()->isVisible()); // wider than the area: it scrolls
+        }
+        if (sub->isMaximized()) {
+            sub->showNormal();
+            QCoreApplication::processEvents();
+        }
+    }
 }
 
 TEST_F(MainForm, ClosingOtherWindowsLeavesTheActiveWindowsCommands)
