@@ -439,6 +439,20 @@ QMdiSubWindow *TMVMainForm::AddChild(TCustomFractalForm *form)
 {
     QMdiSubWindow *sub = mdiArea_->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // The sub-window's own menu gives up the keys the program's commands use (its close
+    // keeps Ctrl+F4; Ctrl+W is "Save image...").
+    if (QMenu *menu = sub->systemMenu())
+        for (QAction *a : menu->actions()) {
+            QList<QKeySequence> keys = a->shortcuts();
+            const auto claimed = [this](const QKeySequence &k) {
+                for (const QAction *c : std::as_const(commands_))
+                    if (c->shortcuts().contains(k))
+                        return true;
+                return false;
+            };
+            keys.removeIf(claimed);
+            a->setShortcuts(keys);
+        }
     sub->setWindowIcon(form->windowIcon());
     if (form->StartMaximized)
         sub->showMaximized();

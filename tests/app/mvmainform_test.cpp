@@ -28,6 +28,8 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QMenuBar>
+#include <QSet>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -417,6 +419,35 @@ TEST_F(MainForm, WindowsAreFittedToTheirImageWithinTheMdiArea)
             QCoreApplication::processEvents();
         }
     }
+}
+
+TEST_F(MainForm, EveryShortcutHasOneOwner)
+{
+    // The whole shortcut table with a fractal window open: the commands, the sub-window's own
+    // menu and the menu bar's mnemonics. A key that two of them claim does nothing at all.
+    TMVMainForm *f = NewMainForm();
+    f->show();
+    ASSERT_NE(f->OpenFile(Spot("a.frs")), nullptr);
+    QMap<QString, QStringList> owners; // key -> who claims it
+    QSet<const QAction *> seen;
+    for (const QAction *a : f->findChildren<QAction *>()) {
+        if (seen.contains(a) || a->menu())
+            continue;
+        seen.insert(a);
+        const QString who = a->objectName().isEmpty() ? a->text() : a->objectName();
+        for (const QKeySequence &k : a->shortcuts())
+            if (!k.isEmpty())
+                owners[k.toString(QKeySequence::PortableText)] << who;
+    }
+    for (const QAction *m : f->menuBar()->actions()) {
+        const QKeySequence k = QKeySequence::mnemonic(m->text());
+        if (!k.isEmpty())
+            owners[k.toString(QKeySequence::PortableText)] << "menu " + m->text();
+    }
+    for (const char *key : {"Ctrl+W", "Alt+A", "Alt+T", "Alt+C", "Alt+X", "F3", "Ctrl+O"})
+        EXPECT_TRUE(owners.contains(key)) << key;
+    for (auto it = owners.cbegin(); it != owners.cend(); ++it)
+        EXPECT_EQ(it.value().size(), 1) << it.key().toStdString() << ": " << it.value().join(", ").toStdString();
 }
 
 TEST_F(MainForm, ClosingOtherWindowsLeavesTheActiveWindowsCommands)
