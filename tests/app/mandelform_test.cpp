@@ -588,6 +588,24 @@ TEST_F(MandelForm, CommandTableAndMessagesWithoutTheirModules)
     }
 }
 
+TEST_F(MandelForm, CtrlKeypadZoomsAboutTheImageCentre)
+{
+    form->pointer = QPoint(5000, -3000); // far outside the image
+    for (auto [key, factor] : {std::pair{Qt::Key_Plus, 0.5L}, std::pair{Qt::Key_Minus, 2.0L}}) {
+        long double cre0, cim0, cre1, cim1;
+        doc->PixelToPoint(doc->Width * 0.5L, doc->Height * 0.5L, cre0, cim0);
+        const long double w0 = doc->ViewW;
+        QKeyEvent e(QEvent::KeyPress, key, Qt::ControlModifier | Qt::KeypadModifier,
+                    key == Qt::Key_Plus ? "+" : "-");
+        QCoreApplication::sendEvent(panel(), &e);
+        WaitForRender(doc);
+        doc->PixelToPoint(doc->Width * 0.5L, doc->Height * 0.5L, cre1, cim1);
+        EXPECT_NEAR(double(doc->ViewW), double(w0 * factor), 1e-12);
+        EXPECT_NEAR(double(cre1), double(cre0), 1e-12);
+        EXPECT_NEAR(double(cim1), double(cim0), 1e-12);
+    }
+}
+
 TEST_F(MandelForm, WindowMadeAtAnotherSizeWritesNoRecoveryFile)
 {
     // The window's own size change while it is made is no work of the user's: neither a
