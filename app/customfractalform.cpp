@@ -192,7 +192,11 @@ QIcon TCustomFractalForm::FormIcon(const QString &name)
 void TCustomFractalForm::ShowIcon(const QString &name)
 {
     currentIconName_ = name;
-    setWindowIcon(FormIcon(name));
+    const QIcon icon = FormIcon(name);
+    setWindowIcon(icon);
+    // The MDI caption shows the sub-window's icon: it follows at once.
+    if (QMdiSubWindow *sub = SubWindowOf(this))
+        sub->setWindowIcon(icon);
 }
 
 void TCustomFractalForm::SetModified(bool flag)

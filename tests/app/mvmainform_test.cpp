@@ -450,6 +450,24 @@ TEST_F(MainForm, EveryShortcutHasOneOwner)
         EXPECT_EQ(it.value().size(), 1) << it.key().toStdString() << ": " << it.value().join(", ").toStdString();
 }
 
+TEST_F(MainForm, ModifiedMarkerFollowsAtOnce)
+{
+    TMVMainForm *f = NewMainForm();
+    f->show();
+    TCustomFractalForm *w = f->OpenFile(Spot("a.frs"));
+    ASSERT_NE(w, nullptr);
+    auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    for (bool modified : {true, false}) {
+        w->SetModified(modified);
+        EXPECT_EQ(w->CurrentIconName(), modified ? w->ChangedIconName : w->NormalIconName);
+        const qint64 key = w->windowIcon().cacheKey();
+        EXPECT_EQ(sub->windowIcon().cacheKey(), key) << "the MDI caption";
+        ASSERT_EQ(f->WindowList()->count(), 1);
+        EXPECT_EQ(f->WindowList()->item(0)->icon().cacheKey(), key) << "the window list";
+    }
+}
+
 TEST_F(MainForm, ClosingOtherWindowsLeavesTheActiveWindowsCommands)
 {
     TMVMainForm *f = NewMainForm();
