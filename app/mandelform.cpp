@@ -1,5 +1,6 @@
 #include "app/mandelform.h"
 
+#include "app/aboutbox.h"
 #include "app/fractalformclasses.h"
 #include "app/mainsettings.h"
 #include "app/paintpanel.h"
@@ -173,6 +174,11 @@ TFractalFormClass T_MandelForm::Class()
 void RegisterMandelForm()
 {
     RegisterFractalFormClass(TDocumentKind::Mandel, T_MandelForm::Class());
+    // The about box's preview is an escape-time document: it turns by its view rotation.
+    TAboutBox::PreviewRotation = [](TCustomFractal &document, int degrees) {
+        if (auto *d = dynamic_cast<TMandelFractal *>(&document))
+            d->Rotation = static_cast<float>(degrees);
+    };
 }
 
 TMandelFractal *T_MandelForm::Document() const

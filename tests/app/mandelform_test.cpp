@@ -1,6 +1,7 @@
 // The escape-time window, offscreen, with real 32 x 32 renders: the new window's view, the
 // zoom box, panning, the wheel, keys and double clicks with their undo snapshots and render
 // restarts, the Julia preview, the render commands and the status readouts.
+#include "app/aboutbox.h"
 #include "app/fractalformclasses.h"
 #include "app/mainsettings.h"
 #include "app/mandelform.h"
@@ -586,6 +587,23 @@ TEST_F(MandelForm, CommandTableAndMessagesWithoutTheirModules)
         SendUmMessage(form->Handle(), UM_LANDSCAPE);
         EXPECT_EQ(host.landscapeDialogs, 1);
     }
+}
+
+TEST_F(MandelForm, AboutBoxPictureTurns)
+{
+    TAboutBox box;
+    box.show();
+    auto *preview = dynamic_cast<TMandelFractal *>(box.Preview());
+    ASSERT_NE(preview, nullptr);
+    std::vector<float> turns;
+    for (int i = 0; i < 3; ++i) {
+        WaitForRender(preview);
+        box.Tick();
+        turns.push_back(preview->Rotation);
+    }
+    EXPECT_EQ(turns, (std::vector<float>{0, 2, 4}));
+    WaitForRender(preview);
+    box.hide();
 }
 
 TEST_F(MandelForm, CtrlKeypadZoomsAboutTheImageCentre)
