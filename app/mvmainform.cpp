@@ -542,14 +542,13 @@ void TMVMainForm::HandOffOpenFile(const QString &path)
 
 void TMVMainForm::BringToFront()
 {
+    // Raised and activated as it is: a change of window flags would recreate the native
+    // window (and flicker) each time.
     if (isMinimized())
         showNormal();
     show();
     raise();
     activateWindow();
-    TopMostAdd(this);
-    TopMostMoveLast(this);
-    TopMostRemove(this);
 }
 
 // ---- memory figures --------------------------------------------------------------------------

@@ -33,6 +33,7 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
@@ -466,6 +467,38 @@ TEST_F(MainForm, ModifiedMarkerFollowsAtOnce)
         ASSERT_EQ(f->WindowList()->count(), 1);
         EXPECT_EQ(f->WindowList()->item(0)->icon().cacheKey(), key) << "the window list";
     }
+}
+
+// Counts the events that tell of a window being taken down: hidden, or its native surface
+// destroyed.
+class TakeDownCounter : public QObject
+{
+public:
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Hide || e->type() == QEvent::PlatformSurface || e->type() == QEvent::ParentChange)
+            ++count;
+        return false;
+    }
+};
+
+TEST_F(MainForm, BringingToTheFrontKeepsTheNativeWindow)
+{
+    TMVMainForm *f = NewMainForm();
+    f->show();
+    QWindow *native = f->windowHandle();
+    ASSERT_NE(native, nullptr);
+    f->showMinimized();
+    TakeDownCounter counter;
+    f->installEventFilter(&counter);
+    native->installEventFilter(&counter);
+    SendUmMessage(f->Handle(), UM_BRING_TO_FRONT);
+    EXPECT_EQ(counter.count, 0);
+    EXPECT_EQ(f->windowHandle(), native);
+    EXPECT_FALSE(f->isMinimized());
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_FALSE(f->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }
 
 TEST_F(MainForm, ClosingOtherWindowsLeavesTheActiveWindowsCommands)
