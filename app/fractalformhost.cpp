@@ -82,11 +82,22 @@ bool IFractalFormHost::SaveSpotAs(TCustomFractal *document, const QString &filte
     return true;
 }
 
-void IFractalFormHost::SaveImage(TCustomFractal *) {}
-void IFractalFormHost::CopyImageToClipboard(TCustomFractal *) {}
-void IFractalFormHost::EditProjectInfo(TCustomFractal *) {}
-void IFractalFormHost::ShowFilters(TCustomFractal *) {}
-void IFractalFormHost::ExportGraymap(TCustomFractal *) {}
+void ShowComesLater(const QString &what)
+{
+    prompts().message(QStringLiteral("Morvelle"),
+                      QStringLiteral("%1 comes later: this version of Morvelle does not have it yet.").arg(what),
+                      PromptIcon::Information, PromptButtons::Ok);
+}
+
+// Until the image dialogs' module provides them, these say so.
+void IFractalFormHost::SaveImage(TCustomFractal *) { ShowComesLater(QStringLiteral("Saving the image")); }
+void IFractalFormHost::CopyImageToClipboard(TCustomFractal *)
+{
+    ShowComesLater(QStringLiteral("Copying the image to the clipboard"));
+}
+void IFractalFormHost::EditProjectInfo(TCustomFractal *) { ShowComesLater(QStringLiteral("The project info dialog")); }
+void IFractalFormHost::ShowFilters(TCustomFractal *) { ShowComesLater(QStringLiteral("The filters dialog")); }
+void IFractalFormHost::ExportGraymap(TCustomFractal *) { ShowComesLater(QStringLiteral("Exporting the image")); }
 
 namespace {
 IFractalFormHost g_standIn;

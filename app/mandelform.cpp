@@ -698,8 +698,12 @@ void T_MandelForm::SelectFractal()
         return;
     }
     IEscapeTimeDialogs *dialogs = Service<IEscapeTimeDialogs>();
+    if (!dialogs) {
+        ShowComesLater(QStringLiteral("The fractal selection dialog"));
+        return;
+    }
     TMandelFractal *preview = nullptr;
-    if (dialogs) {
+    {
         HourglassGuard wait;
         preview = dialogs->SelectionPreview();
     }
@@ -946,6 +950,8 @@ bool T_MandelForm::HandleMessage(UmEvent &m)
     case UM_ITERATION_CLIP:
         if (IEscapeTimeDialogs *dialogs = Service<IEscapeTimeDialogs>(); dialogs && Fractal)
             dialogs->IterationClip(Fractal.get());
+        else if (!dialogs)
+            ShowComesLater(QStringLiteral("The iteration clip dialog"));
         return true;
     case UM_PARAMS_ANIMATION:
         ParamsAnimation();

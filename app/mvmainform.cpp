@@ -379,8 +379,12 @@ void TMVMainForm::OpenRecentFile(const QString &path)
 
 void TMVMainForm::System1Click()
 {
-    if (IPreferencesDialog *preferences = Service<IPreferencesDialog>())
-        preferences->ShowPreferences(this);
+    IPreferencesDialog *preferences = Service<IPreferencesDialog>();
+    if (!preferences) {
+        ShowComesLater(QStringLiteral("The preferences dialog"));
+        return;
+    }
+    preferences->ShowPreferences(this);
     BroadcastToChildren(UM_SETTINGS_CHANGED);
     ApplyBackgroundSetting();
     statusBar()->hide();

@@ -757,6 +757,13 @@ TEST_F(Commands, JpegQualityPopupSetsTheQualityInStepsOfFive)
     FractalSettings().JpegQuality = saved;
 }
 
+TEST_F(Commands, PreferencesWithoutTheirDialogSayTheyComeLater)
+{
+    form->Command("System1")->trigger();
+    ASSERT_EQ(prompts.calls().size(), 1u);
+    EXPECT_TRUE(prompts.calls()[0].text.startsWith("The preferences dialog comes later"));
+}
+
 TEST_F(Commands, JpegQualitySliderStoresWhatItsLabelsSay)
 {
     // "0" stands at the top of the slider, "100" at the bottom: a click at either end sets
