@@ -85,26 +85,40 @@ bool IFractalFormHost::SaveSpotAs(TCustomFractal *document, const QString &filte
     return true;
 }
 
-// The services with a document pass to the main window's services once they are installed.
+void ShowComesLater(const QString &what)
+{
+    prompts().message(QStringLiteral("Morvelle"),
+                      QStringLiteral("%1 comes later: this version of Morvelle does not have it yet.").arg(what),
+                      PromptIcon::Information, PromptButtons::Ok);
+}
+
+// The services with a document pass to the main window's services once they are installed;
+// until then they say that they come later.
 void IFractalFormHost::SaveImage(TCustomFractal *document)
 {
     if (TMainServices *services = InstalledMainServices())
         services->SaveImage(document);
+    else
+        ShowComesLater(QStringLiteral("Saving the image"));
 }
 
 void IFractalFormHost::CopyImageToClipboard(TCustomFractal *document)
 {
     if (TMainServices *services = InstalledMainServices())
         services->CopyImageToClipboard(document);
+    else
+        ShowComesLater(QStringLiteral("Copying the image to the clipboard"));
 }
 
 void IFractalFormHost::EditProjectInfo(TCustomFractal *document)
 {
     if (TMainServices *services = InstalledMainServices())
         services->EditProjectInfo(document);
+    else
+        ShowComesLater(QStringLiteral("The project info dialog"));
 }
 
-void IFractalFormHost::ShowFilters(TCustomFractal *) {}
+void IFractalFormHost::ShowFilters(TCustomFractal *) { ShowComesLater(QStringLiteral("The filters dialog")); }
 
 bool IFractalFormHost::LoadPalette(TFPal &palette)
 {
@@ -128,6 +142,8 @@ void IFractalFormHost::ExportGraymap(TCustomFractal *document)
 {
     if (TMainServices *services = InstalledMainServices())
         services->ExportGraymap(document);
+    else
+        ShowComesLater(QStringLiteral("Exporting the image"));
 }
 
 namespace {

@@ -111,6 +111,10 @@ public:
     virtual QSize AvailableClientSize() const { return QSize(); }
 };
 
+// Tells the user plainly that a function whose module is not in this version yet comes
+// later ("<what> comes later: ..."), instead of doing nothing.
+void ShowComesLater(const QString &what);
+
 // The installed host; the stand-in when none is installed.
 IFractalFormHost &FractalFormHost();
 // Installs host (not owned; nullptr goes back to the stand-in). Returns the previous one.
