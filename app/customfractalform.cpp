@@ -9,6 +9,7 @@
 #include "engine/messages.h"
 #include "engine/prompts.h"
 
+#include <QScrollBar>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -370,6 +371,23 @@ void TCustomFractalForm::ResizeImage(int width, int height)
     Fractal->SetSize(width, height);
     PaintBox1->setFixedSize(Fractal->Width, Fractal->Height);
     FitWindow();
+}
+
+bool TCustomFractalForm::ShowResizedImage(QSize &viewSize)
+{
+    ScrollBox1->horizontalScrollBar()->setValue(0);
+    ScrollBox1->verticalScrollBar()->setValue(0);
+    PaintBox1->update();
+    // Compared with the size the view was shown at, not only the size before this resize: a
+    // window created at a size has its document resized before it gets here.
+    const QSize shown = viewSize.isValid() ? viewSize : QSize(Fractal->Width, Fractal->Height);
+    if (Fractal->Width == shown.width() && Fractal->Height == shown.height())
+        return false;
+    viewSize = QSize(Fractal->Width, Fractal->Height);
+    Fractal->KeepViewCentre(shown.width(), shown.height(), Fractal->Width, Fractal->Height);
+    PerformChanged();
+    Fractal->Calculate();
+    return true;
 }
 
 QSize TCustomFractalForm::NeededClientSize() const

@@ -132,6 +132,10 @@ public:
     void FitWindow();
     // The client size that shows the whole image: the image, plus what the kind shows beside it.
     virtual QSize NeededClientSize() const;
+    // After ResizeImage: shows the new size from its top-left corner and, when the size
+    // differs from the one the view was last rendered at (viewSize), keeps the view's centre,
+    // notes the change and renders again. True when it rendered again.
+    bool ShowResizedImage(QSize &viewSize);
     QSize sizeHint() const override { return NeededClientSize(); }
     virtual void UpdateCommandStates();
     // The document commands on, the undo commands from the history, then the kind's enable

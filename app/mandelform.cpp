@@ -566,20 +566,8 @@ void T_MandelForm::ResizeImage(int width, int height)
     if (!Fractal)
         return;
     TCustomFractalForm::ResizeImage(width, height);
-    // A new size is shown from its top-left corner.
-    ScrollBox1->horizontalScrollBar()->setValue(0);
-    ScrollBox1->verticalScrollBar()->setValue(0);
-    PaintBox1->update();
-    // Compared with the size the view was shown at, not only the size before this call: a
-    // window created at a size has its document resized before it gets here.
-    const QSize shown = viewSize_.isValid() ? viewSize_ : QSize(Fractal->Width, Fractal->Height);
-    if (Fractal->Width != shown.width() || Fractal->Height != shown.height()) {
-        viewSize_ = QSize(Fractal->Width, Fractal->Height);
-        Fractal->KeepViewCentre(shown.width(), shown.height(), Fractal->Width, Fractal->Height);
-        PerformChanged();
-        Fractal->Calculate();
+    if (ShowResizedImage(viewSize_))
         HideZoomBox();
-    }
 }
 
 void T_MandelForm::WindowResized()

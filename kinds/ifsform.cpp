@@ -293,27 +293,10 @@ void T_IFSForm::keyPressEvent(QKeyEvent *e)
 
 // ---- window operations -----------------------------------------------------------------------
 
-void T_IFSForm::FitWindow()
+QSize T_IFSForm::NeededClientSize() const
 {
-    if (!Fractal)
-        return;
-    QWidget *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
-    if (!frame)
-        frame = this;
-    if (frame->isMaximized() || frame->isMinimized())
-        return;
-    const int strip = Panel1->isHidden() ? 0 : kStripHeight;
-    const QSize needed(Fractal->Width, Fractal->Height + strip);
-    const QSize available = FractalFormHost().AvailableClientSize();
-    if (available.isValid() &&
-        (available.width() < needed.width() + 32 ||
-         (frame != this ? frame->height() - height() : 0) + needed.height() + 32 > available.height())) {
-        frame->showMaximized();
-        return;
-    }
-    resize(needed);
-    if (frame != this)
-        frame->adjustSize();
+    const QSize image = TCustomFractalForm::NeededClientSize();
+    return {image.width(), image.height() + (Panel1->isHidden() ? 0 : kStripHeight)};
 }
 
 void T_IFSForm::ResizeImage(int width, int height)
@@ -321,20 +304,8 @@ void T_IFSForm::ResizeImage(int width, int height)
     if (!Fractal)
         return;
     TCustomFractalForm::ResizeImage(width, height);
-    FitWindow();
-    ScrollBox1->horizontalScrollBar()->setValue(0);
-    ScrollBox1->verticalScrollBar()->setValue(0);
-    PaintBox1->update();
-    // Compared with the size the view was last shown at: a window created at a size has its
-    // document resized before it gets here.
-    const QSize shown = viewSize_.isValid() ? viewSize_ : QSize(Fractal->Width, Fractal->Height);
-    if (Fractal->Width != shown.width() || Fractal->Height != shown.height()) {
-        viewSize_ = QSize(Fractal->Width, Fractal->Height);
-        Fractal->KeepViewCentre(shown.width(), shown.height(), Fractal->Width, Fractal->Height);
-        PerformChanged();
-        Fractal->Calculate();
+    if (ShowResizedImage(viewSize_))
         Navigator.HideZoomBox();
-    }
 }
 
 void T_IFSForm::WindowResized()

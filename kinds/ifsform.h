@@ -72,6 +72,7 @@ public:
     void Redo() override;
     void LoadPaletteFile(const QString &fileName) override;
     void ResizeImage(int width, int height) override;
+    QSize NeededClientSize() const override; // the image and the formula strip when shown
     void UpdateCommandStates() override;
     void EnableCommands() override;
     void FormActivate() override;
@@ -103,7 +104,6 @@ private:
     void PostToPaletteEditor(int message);
     void SendToPaletteEditor(int message);
     void SelectFractal();
-    void FitWindow();
 
     QSize viewSize_; // the image size the view was last rendered at
 };
