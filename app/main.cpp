@@ -8,6 +8,7 @@
 #include "engine/prompts.h"
 #include "engine/singleinstance.h"
 #include "engine/startup.h"
+#include "production/batchform.h"
 
 #include <QApplication>
 #include <QDir>
@@ -61,6 +62,7 @@ int main(int argc, char **argv)
     StartEngineModules(QCoreApplication::applicationDirPath());
     // The window kinds, explicitly and in one place.
     RegisterMandelForm();
+    RegisterBatchRendering();
 
     int result = 0;
     {

@@ -69,6 +69,10 @@ struct TBatchSlot
 {
     std::function<void(bool)> f;
 };
+struct TBatchAddSlot
+{
+    std::function<void(const QString &)> f;
+};
 
 } // namespace
 
@@ -105,6 +109,8 @@ void RegisterFileBrowserToggle(std::function<void(bool)> toggle) { Slot<TFileBro
 const std::function<void(bool)> &FileBrowserToggle() { return Slot<TFileBrowserSlot>().f; }
 void RegisterBatchWindowToggle(std::function<void(bool)> toggle) { Slot<TBatchSlot>().f = std::move(toggle); }
 const std::function<void(bool)> &BatchWindowToggle() { return Slot<TBatchSlot>().f; }
+void RegisterBatchAddSpot(std::function<void(const QString &)> add) { Slot<TBatchAddSlot>().f = std::move(add); }
+const std::function<void(const QString &)> &BatchAddSpot() { return Slot<TBatchAddSlot>().f; }
 
 void RegisterWallpaperService(std::function<void(TCustomFractal *, int)> service)
 {

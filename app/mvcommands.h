@@ -45,6 +45,10 @@ void RegisterFileBrowserToggle(std::function<void(bool visible)> toggle);
 const std::function<void(bool visible)> &FileBrowserToggle();
 void RegisterBatchWindowToggle(std::function<void(bool visible)> toggle);
 const std::function<void(bool visible)> &BatchWindowToggle();
+// "Add spot to batch rendering list" of the spot save dialog: queues the saved spot as a new
+// batch job; registered by the batch window's module.
+void RegisterBatchAddSpot(std::function<void(const QString &path)> add);
+const std::function<void(const QString &path)> &BatchAddSpot();
 
 // Sets the current image of a document as the desktop wallpaper (mode 0 tile, 1 centre,
 // 2 stretch); registered by the wallpaper service.
