@@ -249,7 +249,9 @@ TGroupOptForm::TGroupOptForm(const QString &iniFile, QWidget *parent) : QDialog(
     QAction *tomorrow = pickMenu->addAction(QStringLiteral("Tomorrow"));
     now->setMenu(pickMenu);
     now->setPopupMode(QToolButton::MenuButtonPopup);
-    mg->addWidget(new QLabel(QStringLiteral("&Start time: "), more), 0, 0);
+    auto *startLabel = new QLabel(QStringLiteral("&Start time: "), more);
+    startLabel->setBuddy(StartDate);
+    mg->addWidget(startLabel, 0, 0);
     mg->addWidget(StartDate, 0, 1);
     mg->addWidget(StartTime, 0, 2);
     mg->addWidget(now, 0, 3);

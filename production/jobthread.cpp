@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <algorithm>
 #include <chrono>
 
 // ---- file names ----------------------------------------------------------------------------
@@ -139,10 +140,17 @@ void TJobThread::Execute()
 
 void TJobThread::WaitRender(TCustomFractal &doc)
 {
+    // The poll follows the render's length: a twentieth of the time waited so far, from 1 ms up
+    // to kPollMs, so a short render is not held up by a long poll and a long one costs little.
+    // A stop request wakes the wait at once.
+    const auto start = std::chrono::steady_clock::now();
     while (doc.IsRunning()) {
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
+        const auto poll = std::chrono::milliseconds(std::clamp<int64_t>(waited.count() / 20, 1, kPollMs));
         {
             std::unique_lock<std::mutex> hold(lock_);
-            wake_.wait_for(hold, std::chrono::milliseconds(kPollMs), [this] { return Terminated(); });
+            wake_.wait_for(hold, poll, [this] { return Terminated(); });
         }
         if (Terminated()) {
             doc.Stop();

@@ -49,7 +49,7 @@ public:
     const TGroupData Data;
     const TWindowHandle Window;
 
-    // The poll interval of WaitRender in milliseconds (a stop request wakes it at once).
+    // The longest poll interval of WaitRender in milliseconds (a stop request wakes it at once).
     static constexpr int kPollMs = 250;
 
 private:
