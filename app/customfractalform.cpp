@@ -1,5 +1,7 @@
 #include "app/customfractalform.h"
 
+#include "app/windowkinds.h"
+
 #include "app/paintpanel.h"
 #include "engine/fractalsettings.h"
 #include "engine/hourglass.h"
@@ -232,6 +234,18 @@ void TCustomFractalForm::LoadSnapshot(int index)
     Fractal->LoadStreamBytes(UndoList.at(index));
 }
 
+void TCustomFractalForm::TakeKindDescriptor(TDocumentKind kind)
+{
+    const TWindowKind *k = WindowKindOf(kind);
+    if (!k)
+        return;
+    NormalIconName = k->NormalIconName;
+    ChangedIconName = k->ChangedIconName;
+    SpotFilter = k->SpotFilter;
+    RecoveryStem = k->RecoveryStem;
+    RecoveryExtension = k->RecoveryExtension;
+}
+
 void TCustomFractalForm::PerformChanged()
 {
     PerformUmMessage(this, UM_CHANGED);
@@ -365,8 +379,15 @@ void TCustomFractalForm::UpdateCommandStates()
 
 void TCustomFractalForm::EnableCommands()
 {
-    FractalFormHost().EnableDocumentCommands();
+    IFractalFormHost &host = FractalFormHost();
+    host.EnableDocumentCommands();
     UpdateUndoCommands();
+    for (const TKindCommandState &c : KindCommandStates()) {
+        const QString id = QString::fromLatin1(c.Id);
+        host.SetCommandState(id, c.Enabled);
+        if (c.Release)
+            host.SetCommandDown(id, false);
+    }
 }
 
 void TCustomFractalForm::RenderStarted()

@@ -11,6 +11,7 @@
 // construct the window, then Initialize(). The helpers Create<Kind>() and
 // CreateSized<Kind>(w, h) do both.
 #include <QPixmap>
+#include "app/commandtable.h"
 #include "app/fractalformhost.h"
 #include "app/toolwindows.h"
 #include "engine/customfractal.h"
@@ -126,7 +127,11 @@ public:
     // Gives the document the size and fits the panel to it, remembering the previous size.
     virtual void ResizeImage(int width, int height);
     virtual void UpdateCommandStates();
+    // The document commands on, the undo commands from the history, then the kind's enable
+    // table (KindCommandStates) applied.
     virtual void EnableCommands();
+    // What the kind's activation does to the main window's commands, by command id.
+    virtual std::span<const TKindCommandState> KindCommandStates() const { return {}; }
     // Activation and deactivation as a child window. The window follows its QMdiSubWindow's
     // active state (or its own, standing alone) and calls these itself.
     virtual void FormActivate();
@@ -151,9 +156,13 @@ public:
 
 protected:
     // ---- the kind's part ------------------------------------------------------------------
-    // Every kind's FormCreate calls the base first, then sets NormalIconName, ChangedIconName,
-    // FormClass, SpotFilter and its own fields.
+    // Every kind's FormCreate calls the base first, then sets FormClass, takes its icons,
+    // spot filter and recovery names from its descriptor (TakeKindDescriptor) and sets its own
+    // fields.
     virtual void FormCreate();
+    // NormalIconName, ChangedIconName, SpotFilter, RecoveryStem and RecoveryExtension from the
+    // kind's descriptor (app/windowkinds.h); nothing for a kind without one.
+    void TakeKindDescriptor(TDocumentKind kind);
     // Creates the kind's document on PaintBox1 and stores it in Fractal.
     virtual void CreateDocument() = 0;
     // The paint panel's events (mouse, keys, double clicks) before the panel's own handling;

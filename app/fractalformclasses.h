@@ -8,7 +8,6 @@
 #include "engine/customfractal.h"
 
 #include <QString>
-#include <functional>
 
 // Registers (or, with an empty class, removes) the window class of a kind.
 void RegisterFractalFormClass(TDocumentKind kind, TFractalFormClass formClass);
@@ -17,19 +16,3 @@ const TFractalFormClass *FractalFormClassOf(TDocumentKind kind);
 
 // The user-visible name of a kind ("escape-time", "IFS", "orbit", "3D attractor", "quaternion").
 QString FractalKindName(TDocumentKind kind);
-
-// The IFS window's LoadIFSFile (window, file name): reads the formula blocks of a text IFS
-// file into the window. Registered by the IFS window; throws on a missing or unreadable file.
-using TIFSFileLoader = std::function<void(TCustomFractalForm *window, const QString &fileName)>;
-void RegisterIFSFileLoader(TIFSFileLoader loader);
-const TIFSFileLoader &IFSFileLoader();
-
-// The batch window's "a job is rendering" test (registered by the batch window; without one,
-// no job runs).
-void RegisterBatchRenderingTest(std::function<bool()> test);
-bool BatchIsRendering();
-
-// The Preferences dialog (registered by the preferences module): shows it modally. Without
-// one, the Preferences command only re-applies the settings to the open windows.
-void RegisterPreferencesDialog(std::function<void(QWidget *parent)> show);
-const std::function<void(QWidget *parent)> &PreferencesDialog();

@@ -1,5 +1,7 @@
 #include "app/fractalformhost.h"
 
+#include "app/windowkinds.h"
+
 #include "app/customfractalform.h"
 #include "engine/customfractal.h"
 #include "engine/globals.h"
@@ -130,14 +132,14 @@ QString RecoveryFolder()
     return folder;
 }
 
-const QStringList &RecoveryFileNames()
+QStringList RecoveryFileNames()
 {
-    static const QStringList names = {
-        QStringLiteral("recovery.frs"),     QStringLiteral("recovery.sav"),
-        QStringLiteral("recovery.fro"),     QStringLiteral("recovery_orbit.sav"),
-        QStringLiteral("recovery_ifs.fri"), QStringLiteral("recovery_ifs.sav"),
-        QStringLiteral("recovery_4d.fr4"),  QStringLiteral("recovery_4d.sav"),
-    };
+    QStringList names;
+    for (const TWindowKind *k : WindowKinds()) {
+        if (k->RecoveryStem.isEmpty())
+            continue;
+        names << k->RecoverySpotName() << k->RecoveryStreamName() << k->OldRecoveryNames;
+    }
     return names;
 }
 

@@ -6,21 +6,31 @@
 // SetFractalFormHost at start-up. Without one installed, a stand-in answers: it has no status
 // bar or commands, keeps no window list, and its spot "save as" asks for a name through the
 // prompts interface and writes the spot file, so a window also works on its own (tests).
+#include <QColor>
 #include <QKeySequence>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
 class TCustomFractal;
 class TCustomFractalForm;
+class TFPal;
+
+// Toolbars a fractal window shows or hides (SetToolbarVisible).
+enum : int { kToolbarRotation = 5 };
 
 // Main-window commands whose state the fractal windows set.
 enum class TDocumentCommand { Undo, Redo };
 
-// Status bar panels the fractal windows write (the main window's panel numbers).
+// The main window's status bar panels.
 enum : int {
-    kStatusPanelProgress = 2, // "12.5%", "Done"
-    kStatusPanelRender = 6,   // image 0 while rendering, 1 when idle
-    kStatusPanelTime = 7,     // "Elapsed time: 1.234 sec." and time estimates
+    kStatusPanelIterations = 0, // "MI=250"
+    kStatusPanelProgress = 2,   // "12.5%", "Done"
+    kStatusPanelSpotInfo = 4,   // hint: sign, comment, renderer
+    kStatusPanelRender = 6,     // image 0 while rendering, 1 when idle
+    kStatusPanelTime = 7,       // "Elapsed time: 1.234 sec." and time estimates
+    kStatusPanelZoomBox = 9,    // image 2 and "LxT  [W:H]" while a zoom box is shown
+    kStatusPanelMemory = 11,    // the memory figures
 };
 
 // Images of the start/stop command and of the render panel.
@@ -74,6 +84,30 @@ public:
     virtual void EditProjectInfo(TCustomFractal *document);
     virtual void ShowFilters(TCustomFractal *document);
     virtual void ExportGraymap(TCustomFractal *document);
+
+    // ---- commands by id (app/commandtable.h) -------------------------------------------------
+    // A kind's command on or off, and its down state. The main window treats an id that is not
+    // in the command table as an error.
+    virtual void SetCommandState(const QString &item, bool enabled) { (void)item; (void)enabled; }
+    virtual void SetCommandDown(const QString &item, bool down) { (void)item; (void)down; }
+    virtual bool CommandDown(const QString &item) const { (void)item; return false; }
+    // Toolbar 5 is the 3D rotation bar.
+    virtual void SetToolbarVisible(int toolbar, bool visible) { (void)toolbar; (void)visible; }
+    // The hint and font colour of a status panel.
+    virtual void SetStatusHint(int panel, const QString &hint, const QColor &font)
+    {
+        (void)panel; (void)hint; (void)font;
+    }
+
+    // ---- services of the palette and the landscape ------------------------------------------
+    // The palette open and save dialogs with the document's palette; true when one was loaded.
+    virtual bool LoadPalette(TFPal &palette) { (void)palette; return false; }
+    virtual void SavePalette(TFPal &palette) { (void)palette; }
+    // Tells the user where the landscape library comes from (it is not installed).
+    virtual void ShowLandscapeLibraryDialog() {}
+    // The client area a fractal window may fill (without the browser panel and the status
+    // bar); an invalid size when there is no main window.
+    virtual QSize AvailableClientSize() const { return QSize(); }
 };
 
 // The installed host; the stand-in when none is installed.
@@ -110,5 +144,5 @@ QString RecoveryFolder();
 // Removes every recovery file of every kind from RecoveryFolder (the main window calls it at
 // a normal exit, so only an abnormal end leaves them behind).
 void DeleteRecoveryFiles();
-// The names of every kind's recovery files, as the main window offers them at start-up.
-const QStringList &RecoveryFileNames();
+// The names of every kind's recovery files (app/windowkinds.h), old names included.
+QStringList RecoveryFileNames();

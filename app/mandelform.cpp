@@ -5,6 +5,7 @@
 #include "app/paintpanel.h"
 #include "app/profilefolder.h"
 #include "app/selectionframe.h"
+#include "app/services.h"
 #include "app/topmostmanager.h"
 #include "engine/colornormalizator.h"
 #include "engine/fpal.h"
@@ -39,27 +40,6 @@
 namespace {
 
 const QString kCaption = QStringLiteral("Morvelle");
-
-// The stand-in when the main window offers nothing more than IFractalFormHost.
-IEscapeFormHost &StandInEscapeHost()
-{
-    static IEscapeFormHost host;
-    return host;
-}
-
-Qt::CursorShape CursorShapeOf(TBoxCursor c)
-{
-    switch (c) {
-    case TBoxCursor::Cross: return Qt::CrossCursor;
-    case TBoxCursor::Hand: return Qt::PointingHandCursor;
-    case TBoxCursor::SizeHor: return Qt::SizeHorCursor;
-    case TBoxCursor::SizeVer: return Qt::SizeVerCursor;
-    case TBoxCursor::SizeFDiag: return Qt::SizeFDiagCursor;
-    case TBoxCursor::SizeBDiag: return Qt::SizeBDiagCursor;
-    case TBoxCursor::Default: break;
-    }
-    return Qt::ArrowCursor;
-}
 
 // The colour-pick cursor of the palette editor's picking mode.
 constexpr Qt::CursorShape kColorPickCursor = Qt::UpArrowCursor;
@@ -96,39 +76,18 @@ struct TopMostSuspension
     ~TopMostSuspension() { TopMostResumeAll(); }
 };
 
+// The escape-time window's commands when it is activated (its enable table).
+constexpr TKindCommandState kEscapeTimeStates[] = {
+    {"tbSmooth", true},         {"tbCentering", false, true}, {"tbColorCtrl", true},     {"tbLoadPalette", true},
+    {"tbSavePalette", true},    {"tbLandscape", true},        {"tbJuliaWind", true, true}, {"tbAntiAlias0", true, true},
+    {"tbAntiAlias1", true, true}, {"tbAntiAlias2", true, true}, {"tbAntiAlias3", true, true}, {"tbHistogram", true},
+    {"tbMedian", true, true},   {"tbAttrIter", false},        {"tbPSize", false},        {"tbAnim1", true},
+    {"tbAnim2", true},          {"tbAnim5", true},            {"tbAnim6", false},        {"tbAnim7", false},
+    {"tbAnim8", false},         {"tbAnim9", false},
+};
+
 } // namespace
 
-IEscapeFormHost &EscapeFormHost()
-{
-    if (auto *host = dynamic_cast<IEscapeFormHost *>(&FractalFormHost()))
-        return *host;
-    return StandInEscapeHost();
-}
-
-TEscapeFormDialogs &EscapeFormDialogs()
-{
-    static TEscapeFormDialogs dialogs;
-    return dialogs;
-}
-
-TNavigationOptions NavigationOptions()
-{
-    const TMainSettings &m = MainSettings();
-    TNavigationOptions o;
-    o.PersistentBlock = m.PersistentBlock;
-    o.OutgoingBlock = m.OutgoingBlock;
-    o.CrossedBlock = m.CrossedBlock;
-    o.BlockDrawMode = m.BlockDrawMode;
-    o.Shift = m.Shift;
-    o.ShiftShift = m.ShiftShift;
-    o.CtrlShift = m.CtrlShift;
-    o.AltShift = m.AltShift;
-    o.dblClick = m.dblClick;
-    o.dblCtrl = m.dblCtrl;
-    o.dblShift = m.dblShift;
-    o.WheelForZoom = m.WheelForZoom;
-    return o;
-}
 
 const char *const kLandscapeDownloadAddress = "https://morvelle.example.org/terravel/";
 
@@ -139,7 +98,7 @@ QString LandscapeLibraryPath()
 
 // ---- creation --------------------------------------------------------------------------------
 
-T_MandelForm::T_MandelForm(QWidget *parent) : TCustomFractalForm(parent)
+T_MandelForm::T_MandelForm(QWidget *parent) : TCustomFractalForm(parent), Navigator(*this, this), Box(Navigator.Box)
 {
     setWindowTitle(QStringLiteral("Mandelbrot"));
 
@@ -221,27 +180,34 @@ TMandelFractal *T_MandelForm::Document() const
     return dynamic_cast<TMandelFractal *>(Fractal.get());
 }
 
+TBaseFractal *T_MandelForm::EscapeDocument() const
+{
+    return dynamic_cast<TBaseFractal *>(Fractal.get());
+}
+
 void T_MandelForm::FormCreate()
 {
     TCustomFractalForm::FormCreate();
-    ChangedIconName = QStringLiteral("N1_MANDELCHANGED");
-    NormalIconName = QStringLiteral("N1_MANDELNORMAL");
     FormClass = Class();
-    SpotFilter = QStringLiteral("Fractal spots (*.frs);;All files (*)");
-    RecoveryStem = QStringLiteral("recovery");
-    RecoveryExtension = QStringLiteral("frs");
+    TakeKindDescriptor(TDocumentKind::Mandel);
     JuliaPreview.reset();
-    Box.BoxGrowth = 0;
-    Box.BoxState = kBoxNone;
-    NavigationMouse().MouseMode = kMouseNormal;
-    PaintBox1->setFocusPolicy(Qt::StrongFocus);
-    PaintBox1->setMouseTracking(true);
+    Navigator.Reset();
+}
+
+std::unique_ptr<TBaseFractal> T_MandelForm::NewEscapeDocument()
+{
+    return std::make_unique<TMandelFractal>(PaintBox1);
+}
+
+void T_MandelForm::SetDefaultView(TBaseFractal &document)
+{
+    document.SetView(0, -2.2L, 1.4L, 2.8L);
 }
 
 void T_MandelForm::CreateDocument()
 {
-    auto doc = std::make_unique<TMandelFractal>(PaintBox1);
-    TMandelFractal *d = doc.get();
+    std::unique_ptr<TBaseFractal> doc = NewEscapeDocument();
+    TBaseFractal *d = doc.get();
     Fractal = std::move(doc);
     // Reported from the first render on; floats kept from the first render on (recolouring,
     // the value readout); the palette in place before the render takes its snapshot.
@@ -269,32 +235,19 @@ void T_MandelForm::CreateDocument()
     if (!loaded)
         d->Palette->Reset();
     viewSize_ = QSize(d->Width, d->Height);
-    d->SetView(0, -2.2L, 1.4L, 2.8L);
+    SetDefaultView(*d);
 }
 
-// ---- cursors ---------------------------------------------------------------------------------
-
-void T_MandelForm::SetScreenCursor(TBoxCursor cursor)
-{
-    screenCursor_ = cursor;
-    ApplyCursor();
-}
+// ---- navigation ------------------------------------------------------------------------------
 
 void T_MandelForm::SetPanelCursor(Qt::CursorShape shape)
 {
-    panelCursor_ = shape;
-    ApplyCursor();
-}
-
-void T_MandelForm::ApplyCursor()
-{
-    PaintBox1->setCursor(PanelCursor());
+    Navigator.SetPanelCursor(shape);
 }
 
 Qt::CursorShape T_MandelForm::PanelCursor() const
 {
-    // The screen cursor, when set, wins over the panel's own.
-    return screenCursor_ != TBoxCursor::Default ? CursorShapeOf(screenCursor_) : panelCursor_;
+    return Navigator.PanelCursor();
 }
 
 QPoint T_MandelForm::PointerPos() const
@@ -307,21 +260,24 @@ void T_MandelForm::MovePointer(const QPoint &pos)
     QCursor::setPos(PaintBox1->mapToGlobal(pos));
 }
 
-// ---- the box ---------------------------------------------------------------------------------
+QPoint T_MandelForm::PanelPointerPos(const QWidget &) const
+{
+    return PointerPos();
+}
+
+void T_MandelForm::MovePanelPointer(const QWidget &, const QPoint &pos)
+{
+    MovePointer(pos);
+}
 
 void T_MandelForm::DrawZoomBox()
 {
-    if (Box.Drawable())
-        PaintBox1->update(Box.Rect().adjusted(-4, -4, 4, 4));
+    Navigator.DrawZoomBox();
 }
 
 void T_MandelForm::HideZoomBox()
 {
-    if (Box.BoxState == kBoxNone)
-        return;
-    Box.BoxState = kBoxNone;
-    FractalFormHost().SetStatusImage(kStatusPanelZoomBox, -1);
-    FractalFormHost().SetStatusText(kStatusPanelZoomBox, QString());
+    Navigator.HideZoomBox();
 }
 
 void T_MandelForm::ZoomInAnimation(int, int, int, int, int) {}
@@ -329,51 +285,48 @@ void T_MandelForm::ZoomOutAnimation(int, int, int, int, int) {}
 
 void T_MandelForm::SetView(long double x, long double y, long double w)
 {
-    PushUndo();
-    Fractal->SetCoords(x, y, w);
-    PerformChanged();
+    Navigator.SetView(x, y, w);
 }
 
 void T_MandelForm::ZoomIntoBox()
 {
-    HideZoomBox();
-    PaintBox1->update();
-    NavigationMouse().MouseMode = kMouseNormal;
-    SetScreenCursor(TBoxCursor::Default);
-    if (Box.BoxWidth < 5 || Box.BoxHeight < 5 || !Fractal)
-        return;
-    ZoomInAnimation(Box.BoxLeft, Box.BoxTop, Box.BoxWidth, Box.BoxHeight, 10);
-    long double cre, cim;
-    Fractal->PixelToPoint(Box.BoxLeft + Box.BoxWidth * 0.5L, Box.BoxTop + Box.BoxHeight * 0.5L, cre, cim);
-    const TView v = BoxZoomView(cre, cim, Box.BoxWidth, Box.BoxHeight, Fractal->ViewW, Fractal->Width);
-    SetView(v.X, v.Y, v.W);
+    Navigator.ZoomIntoBox();
 }
-
-// ---- painting --------------------------------------------------------------------------------
 
 void T_MandelForm::PaintImage(QPainter &painter)
 {
-    if (!Fractal)
-        return;
-    if (panningHere_ && NavigationMouse().MouseMode == kMousePanning) {
-        // The panning preview: the image shifted by the drag, the uncovered strips black.
-        painter.save();
-        painter.translate(panDx_, panDy_);
-        Fractal->DrawToDC(&painter);
-        painter.restore();
-        for (const QRect &r : PanStrips(panDx_, panDy_, Fractal->Width, Fractal->Height))
-            painter.fillRect(r, Qt::black);
-        return;
-    }
-    Fractal->DrawToDC(&painter);
-    if (Box.Drawable()) {
-        const TNavigationOptions o = NavigationOptions();
-        DrawSelectionFrame(painter, Box.BoxLeft, Box.BoxTop, Box.Right(), Box.Bottom(), o.BlockDrawMode,
-                           o.CrossedBlock);
-    }
+    Navigator.Paint(painter);
 }
 
-// ---- pointer ---------------------------------------------------------------------------------
+void T_MandelForm::PointerOverPoint(long double re, long double im)
+{
+    if (JuliaPanelVisible() && JuliaPreview)
+        JuliaPreview->SetJuliaPoint(re, im);
+}
+
+void T_MandelForm::PointerMoved(int x, int y)
+{
+    if (NavigationMouse().MouseMode != kMouseColorPick)
+        return;
+    const TBaseFractal *d = EscapeDocument();
+    const float v = d ? d->GetPixelValue(x, y) : 0.0f;
+    const float density = d ? d->Palette->UFDensity : 0.0f;
+    PostToPaletteEditor(UM_COLOR_PICK, 3, RoundToInt32(static_cast<long double>(v) * density));
+    SetPanelCursor(kColorPickCursor);
+}
+
+bool T_MandelForm::EnterPressed()
+{
+    if (JuliaPanelVisible())
+        JuliaSwitch();
+    return true;
+}
+
+void T_MandelForm::HomeViewRestored()
+{
+    if (TMandelFractal *d = Document())
+        d->Rotation = 0;
+}
 
 void T_MandelForm::PaintBox1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y)
 {
@@ -386,7 +339,7 @@ void T_MandelForm::PaintBox1MouseDown(Qt::MouseButton button, Qt::KeyboardModifi
             return;
         }
         if (button == Qt::LeftButton) {
-            const TMandelFractal *d = Document();
+            const TBaseFractal *d = EscapeDocument();
             const float v = d ? d->GetPixelValue(x, y) : 0.0f;
             const float density = d ? d->Palette->UFDensity : 0.0f;
             PostToPaletteEditor(UM_COLOR_PICK, 4, RoundToInt32(static_cast<long double>(v) * density));
@@ -395,327 +348,37 @@ void T_MandelForm::PaintBox1MouseDown(Qt::MouseButton button, Qt::KeyboardModifi
             return;
         }
     }
-    if (button != Qt::LeftButton)
-        return;
-    // Panning previews images below 640 x 640 only (the limit was set on a panel that carried a
-    // 2-pixel edge on each side; this panel is the image itself).
-    const int pw = PaintBox1->width(), ph = PaintBox1->height();
-    if (Box.BoxState == kBoxNone && (mods & Qt::ControlModifier) && pw + 4 < 644 && ph + 4 < 644) {
-        mouse.PanStartX = x;
-        mouse.PanStartY = y;
-        mouse.PanX = x;
-        mouse.PanY = y;
-        mouse.MouseMode = kMousePanning;
-        panningHere_ = true;
-        panStoppedRender_ = false;
-        panDx_ = panDy_ = 0;
-        return;
-    }
-    if (Box.BoxState == kBoxDrawing) {
-        SetScreenCursor(TBoxCursor::Default);
-        HideZoomBox();
-        Box.BoxGrowth = 0;
-        PaintBox1->update();
-        return;
-    }
-    if (Box.BoxState == kBoxIdle) {
-        const TBoxZone zone = PressZone(Box, x, y);
-        if (zone != TBoxZone::Outside) {
-            SetScreenCursor(CursorForZone(zone));
-            Box.BoxState = StateForZone(zone);
-            if (zone == TBoxZone::Inside) {
-                Box.MoveAnchorX = x;
-                Box.MoveAnchorY = y;
-            }
-            return;
-        }
-        HideZoomBox();
-        PaintBox1->update();
-        SetScreenCursor(TBoxCursor::Default);
-    }
-    // A new box.
-    SetScreenCursor(TBoxCursor::Cross);
-    StartBox(Box, x, y);
-    DrawZoomBox();
+    Navigator.MouseDown(button, mods, x, y);
 }
 
-void T_MandelForm::PaintBox1MouseMove(Qt::KeyboardModifiers, int x, int y)
+void T_MandelForm::PaintBox1MouseMove(Qt::KeyboardModifiers mods, int x, int y)
 {
-    if (!Fractal)
-        return;
-    long double re, im;
-    Fractal->PixelToPoint(x, y, re, im);
-    if (JuliaPanelVisible() && JuliaPreview)
-        JuliaPreview->SetJuliaPoint(re, im);
-
-    TNavigationMouse &mouse = NavigationMouse();
-    if (mouse.MouseMode == kMousePanning) {
-        if (!panningHere_)
-            return;
-        mouse.PanX = x;
-        mouse.PanY = y;
-        // The preview draws from the image buffer: no render may write it meanwhile.
-        if (Fractal->IsRunning()) {
-            Fractal->Stop();
-            panStoppedRender_ = true;
-        }
-        panDx_ = x - mouse.PanStartX;
-        panDy_ = y - mouse.PanStartY;
-        PaintBox1->update();
-        return;
-    }
-
-    SetPanelCursor(Qt::ArrowCursor);
-    const int pw = PaintBox1->width(), ph = PaintBox1->height();
-    const bool outgoing = NavigationOptions().OutgoingBlock;
-    if (mouse.MouseMode == kMouseColorPick) {
-        const TMandelFractal *d = Document();
-        const float v = d ? d->GetPixelValue(x, y) : 0.0f;
-        const float density = d ? d->Palette->UFDensity : 0.0f;
-        PostToPaletteEditor(UM_COLOR_PICK, 3, RoundToInt32(static_cast<long double>(v) * density));
-        SetPanelCursor(kColorPickCursor);
-    }
-    switch (Box.BoxState) {
-    case kBoxDrawing:
-    case kBoxTopLeft:
-    case kBoxRight:
-    case kBoxTopRight:
-    case kBoxLeft:
-    case kBoxTop:
-    case kBoxBottom:
-    case kBoxMoving: {
-        const QRect before = Box.Rect();
-        DragBox(Box, x, y, pw, ph, outgoing);
-        PaintBox1->update(before.adjusted(-4, -4, 4, 4));
-        DrawZoomBox();
-        break;
-    }
-    case kBoxIdle:
-        if (const std::optional<TBoxCursor> c = HoverCursor(Box, x, y))
-            SetScreenCursor(*c);
-        break;
-    default:
-        break;
-    }
-
-    IFractalFormHost &host = FractalFormHost();
-    if (Box.BoxState >= kBoxIdle && Box.BoxState <= kBoxBottom) {
-        host.SetStatusImage(kStatusPanelZoomBox, kPanelImageZoomBox);
-        host.SetStatusText(kStatusPanelZoomBox, BoxStatusText(Box));
-    } else {
-        host.SetStatusImage(kStatusPanelZoomBox, -1);
-        host.SetStatusText(kStatusPanelZoomBox, QString());
-    }
-    if (!Fractal->IsRunning())
-        ReadoutAt(x, y);
-}
-
-void T_MandelForm::ReadoutAt(int x, int y)
-{
-    IFractalFormHost &host = FractalFormHost();
-    long double re, im;
-    Fractal->PixelToPoint(x, y, re, im);
-    int digits = 0;
-    if (CoordinateDigits(Fractal->Width, Fractal->ViewW, digits))
-        host.SetStatusText(kStatusPanelTime, CoordinateText(re, im, digits));
-    else
-        host.SetStatusText(kStatusPanelTime, QString());
-    host.SetStatusText(kStatusPanelProgress, QString());
-    if (x >= 0 && x < Fractal->Width && y >= 0 && y < Fractal->Height) {
-        try {
-            const TMandelFractal *d = Document();
-            const float v = d ? d->GetPixelValue(x, y) : 0.0f;
-            host.SetStatusText(kStatusPanelProgress, PixelValueText(v));
-        } catch (...) {
-            host.SetStatusText(kStatusPanelProgress, QStringLiteral("undefined"));
-        }
-    }
+    Navigator.MouseMove(mods, x, y);
 }
 
 void T_MandelForm::PaintBox1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y)
 {
-    TNavigationMouse &mouse = NavigationMouse();
-    if (mouse.MouseMode == kMousePanning && panningHere_) {
-        mouse.MouseMode = kMouseNormal;
-        panningHere_ = false;
-        const bool stopped = panStoppedRender_;
-        panStoppedRender_ = false;
-        panDx_ = panDy_ = 0;
-        PaintBox1->update();
-        if (std::abs(mouse.PanStartX - x) < 2 && std::abs(mouse.PanStartY - y) < 2) {
-            // No pan: the image is shown as it was; a render the preview stopped goes on.
-            if (stopped && Fractal)
-                Fractal->Calculate();
-            return;
-        }
-        PushUndo();
-        const long double ps = PixelSize(Fractal->ViewW, Fractal->Width);
-        Fractal->Pan((mouse.PanStartX - x) * ps, (mouse.PanStartY - y) * ps);
-        PerformChanged();
-        return;
-    }
-    const bool persistent = NavigationOptions().PersistentBlock;
-    if ((Box.BoxState == kBoxIdle && button == Qt::RightButton) ||
-        (Box.BoxState == kBoxDrawing && ((mods & Qt::ShiftModifier) || !persistent))) {
-        ZoomIntoBox();
-        return;
-    }
-    if (button != Qt::LeftButton || Box.BoxState == kBoxNone)
-        return;
-    if (Box.BoxState == kBoxDrawing) {
-        SetScreenCursor(TBoxCursor::Default);
-        if (Box.BoxWidth >= 5 && Box.BoxHeight >= 5) {
-            Box.BoxState = kBoxIdle;
-        } else {
-            HideZoomBox();
-            PaintBox1->update();
-        }
-    } else if (Box.BoxState >= kBoxMoving) {
-        Box.BoxState = kBoxIdle;
-        SetScreenCursor(TBoxCursor::Default);
-    }
+    Navigator.MouseUp(button, mods, x, y);
 }
 
 void T_MandelForm::PaintBox1DoubleClick(Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y)
 {
-    if (!Fractal)
-        return;
-    if (button == Qt::LeftButton && Box.BoxState == kBoxIdle) {
-        ZoomIntoBox();
-        return;
-    }
-    if (button != Qt::LeftButton && button != Qt::RightButton)
-        return;
-    HideZoomBox();
-    PaintBox1->update();
-    const TNavigationOptions o = NavigationOptions();
-    const long double f =
-        DoubleClickFactor(DoubleClickIndex(mods & Qt::ShiftModifier, mods & Qt::ControlModifier, o));
-    const int pw = PaintBox1->width(), ph = PaintBox1->height();
-    const int ax = RoundToInt32(x * (f - 1) / f), ay = RoundToInt32(y * (f - 1) / f);
-    const int aw = RoundToInt32(pw / f), ah = RoundToInt32(ph / f);
-    long double re, im;
-    Fractal->PixelToPoint(x, y, re, im);
-    const TView now{Fractal->ViewX, Fractal->ViewY, Fractal->ViewW};
-    TView v;
-    if (button == Qt::RightButton) {
-        ZoomOutAnimation(ax, ay, aw, ah, 10);
-        v = ZoomOutAbout(now, re, im, f);
-    } else {
-        ZoomInAnimation(ax, ay, aw, ah, 10);
-        v = ZoomInAbout(now, re, im, f);
-    }
-    SetView(v.X, v.Y, v.W);
+    Navigator.DoubleClick(button, mods, x, y);
 }
 
 bool T_MandelForm::MouseWheel(int delta, Qt::KeyboardModifiers mods, int x, int y)
 {
-    if (!NavigationOptions().WheelForZoom || delta == 0 || !Fractal)
-        return false;
-    if (!PaintBox1->rect().contains(x, y))
-        return false;
-    const int b = WheelStepPixels(mods & Qt::ShiftModifier, mods & Qt::ControlModifier);
-    HideZoomBox();
-    PaintBox1->update();
-    const int pw = PaintBox1->width(), ph = PaintBox1->height();
-    const TView now{Fractal->ViewX, Fractal->ViewY, Fractal->ViewW};
-    const long double ps = PixelSize(Fractal->ViewW, Fractal->Width);
-    if (delta > 0)
-        ZoomInAnimation(b, b, pw - 2 * b, ph - 2 * b, 1);
-    else
-        ZoomOutAnimation(b, b, pw - 2 * b, ph - 2 * b, 1);
-    const TView v = WheelZoomView(now, b, ps, delta > 0);
-    SetView(v.X, v.Y, v.W);
-    return true;
-}
-
-// ---- keys ------------------------------------------------------------------------------------
-
-void T_MandelForm::KeyPan(long double dx, long double dy)
-{
-    PushUndo();
-    Fractal->Pan(dx, dy);
-    PerformChanged();
-    HideZoomBox();
-    PaintBox1->update();
+    return Navigator.Wheel(delta, mods, x, y);
 }
 
 bool T_MandelForm::FormKeyDown(int key, Qt::KeyboardModifiers mods)
 {
-    if (!Fractal)
-        return false;
-    const long double ps = PixelSize(Fractal->ViewW, Fractal->Width);
-    const long double amount =
-        KeyPanPixels(mods & Qt::ShiftModifier, mods & Qt::ControlModifier, mods & Qt::AltModifier,
-                     NavigationOptions()) * ps;
-    const bool keypad = mods & Qt::KeypadModifier;
-    switch (key) {
-    case Qt::Key_Insert:
-        // The home view stores its own undo snapshot.
-        PerformUmMessage(this, UM_ZOOM, 3);
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (JuliaPanelVisible())
-            JuliaSwitch();
-        return true;
-    case Qt::Key_Left: KeyPan(-amount, 0); return true;
-    case Qt::Key_Up: KeyPan(0, -amount); return true;
-    case Qt::Key_Right: KeyPan(amount, 0); return true;
-    case Qt::Key_Down: KeyPan(0, amount); return true;
-    case Qt::Key_Plus:
-    case Qt::Key_Minus: {
-        if (!keypad)
-            return false;
-        HideZoomBox();
-        PaintBox1->update();
-        const QPoint p = PointerPos();
-        long double re, im;
-        Fractal->PixelToPoint(p.x(), p.y(), re, im);
-        const int pw = PaintBox1->width(), ph = PaintBox1->height();
-        const TView now{Fractal->ViewX, Fractal->ViewY, Fractal->ViewW};
-        TView v;
-        if (key == Qt::Key_Plus) {
-            ZoomInAnimation(p.x() / 2, p.y() / 2, pw / 2, ph / 2, 10);
-            v = ZoomInAbout(now, re, im, 2);
-        } else {
-            ZoomOutAnimation(p.x() / 2, p.y() / 2, pw / 2, ph / 2, 10);
-            v = ZoomOutAbout(now, re, im, 2);
-        }
-        SetView(v.X, v.Y, v.W);
-        return true;
-    }
-    default:
-        return false;
-    }
+    return Navigator.KeyDown(key, mods);
 }
 
 bool T_MandelForm::FormKeyPress(QChar ch)
 {
-    const QChar c = ch.toUpper();
-    if ((c != QLatin1Char('C') && c != QLatin1Char('H') && c != QLatin1Char('V')) || !Fractal)
-        return false;
-    HideZoomBox();
-    PaintBox1->update();
-    const QPoint p = PointerPos();
-    const int pw = PaintBox1->width(), ph = PaintBox1->height();
-    long double cre, cim, re, im;
-    Fractal->PixelToPoint(pw * 0.5L, ph * 0.5L, cre, cim);
-    Fractal->PixelToPoint(p.x(), p.y(), re, im);
-    const bool inX = p.x() >= 0 && p.x() <= pw;
-    const bool inY = p.y() >= 0 && p.y() <= ph;
-    const long double vx = Fractal->ViewX, vy = Fractal->ViewY, vw = Fractal->ViewW;
-    if (c == QLatin1Char('C') && inX && inY) {
-        SetView(vx - (cre - re), vy + (im - cim), vw);
-        MovePointer(QPoint(pw / 2, ph / 2));
-    } else if (c == QLatin1Char('H') && inX) {
-        SetView(vx - (cre - re), vy, vw);
-        MovePointer(QPoint(pw / 2, p.y()));
-    } else if (c == QLatin1Char('V') && inY) {
-        SetView(vx, vy + (im - cim), vw);
-        MovePointer(QPoint(p.x(), ph / 2));
-    }
-    return true;
+    return Navigator.KeyPress(ch);
 }
 
 void T_MandelForm::keyPressEvent(QKeyEvent *e)
@@ -734,46 +397,14 @@ void T_MandelForm::keyPressEvent(QKeyEvent *e)
 
 bool T_MandelForm::PaintBoxWndProc(QEvent *e)
 {
-    switch (e->type()) {
-    case QEvent::MouseButtonPress: {
+    // The colour pick of the palette editor comes before the navigation's own press.
+    if (e->type() == QEvent::MouseButtonPress) {
         auto *m = static_cast<QMouseEvent *>(e);
         const QPoint p = m->position().toPoint();
         PaintBox1MouseDown(m->button(), m->modifiers(), p.x(), p.y());
         return true;
     }
-    case QEvent::MouseMove: {
-        auto *m = static_cast<QMouseEvent *>(e);
-        const QPoint p = m->position().toPoint();
-        PaintBox1MouseMove(m->modifiers(), p.x(), p.y());
-        return true;
-    }
-    case QEvent::MouseButtonRelease: {
-        auto *m = static_cast<QMouseEvent *>(e);
-        const QPoint p = m->position().toPoint();
-        PaintBox1MouseUp(m->button(), m->modifiers(), p.x(), p.y());
-        return true;
-    }
-    case QEvent::MouseButtonDblClick: {
-        auto *m = static_cast<QMouseEvent *>(e);
-        const QPoint p = m->position().toPoint();
-        PaintBox1DoubleClick(m->button(), m->modifiers(), p.x(), p.y());
-        return true;
-    }
-    case QEvent::Wheel: {
-        auto *w = static_cast<QWheelEvent *>(e);
-        const QPoint p = w->position().toPoint();
-        return MouseWheel(w->angleDelta().y(), w->modifiers(), p.x(), p.y());
-    }
-    case QEvent::KeyPress: {
-        auto *k = static_cast<QKeyEvent *>(e);
-        bool used = FormKeyDown(k->key(), k->modifiers());
-        if (!k->text().isEmpty())
-            used = FormKeyPress(k->text().at(0)) || used;
-        return used;
-    }
-    default:
-        return false;
-    }
+    return Navigator.HandlePanelEvent(e);
 }
 
 bool T_MandelForm::eventFilter(QObject *watched, QEvent *e)
@@ -816,7 +447,7 @@ int T_MandelForm::JuliaIterations() const
 void T_MandelForm::CreateJuliaPreview()
 {
     FreeJuliaPreview();
-    TMandelFractal *d = Document();
+    TBaseFractal *d = EscapeDocument();
     if (!d)
         return;
     if (mnSmoothCalc->isChecked())
@@ -828,7 +459,8 @@ void T_MandelForm::CreateJuliaPreview()
     JuliaPreview->Params.MaxIter = JuliaIterations();
     JuliaPreview->Params.Smoothing = false;
     JuliaPreview->Params.JulieSet = true;
-    JuliaPreview->SetPrecision(d->Precision);
+    if (const TMandelFractal *m = Document())
+        JuliaPreview->SetPrecision(m->Precision);
     JuliaPreview->SetCoords(-3, 3, 6);
 }
 
@@ -851,7 +483,7 @@ void T_MandelForm::ShowJuliaPanel()
         return;
     }
     JuliaPanel->show();
-    EscapeFormHost().SetCommandDown(QStringLiteral("tbJuliaWind"), true);
+    FractalFormHost().SetCommandDown(QStringLiteral("tbJuliaWind"), true);
     ResizeImage(Fractal->Width, Fractal->Height);
     // The image in the middle of the scroll box.
     if (QScrollBar *h = ScrollBox1->horizontalScrollBar(); h && h->isVisible())
@@ -863,7 +495,7 @@ void T_MandelForm::ShowJuliaPanel()
 
 void T_MandelForm::HideJuliaPanel()
 {
-    EscapeFormHost().SetCommandDown(QStringLiteral("tbJuliaWind"), false);
+    FractalFormHost().SetCommandDown(QStringLiteral("tbJuliaWind"), false);
     if (JuliaPreview)
         MainSettings().JMaxIter = JuliaPreview->GetMaxIter();
     MainSettings().JSoften = mnSmoothCalc->isChecked() ? 1 : 0;
@@ -895,7 +527,7 @@ void T_MandelForm::SmoothCalcClicked()
 void T_MandelForm::JuliaSwitch()
 {
     HideZoomBox();
-    TMandelFractal *d = Document();
+    TBaseFractal *d = EscapeDocument();
     if (!d)
         return;
     if (d->Params.JulieSet) {
@@ -927,7 +559,7 @@ void T_MandelForm::FitWindow()
         return;
     const int extra = JuliaPanelVisible() ? JuliaPanel->height() : 0;
     const QSize needed(Fractal->Width, Fractal->Height + extra);
-    const QSize available = EscapeFormHost().AvailableClientSize();
+    const QSize available = FractalFormHost().AvailableClientSize();
     if (available.isValid() &&
         (available.width() < needed.width() + 32 ||
          (frame != this ? frame->height() - height() : 0) + needed.height() + 32 > available.height())) {
@@ -1019,39 +651,27 @@ void T_MandelForm::FormActivate()
     TCustomFractalForm::FormActivate();
 }
 
+std::span<const TKindCommandState> T_MandelForm::CommandStates()
+{
+    return kEscapeTimeStates;
+}
+
+std::span<const TKindCommandState> T_MandelForm::KindCommandStates() const
+{
+    return CommandStates();
+}
+
 void T_MandelForm::EnableCommands()
 {
     TCustomFractalForm::EnableCommands();
-    IEscapeFormHost &h = EscapeFormHost();
-    auto set = [&](const char *item, bool enabled) { h.SetCommandState(QString::fromLatin1(item), enabled); };
-    auto up = [&](const char *item) { h.SetCommandDown(QString::fromLatin1(item), false); };
-    set("tbSmooth", true);
-    set("tbCentering", false);
-    up("tbCentering");
-    for (const char *item : {"tbColorCtrl", "tbLoadPalette", "tbSavePalette", "tbLandscape", "tbJuliaWind"})
-        set(item, true);
-    up("tbJuliaWind");
-    for (const char *item : {"tbAntiAlias0", "tbAntiAlias1", "tbAntiAlias2", "tbAntiAlias3"}) {
-        set(item, true);
-        up(item);
-    }
-    set("tbHistogram", true);
-    set("tbMedian", true);
-    up("tbMedian");
-    set("tbAttrIter", false);
-    set("tbPSize", false);
-    for (const char *item : {"tbAnim1", "tbAnim2", "tbAnim5"})
-        set(item, true);
-    for (const char *item : {"tbAnim6", "tbAnim7", "tbAnim8", "tbAnim9"})
-        set(item, false);
-    h.SetToolbarVisible(5, false);
+    FractalFormHost().SetToolbarVisible(kToolbarRotation, false);
 }
 
 void T_MandelForm::UpdateCommandStates()
 {
-    TMandelFractal *d = Document();
+    TBaseFractal *d = EscapeDocument();
     if (d) {
-        IEscapeFormHost &h = EscapeFormHost();
+        IFractalFormHost &h = FractalFormHost();
         IFractalFormHost &host = FractalFormHost();
         h.SetCommandDown(QStringLiteral("tbSmooth"), d->Params.Smoothing);
         h.SetCommandDown(QStringLiteral("tbJuliaWind"), JuliaPanelVisible());
@@ -1077,7 +697,7 @@ void T_MandelForm::UpdateCommandStates()
 
 void T_MandelForm::SelectFractal()
 {
-    TMandelFractal *d = Document();
+    TBaseFractal *d = EscapeDocument();
     if (!d)
         return;
     if (d->GetNumber() == 1000) {
@@ -1088,14 +708,13 @@ void T_MandelForm::SelectFractal()
                           PromptIcon::Error, PromptButtons::Ok);
         return;
     }
-    TEscapeFormDialogs &dialogs = EscapeFormDialogs();
+    IEscapeTimeDialogs *dialogs = Service<IEscapeTimeDialogs>();
     TMandelFractal *preview = nullptr;
-    {
+    if (dialogs) {
         HourglassGuard wait;
-        if (dialogs.SelectionPreview)
-            preview = dialogs.SelectionPreview();
+        preview = dialogs->SelectionPreview();
     }
-    if (!preview || !dialogs.RunSelection) {
+    if (!preview) {
         prompts().message(kCaption,
                           QStringLiteral("The fractal selection window can not be activated (constructor failed)!"),
                           PromptIcon::Error, PromptButtons::Ok);
@@ -1103,14 +722,14 @@ void T_MandelForm::SelectFractal()
     }
     preview->Assign(*d);
     preview->KeepViewCentre(d->Width, d->Height, preview->Width, preview->Height);
-    if (!dialogs.RunSelection())
+    if (!dialogs->RunSelection())
         return;
     PushUndo();
-    EscapeFormHost().SetCommandDown(QStringLiteral("tbMedian"), false);
+    FractalFormHost().SetCommandDown(QStringLiteral("tbMedian"), false);
     d->Assign(*preview);
     preview->SetView(-1, 0, 0, 0);
     FractalFormHost().SetStatusText(kStatusPanelIterations, QStringLiteral("MI=") + QString::number(d->GetMaxIter()));
-    EscapeFormHost().SetStatusHint(
+    FractalFormHost().SetStatusHint(
         kStatusPanelSpotInfo,
         QStringLiteral("The hint over this panel will show the information about currently loaded spot."),
         QColor(0xC0, 0xC0, 0xC0));
@@ -1125,36 +744,36 @@ void T_MandelForm::SelectFractal()
 
 void T_MandelForm::RenderCommand(qintptr command, qintptr param)
 {
-    TMandelFractal *d = Document();
+    TBaseFractal *d = EscapeDocument();
     if (!d)
         return;
     switch (command) {
-    case 1:
+    case kRenderSmoothing:
         PushUndo();
-        d->SetParam(34, EscapeFormHost().CommandDown(QStringLiteral("tbSmooth")));
+        d->SetParam(kParamSmoothing, FractalFormHost().CommandDown(QStringLiteral("tbSmooth")));
         PerformChanged();
         break;
-    case 2:
+    case kRenderAutoLevels:
         if (d->IsRunning())
             return;
         PushUndo();
         d->SetAutoLevels(!d->Levels->Active);
         PerformChanged();
         break;
-    case 3:
-        if (EscapeFormDialogs().Histograms)
-            EscapeFormDialogs().Histograms(d);
+    case kRenderHistogram:
+        if (IEscapeTimeDialogs *dialogs = Service<IEscapeTimeDialogs>())
+            dialogs->Histograms(d);
         break;
-    case 4:
+    case kRenderAntialias:
         if (param != d->AntialiasMode) {
             d->SetAntialiasMode(static_cast<int32_t>(param));
             d->Calculate();
         }
         break;
-    case 5:
+    case kRenderStart:
         d->Calculate();
         break;
-    case 6:
+    case kRenderStop:
         d->Stop();
         break;
     default:
@@ -1165,15 +784,15 @@ void T_MandelForm::RenderCommand(qintptr command, qintptr param)
 
 void T_MandelForm::ParamsAnimation()
 {
-    TMandelFractal *d = Document();
+    TBaseFractal *d = EscapeDocument();
     if (!d)
         return;
     const int number = d->GetNumber();
     const int index = number == 3000 ? 3 : FormulaIndexOf(number);
     const int count = FormulaTable[static_cast<size_t>(index)].ParamCount;
     if (count > 0 || d->Params.JulieSet) {
-        if (EscapeFormDialogs().ParamsAnimation)
-            EscapeFormDialogs().ParamsAnimation(d);
+        if (IEscapeTimeDialogs *dialogs = Service<IEscapeTimeDialogs>())
+            dialogs->ParamsAnimation(d);
         return;
     }
     prompts().message(kCaption,
@@ -1187,13 +806,13 @@ void T_MandelForm::ParamsAnimation()
 
 void T_MandelForm::Landscape()
 {
-    TMandelFractal *d = Document();
+    TBaseFractal *d = EscapeDocument();
     if (!d)
         return;
     // Only the library file checked here is ever loaded: never a name the loader searches for.
     const QString path = LandscapeLibraryPath();
     if (!QFileInfo(path).isFile()) {
-        EscapeFormHost().ShowLandscapeLibraryDialog();
+        FractalFormHost().ShowLandscapeLibraryDialog();
         return;
     }
     const QString download = QString::fromLatin1(kLandscapeDownloadAddress);
@@ -1242,49 +861,7 @@ void T_MandelForm::ShowToolWindow(TToolWindow tool, QPointer<QWidget> &window)
 
 void T_MandelForm::ZoomCommand(qintptr command)
 {
-    if (!Fractal)
-        return;
-    const int pw = PaintBox1->width(), ph = PaintBox1->height();
-    const TView now{Fractal->ViewX, Fractal->ViewY, Fractal->ViewW};
-    switch (command) {
-    case 1:
-    case 2: {
-        HideZoomBox();
-        PaintBox1->update();
-        long double cre, cim;
-        Fractal->PixelToPoint(pw * 0.5L, ph * 0.5L, cre, cim);
-        TView v;
-        if (command == 1) {
-            ZoomInAnimation(pw / 4, ph / 4, pw / 2, ph / 2, 10);
-            v = ZoomInAbout(now, cre, cim, 2);
-        } else {
-            ZoomOutAnimation(pw / 4, ph / 4, pw / 2, ph / 2, 10);
-            v = ZoomOutAbout(now, cre, cim, 2);
-        }
-        SetView(v.X, v.Y, v.W);
-        break;
-    }
-    case 3:
-        HideZoomBox();
-        PaintBox1->update();
-        PushUndo();
-        Fractal->Stop();
-        Fractal->ViewX = Fractal->HomeX;
-        Fractal->ViewY = Fractal->HomeY;
-        Fractal->ViewW = Fractal->HomeW;
-        if (TMandelFractal *d = Document())
-            d->Rotation = 0;
-        Fractal->KeepViewCentre(Fractal->Width, Fractal->Width, Fractal->Width, Fractal->Height);
-        PerformChanged();
-        Fractal->Calculate();
-        break;
-    case 4:
-        if (Fractal->Width != LastImageWidth || Fractal->Height != LastImageHeight)
-            ResizeImage(LastImageWidth, LastImageHeight);
-        break;
-    default:
-        break;
-    }
+    Navigator.ZoomCommand(static_cast<int>(command));
 }
 
 bool T_MandelForm::HandleMessage(UmEvent &m)
@@ -1342,7 +919,7 @@ bool T_MandelForm::HandleMessage(UmEvent &m)
         m.result = 1;
         return true;
     case UM_LOAD_PALETTE:
-        if (Fractal && EscapeFormHost().LoadPalette(*Fractal->Palette)) {
+        if (Fractal && FractalFormHost().LoadPalette(*Fractal->Palette)) {
             PerformChanged();
             Fractal->Recolor();
             PostToPaletteEditor(UM_PALETTE_RELOAD);
@@ -1350,14 +927,14 @@ bool T_MandelForm::HandleMessage(UmEvent &m)
         return true;
     case UM_SAVE_PALETTE:
         if (Fractal)
-            EscapeFormHost().SavePalette(*Fractal->Palette);
+            FractalFormHost().SavePalette(*Fractal->Palette);
         return true;
     case UM_SAVE_SPOT:
     case UM_SAVE_IMAGE:
         TCustomFractalForm::HandleMessage(m);
         // The editor keeps its reset palette from now on (when it offers that).
-        if (PaletteEditor && PaletteEditor->metaObject()->indexOfMethod("KeepResetPalette()") >= 0)
-            QMetaObject::invokeMethod(PaletteEditor, "KeepResetPalette");
+        if (auto *editor = dynamic_cast<IPaletteEditorTool *>(PaletteEditor.data()))
+            editor->KeepResetPalette();
         return true;
     case UM_SELECT_FRACTAL:
         SelectFractal();
@@ -1378,8 +955,8 @@ bool T_MandelForm::HandleMessage(UmEvent &m)
         ShowToolWindow(TToolWindow::ZoomAnimation, ZoomAnimationEditor);
         return true;
     case UM_ITERATION_CLIP:
-        if (Fractal && EscapeFormDialogs().IterationClip)
-            EscapeFormDialogs().IterationClip(Fractal.get());
+        if (IEscapeTimeDialogs *dialogs = Service<IEscapeTimeDialogs>(); dialogs && Fractal)
+            dialogs->IterationClip(Fractal.get());
         return true;
     case UM_PARAMS_ANIMATION:
         ParamsAnimation();

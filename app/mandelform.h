@@ -17,12 +17,12 @@
 // repaint; the panel's paint draws the image and then the box. Every change of the view goes
 // through SetView, which stores an undo snapshot and restarts the render at once.
 //
-// What the main window offers beyond IFractalFormHost (command buttons, the status hint, the
-// palette dialogs, the landscape dialog, its client size) is reached through IEscapeFormHost;
-// a main window implements both, and without it a stand-in does nothing. The modal dialogs of
+// The main window (command buttons, the status hint, the palette dialogs, the landscape
+// dialog, its client size) is reached through IFractalFormHost, as every window kind does. The modal dialogs of
 // other modules (formula selection, histograms, iteration clip, parameter animation) register
 // in EscapeFormDialogs(); until one is registered its command does nothing.
 #include "app/customfractalform.h"
+#include "app/fractalnavigator.h"
 #include "app/zoombox.h"
 
 #include <QColor>
@@ -35,69 +35,16 @@
 class QAction;
 class QFrame;
 class QMenu;
+class TBaseFractal;
 class TFPal;
 class TMandelFractal;
 
-// Status bar panels the escape-time window writes besides the base's.
-enum : int {
-    kStatusPanelIterations = 0, // "MI=250"
-    kStatusPanelSpotInfo = 4,   // hint: sign, comment, renderer
-    kStatusPanelZoomBox = 9,    // image 2 and "LxT  [W:H]" while a box is shown
-};
-constexpr int kPanelImageZoomBox = 2;
-
-// The main window's services that only the escape-time window uses. A main window implements
-// this beside IFractalFormHost; EscapeFormHost() finds it through the installed host.
-class IEscapeFormHost
-{
-public:
-    virtual ~IEscapeFormHost() = default;
-    // Command items by their names ("tbSmooth", "tbJuliaWind", "tbAntiAlias0", ...).
-    virtual void SetCommandState(const QString &item, bool enabled) { (void)item; (void)enabled; }
-    virtual void SetCommandDown(const QString &item, bool down) { (void)item; (void)down; }
-    virtual bool CommandDown(const QString &item) const { (void)item; return false; }
-    // Toolbar 5 is the 3D rotation bar.
-    virtual void SetToolbarVisible(int toolbar, bool visible) { (void)toolbar; (void)visible; }
-    // The hint and font colour of a status panel.
-    virtual void SetStatusHint(int panel, const QString &hint, const QColor &font)
-    {
-        (void)panel; (void)hint; (void)font;
-    }
-    // The palette open and save dialogs with the document's palette; true when one was loaded.
-    virtual bool LoadPalette(TFPal &palette) { (void)palette; return false; }
-    virtual void SavePalette(TFPal &palette) { (void)palette; }
-    // Tells the user where the landscape library comes from (it is not installed).
-    virtual void ShowLandscapeLibraryDialog() {}
-    // The client area a fractal window may fill (without the browser panel and the status
-    // bar); an invalid size when there is no main window.
-    virtual QSize AvailableClientSize() const { return QSize(); }
-};
-IEscapeFormHost &EscapeFormHost();
-
-// Modal dialogs of other modules that the window opens; empty until their module registers.
-struct TEscapeFormDialogs
-{
-    // The formula selection dialog (created on first use, kept for the run): its preview
-    // document, or nullptr when it cannot be made.
-    std::function<TMandelFractal *()> SelectionPreview;
-    // Shows the selection dialog modally; true when it ended with OK.
-    std::function<bool()> RunSelection;
-    // The colour histograms, iteration clip and parameter animation dialogs for a document,
-    // each created, shown modally and freed by the function.
-    std::function<void(TCustomFractal *)> Histograms;
-    std::function<void(TCustomFractal *)> IterationClip;
-    std::function<void(TCustomFractal *)> ParamsAnimation;
-};
-TEscapeFormDialogs &EscapeFormDialogs();
-
-// The navigation preferences in force: MainSettings()' [Options] keys as one record.
-TNavigationOptions NavigationOptions();
 
 // Where the landscape library is looked for, and the page to get it from.
 QString LandscapeLibraryPath();
 extern const char *const kLandscapeDownloadAddress;
 
-class T_MandelForm : public TCustomFractalForm
+class T_MandelForm : public TCustomFractalForm, protected INavigationHooks
 {
     Q_OBJECT
 public:
@@ -120,12 +67,20 @@ public:
     // ---- fields ------------------------------------------------------------------------
     // The main document's stream taken when Enter switched to the previewed Julia set.
     std::optional<QByteArray> JuliaSwitchStream;
-    TZoomBox Box;
+    // The navigation of the image panel, and its zoom box.
+    TFractalNavigator Navigator;
+    TZoomBox &Box;
     std::unique_ptr<TMandelFractal> JuliaPreview; // exists exactly while the panel is shown
     QPointer<QWidget> PaletteEditor;
     QPointer<QWidget> ZoomAnimationEditor;
 
+    // The escape-time document (nullptr when the document is another escape-time kind).
+    // Everything but precision reaches the document through EscapeDocument.
     TMandelFractal *Document() const;
+    // The document as the escape-time document base: every render command, the readouts and
+    // colour picking work through it, so a window class derived from this one for a sibling
+    // document (the orbit window) gets them all.
+    TBaseFractal *EscapeDocument() const;
 
     // ---- navigation ----------------------------------------------------------------------
     // PushUndo; the document's SetCoords (which renders again when the view changed);
@@ -138,8 +93,8 @@ public:
     // Zooms into the box (at least 5 x 5).
     void ZoomIntoBox();
     // The stretch animations of zooms: none on this platform (the render restarts at once).
-    void ZoomInAnimation(int x, int y, int w, int h, int steps);
-    void ZoomOutAnimation(int x, int y, int w, int h, int steps);
+    void ZoomInAnimation(int x, int y, int w, int h, int steps) override;
+    void ZoomOutAnimation(int x, int y, int w, int h, int steps) override;
     // The cursor the panel shows now.
     Qt::CursorShape PanelCursor() const;
 
@@ -156,7 +111,11 @@ public:
     void LoadPaletteFile(const QString &fileName) override;
     void ResizeImage(int width, int height) override;
     void UpdateCommandStates() override;
+    // The kind's enable table, then the 3D rotation bar hidden.
     void EnableCommands() override;
+    std::span<const TKindCommandState> KindCommandStates() const override;
+    // The escape-time window's enable table.
+    static std::span<const TKindCommandState> CommandStates();
     void FormActivate() override;
 
     // ---- the window's own handlers (pointer in PaintBox1 client coordinates) -------------
@@ -173,7 +132,14 @@ public:
 
 protected:
     void FormCreate() override;
+    // The document made by NewEscapeDocument, reporting to this window, keeping its floats,
+    // with the default palette and the default view.
     void CreateDocument() override;
+    // The kind's document on PaintBox1: a TMandelFractal here; a window class derived for a
+    // sibling escape-time document (the orbit window) makes its own.
+    virtual std::unique_ptr<TBaseFractal> NewEscapeDocument();
+    // The view of a new document: formula 0's here.
+    virtual void SetDefaultView(TBaseFractal &document);
     bool PaintBoxWndProc(QEvent *event) override;
     void PaintImage(QPainter &painter) override;
     void WindowResized() override;
@@ -185,10 +151,16 @@ protected:
     virtual QPoint PointerPos() const;
     virtual void MovePointer(const QPoint &pos);
 
+    // ---- navigation hooks ------------------------------------------------------------------
+    void PointerOverPoint(long double re, long double im) override; // the Julia preview follows
+    void PointerMoved(int x, int y) override;                       // colour picking
+    bool EnterPressed() override;                                   // the Julia switch
+    void HomeViewRestored() override;                               // rotation back to 0
+    QPoint PanelPointerPos(const QWidget &panel) const override;
+    void MovePanelPointer(const QWidget &panel, const QPoint &pos) override;
+
 private:
-    void SetScreenCursor(TBoxCursor cursor);
     void SetPanelCursor(Qt::CursorShape shape);
-    void ApplyCursor();
     void SelectFractal();
     void RenderCommand(qintptr command, qintptr param);
     void ParamsAnimation();
@@ -199,17 +171,10 @@ private:
     void FreeJuliaPreview();
     void JuliaSwitch();
     void ZoomCommand(qintptr command);
-    void KeyPan(long double dx, long double dy);
     void FitWindow();
     void IterationItemClicked(QAction *item);
     void SmoothCalcClicked();
-    void ReadoutAt(int x, int y);
 
-    TBoxCursor screenCursor_ = TBoxCursor::Default;
-    Qt::CursorShape panelCursor_ = Qt::ArrowCursor;
-    bool panningHere_ = false;       // the panning preview belongs to this window
-    bool panStoppedRender_ = false;  // the preview stopped a running render
-    int panDx_ = 0, panDy_ = 0;      // the preview's shift
     QSize viewSize_;                 // the image size the view was last rendered at
 };
 

@@ -5,7 +5,9 @@
 #include "app/fractalformclasses.h"
 #include "app/kowindowlist2.h"
 #include "app/mainsettings.h"
-#include "app/mvcommands.h"
+#include "app/mvfileopener.h"
+#include "app/mvrecovery.h"
+#include "app/services.h"
 #include "app/toolwindows.h"
 #include "app/profilefolder.h"
 #include "app/topmostmanager.h"
@@ -39,18 +41,12 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <unistd.h>
 
 const QString TMVMainForm::kCaption = QStringLiteral("Morvelle 2.02 ");
 
 namespace {
-
-const QString kFoundQuestion = QStringLiteral("Fractal recovery spot was found. Do you want to load this spot ?");
-
-// Names the main window deletes at a normal exit beside the windows' own list: the orbit
-// window's spot form, and the old orbit name that earlier versions wrote.
-const QStringList kExtraRecoveryNames = {QStringLiteral("recovery_orbit.fro"),
-                                         QStringLiteral("recovery.fro")};
 
 // Digits grouped from the right in threes by single spaces; the first group takes what the
 // pattern's groups cannot hold.
@@ -90,28 +86,11 @@ void ApplyHintTiming()
 
 } // namespace
 
-const std::vector<TRecoveryRow> &RecoveryRows()
-{
-    static const QString quat = QStringLiteral("Quaternion recovery spot was found. Do you want to load this spot ?");
-    static const QString ifs = QStringLiteral("IFS recovery spot was found. Do you want to load this spot ?");
-    // The orbit window keeps recovery files of its own ("recovery_orbit"), so an orbit stream
-    // is never handed to an escape-time window.
-    static const std::vector<TRecoveryRow> rows = {
-        {QStringLiteral("recovery_4d.sav"), quat, TDocumentKind::Quat, true},
-        {QStringLiteral("recovery_4d.fr4"), quat, TDocumentKind::Quat, false},
-        {QStringLiteral("recovery.sav"), kFoundQuestion, TDocumentKind::Mandel, true},
-        {QStringLiteral("recovery.frs"), kFoundQuestion, TDocumentKind::Mandel, false},
-        {QStringLiteral("recovery_orbit.sav"), kFoundQuestion, TDocumentKind::Orbit, true},
-        {QStringLiteral("recovery_orbit.fro"), kFoundQuestion, TDocumentKind::Orbit, false},
-        {QStringLiteral("recovery_ifs.sav"), ifs, TDocumentKind::IFS, true},
-        {QStringLiteral("recovery_ifs.fri"), ifs, TDocumentKind::IFS, false},
-    };
-    return rows;
-}
-
 // ---- creation ----------------------------------------------------------------------------
 
-TMVMainForm::TMVMainForm(QWidget *parent) : QMainWindow(parent)
+TMVMainForm::TMVMainForm(QWidget *parent)
+    : QMainWindow(parent), opener_(std::make_unique<TMVFileOpener>(*this)),
+      recovery_(std::make_unique<TMVRecovery>(*this, *opener_))
 {
     CommandLineArgs = QCoreApplication::arguments().mid(1);
     setObjectName(QStringLiteral("MVMainForm"));
@@ -223,15 +202,15 @@ void TMVMainForm::CreateStatusBar()
         panels_ << label;
         bar->addWidget(label, i == 11 ? 1 : 0);
     }
-    panels_[0]->setToolTip(QStringLiteral("Current MaxIter value\nFor quaternions: <Count of steps>/<Count of iterations>"));
-    panels_[2]->setToolTip(QStringLiteral("When fractal calculated - percent done.\nWhen navigate over fractal - value of the loops for point."));
-    panels_[4]->setText(QStringLiteral("?"));
-    panels_[4]->setAlignment(Qt::AlignCenter);
-    panels_[4]->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; color: silver; }"));
-    panels_[6]->setToolTip(QStringLiteral("\u00ABBusy\u00BB state"));
-    panels_[7]->setToolTip(QStringLiteral("Elapsed and estimated time of calculation while fractal \ncalculated and total time of calculation when finished."));
-    panels_[9]->setToolTip(QStringLiteral("Dimensions of the area selection (for 2D fractals only)"));
-    panels_[11]->setToolTip(QStringLiteral(
+    panels_[kStatusPanelIterations]->setToolTip(QStringLiteral("Current MaxIter value\nFor quaternions: <Count of steps>/<Count of iterations>"));
+    panels_[kStatusPanelProgress]->setToolTip(QStringLiteral("When fractal calculated - percent done.\nWhen navigate over fractal - value of the loops for point."));
+    panels_[kStatusPanelSpotInfo]->setText(QStringLiteral("?"));
+    panels_[kStatusPanelSpotInfo]->setAlignment(Qt::AlignCenter);
+    panels_[kStatusPanelSpotInfo]->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; color: silver; }"));
+    panels_[kStatusPanelRender]->setToolTip(QStringLiteral("\u00ABBusy\u00BB state"));
+    panels_[kStatusPanelTime]->setToolTip(QStringLiteral("Elapsed and estimated time of calculation while fractal \ncalculated and total time of calculation when finished."));
+    panels_[kStatusPanelZoomBox]->setToolTip(QStringLiteral("Dimensions of the area selection (for 2D fractals only)"));
+    panels_[kStatusPanelMemory]->setToolTip(QStringLiteral(
         "RAM utilization: allocated bytes/allocated blocks\n \nNote: this information is updated four times per second (not in realtime).\n\n"
         "Extended info: these counters show the information about memory \n    allocation by MV's memory manager. It does not include memory\n"
         "    allocated by Windows kernel and another memory managers."));
@@ -341,7 +320,13 @@ void TMVMainForm::SaveSettings()
     const TMainSettings &s = MainSettings();
     if (s.Autosave && s.SaveToolbars) {
         IniFile bars(ToolbarsFile());
-        bars.writeString(QStringLiteral("Layout"), QStringLiteral("State"), QString::fromLatin1(saveState().toBase64()));
+        // The layout is stored without the row breaks that only follow this window's width.
+        for (QToolBar *bar : std::as_const(wrapBreaks_))
+            removeToolBarBreak(bar);
+        wrapBreaks_.clear();
+        const QByteArray state = saveState();
+        ArrangeToolbars();
+        bars.writeString(QStringLiteral("Layout"), QStringLiteral("State"), QString::fromLatin1(state.toBase64()));
     }
     IniFile ini(ProfileFolder + QStringLiteral("fractal.ini"));
     ini.setAutoFlush(false);
@@ -352,6 +337,13 @@ void TMVMainForm::SaveSettings()
 void TMVMainForm::AddRecentFile(const QString &path)
 {
     MRUAdd(MainSettings().MRUFiles, path);
+    RebuildRecentMenu();
+}
+
+void TMVMainForm::RemoveRecentFile(const QString &path)
+{
+    QStringList &recent = MainSettings().MRUFiles;
+    recent.removeIf([&](const QString &p) { return p.compare(path, Qt::CaseInsensitive) == 0; });
     RebuildRecentMenu();
 }
 
@@ -387,8 +379,8 @@ void TMVMainForm::OpenRecentFile(const QString &path)
 
 void TMVMainForm::System1Click()
 {
-    if (const auto &show = PreferencesDialog())
-        show(this);
+    if (IPreferencesDialog *preferences = Service<IPreferencesDialog>())
+        preferences->ShowPreferences(this);
     BroadcastToChildren(UM_SETTINGS_CHANGED);
     ApplyBackgroundSetting();
     statusBar()->hide();
@@ -425,7 +417,7 @@ void TMVMainForm::FormShow()
         return;
     shown_ = true;
     // 1. The command-line file.
-    if (!CommandLineArgs.isEmpty() && HasAcceptedExtension(CommandLineArgs.first())) {
+    if (!CommandLineArgs.isEmpty() && TMVFileOpener::IsOpenable(CommandLineArgs.first())) {
         const QString path = CommandLineArgs.first();
         RunGuarded([&] { OpenFile(path); });
     }
@@ -440,65 +432,7 @@ void TMVMainForm::FormShow()
     UpdateMemoryInfo();
 }
 
-void TMVMainForm::OfferRecovery()
-{
-    if (!FractalFormOptions().AutoRecovery)
-        return;
-    const QString folder = RecoveryFolder();
-    if (folder.isEmpty())
-        return;
-    for (const TRecoveryRow &row : RecoveryRows()) {
-        const QString file = folder + row.FileName;
-        if (!QFileInfo(file).isFile())
-            continue;
-        if (prompts().message(QStringLiteral("Morvelle"), row.Question, PromptIcon::Question,
-                              PromptButtons::YesNo) != PromptAnswer::Yes)
-            continue;
-        RunGuarded([&] {
-            if (row.Stream) {
-                OpenRecoveryStream(file, row.Kind);
-                return;
-            }
-            // A recovered spot is unsaved work, not the file in the temporary folder (which a
-            // normal exit deletes): it gets the recovered name, so saving asks for a real one.
-            if (TCustomFractalForm *form = OpenFile(file)) {
-                QStringList &recent = MainSettings().MRUFiles;
-                recent.removeIf([&](const QString &p) { return p.compare(file, Qt::CaseInsensitive) == 0; });
-                RebuildRecentMenu();
-                if (form->Fractal) {
-                    form->Fractal->FileName = QStringLiteral("Recovered spot");
-                    form->SetCaption(form->Fractal->FileName);
-                }
-                form->SetModified(true);
-            }
-        });
-    }
-}
-
 // ---- opening files ------------------------------------------------------------------------
-
-TDocumentKind TMVMainForm::FormKindForFile(const QString &path)
-{
-    return DocumentKindForFile(path);
-}
-
-QSize TMVMainForm::SpotWindowSize(const QString &path)
-{
-    int w = 300, h = 300;
-    GetDefaultImageSize(w, h);
-    int xs = 300, ys = 300;
-    try {
-        const IniFile spot(path);
-        xs = spot.readInteger(QStringLiteral("DrawSize"), QStringLiteral("X_Size"), 300);
-        ys = spot.readInteger(QStringLiteral("DrawSize"), QStringLiteral("Y_Size"), 300);
-    } catch (...) {
-    }
-    if (MainSettings().FRSSize)
-        return QSize(xs, ys);
-    w = std::min(w, h);
-    h = xs != 0 ? RoundToInt32(RoundHalfEven(static_cast<double>(w) * ys / xs)) : w;
-    return QSize(w, h);
-}
 
 QMdiSubWindow *TMVMainForm::AddChild(TCustomFractalForm *form)
 {
@@ -516,211 +450,49 @@ QMdiSubWindow *TMVMainForm::AddChild(TCustomFractalForm *form)
     return sub;
 }
 
-namespace {
-
-// Watches the messages shown while a document reads a spot file: the document reports a file
-// it cannot read with its own error box, and that box is the sign that nothing was loaded.
-class TLoadErrorWatch : public Prompts
-{
-public:
-    TLoadErrorWatch() : previous_(SetPrompts(this)) {}
-    ~TLoadErrorWatch() override { SetPrompts(previous_); }
-    TLoadErrorWatch(const TLoadErrorWatch &) = delete;
-    TLoadErrorWatch &operator=(const TLoadErrorWatch &) = delete;
-
-    bool failed = false;
-
-    PromptAnswer message(const QString &caption, const QString &text, PromptIcon icon,
-                         PromptButtons buttons) override
-    {
-        if (icon == PromptIcon::Error && text.contains(QLatin1String("Unable to load the project")))
-            failed = true;
-        return Inner().message(caption, text, icon, buttons);
-    }
-    QString openFileName(FileRequest &request) override { return Inner().openFileName(request); }
-    QStringList openFileNames(FileRequest &request) override { return Inner().openFileNames(request); }
-    QString saveFileName(FileRequest &request) override { return Inner().saveFileName(request); }
-    QString folderName(const QString &caption, const QString &folder) override
-    {
-        return Inner().folderName(caption, folder);
-    }
-    int runModal(QDialog &dialog) override { return Inner().runModal(dialog); }
-
-private:
-    // The implementation that was installed before (the headless stand-in when none was).
-    Prompts &Inner()
-    {
-        SetPrompts(previous_);
-        Prompts &p = prompts();
-        SetPrompts(this);
-        return p;
-    }
-    Prompts *previous_;
-};
-
-bool NameContains(const QString &upperName, const char *extension)
-{
-    return upperName.contains(QLatin1String(extension));
-}
-
-// The file kinds OpenFile knows, by the upper-cased file name.
-bool HasKnownKind(const QString &upperName)
-{
-    for (const char *ext : {".FRS", ".FRI", ".FRO", ".FR3", ".FR4", ".IFS", ".FRA", ".FRP", ".TVX"})
-        if (NameContains(upperName, ext))
-            return true;
-    return false;
-}
-
-void LaterMessage(const QString &path, const QString &what)
-{
-    ShowMessage(QStringLiteral("This version cannot open \"%1\" yet: %2 comes later.")
-                    .arg(QFileInfo(path).fileName(), what));
-}
-
-} // namespace
-
-const TFractalFormClass *TMVMainForm::FormClassForFile(const QString &path)
-{
-    const TDocumentKind kind = FormKindForFile(path);
-    return kind == TDocumentKind::None ? nullptr : FractalFormClassOf(kind);
-}
-
-TCustomFractalForm *TMVMainForm::OpenSpotKind(const QString &path, TDocumentKind kind, bool zoomProject)
-{
-    const TFractalFormClass *cls = FractalFormClassOf(kind);
-    if (!cls) {
-        LaterMessage(path, QStringLiteral("the %1 fractal window").arg(FractalKindName(kind)));
-        return nullptr;
-    }
-    if (zoomProject && (!ZoomProjectLoader() || !ToolWindowFactory(TToolWindow::ZoomAnimation))) {
-        LaterMessage(path, QStringLiteral("the zoom-animation editor"));
-        return nullptr;
-    }
-    const QSize size = SpotWindowSize(path);
-    TCustomFractalForm *form = cls->CreateSized(size.width(), size.height());
-    // The document reads the file before the window is shown: a file it cannot read is
-    // reported by the document and leaves no window behind, and the window that was active
-    // stays active.
-    if (form->Fractal) {
-        form->Fractal->FileName = path;
-        bool failed = false;
-        {
-            TLoadErrorWatch watch;
-            const bool ok = RunGuarded([&] { form->Fractal->LoadFromFile(path); });
-            failed = watch.failed || !ok;
-        }
-        if (failed) {
-            form->Modified = false;
-            delete form;
-            return nullptr;
-        }
-    }
-    form->SetCaption(path);
-    AddChild(form);
-    if (zoomProject) {
-        SendUmMessage(form->Handle(), UM_ZOOM_ANIMATION);
-        ZoomProjectLoader()(form, path);
-    }
-    SendUmMessage(form->Handle(), UM_RENDER_COMMAND, 7);
-    if (!zoomProject)
-        form->SetModified(false);
-    AddRecentFile(path);
-    return form;
-}
-
 TCustomFractalForm *TMVMainForm::OpenFile(const QString &path)
 {
-    const QFileInfo info(path);
-    const QString upper = info.fileName().toUpper();
-    if (!HasKnownKind(upper))
-        return nullptr; // not a file of this program: nothing happens
-    if (!info.exists() || info.isDir()) {
-        ShowError(QStringLiteral("File %1 does not exist !").arg(path));
-        return nullptr;
-    }
-    {
-        QFile probe(path);
-        if (!probe.open(QIODevice::ReadOnly)) {
-            ShowError(QStringLiteral("File %1 can not be read !").arg(path));
-            return nullptr;
-        }
-    }
-    // 1. Spot files of every kind.
-    const TDocumentKind kind = FormKindForFile(path);
-    if (kind != TDocumentKind::None)
-        return OpenSpotKind(path, kind, false);
-    // 2. The other kinds; each test stands on its own.
-    TCustomFractalForm *opened = nullptr;
-    if (NameContains(upper, ".IFS")) {
-        const TFractalFormClass *cls = FractalFormClassOf(TDocumentKind::IFS);
-        if (cls && IFSFileLoader()) {
-            int w = 300, h = 300;
-            GetDefaultImageSize(w, h);
-            TCustomFractalForm *form = cls->CreateSized(w, h);
-            if (form->Fractal)
-                form->Fractal->FileName = path;
-            try {
-                IFSFileLoader()(form, path);
-            } catch (...) {
-                form->Modified = false;
-                delete form;
-                throw;
-            }
-            form->SetCaption(path);
-            AddChild(form);
-            SendUmMessage(form->Handle(), UM_RENDER_COMMAND, 7);
-            form->SetModified(false);
-            AddRecentFile(path);
-            opened = form;
-        } else {
-            LaterMessage(path, QStringLiteral("the IFS fractal window"));
-        }
-    }
-    if (NameContains(upper, ".FRA"))
-        if (TCustomFractalForm *form = OpenSpotKind(path, TDocumentKind::Mandel, true))
-            opened = form;
-    if (NameContains(upper, ".FRP"))
-        if (TCustomFractalForm *active = ActiveFractalForm())
-            active->LoadPaletteFile(path);
-    if (NameContains(upper, ".TVX")) {
-        if (LandscapeProjectOpener())
-            LandscapeProjectOpener()(path);
-        else
-            LaterMessage(path, QStringLiteral("opening landscape projects"));
-    }
-    return opened;
+    return opener_->OpenFile(path);
 }
 
 TCustomFractalForm *TMVMainForm::OpenRecoveryStream(const QString &fileName, TDocumentKind kind)
 {
-    const TFractalFormClass *cls = FractalFormClassOf(kind);
-    if (!cls) {
-        ShowMessage(QStringLiteral("This version cannot restore the %1 recovery spot yet: the %1 fractal window comes later.")
-                        .arg(FractalKindName(kind)));
-        return nullptr;
-    }
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("Cannot open file \"%1\".").arg(fileName).toStdString());
-    const QByteArray data = file.readAll();
-    file.close();
-    TCustomFractalForm *form = cls->Create();
-    AddChild(form);
-    if (!form->Fractal)
-        return form;
-    BinReader reader(data);
-    form->Fractal->LoadFromStream(reader);
-    form->Fractal->FileName = QStringLiteral("Recovered spot");
-    form->SetCaption(form->Fractal->FileName);
-    if (kind == TDocumentKind::Mandel || kind == TDocumentKind::Orbit) {
-        form->Fractal->KeepViewCentre(300, 300, form->Fractal->Width, form->Fractal->Height);
-        SendUmMessage(form->Handle(), UM_RENDER_COMMAND, 7);
-        form->Fractal->Calculate();
-    }
-    // Recovered work is unsaved work: the close query asks before it is given up.
-    form->SetModified(true);
-    return form;
+    return opener_->OpenRecoveryStream(fileName, kind);
+}
+
+TDocumentKind TMVMainForm::FormKindForFile(const QString &path)
+{
+    return TMVFileOpener::FormKindForFile(path);
+}
+
+const TFractalFormClass *TMVMainForm::FormClassForFile(const QString &path)
+{
+    return TMVFileOpener::FormClassForFile(path);
+}
+
+QSize TMVMainForm::SpotWindowSize(const QString &path)
+{
+    return TMVFileOpener::SpotWindowSize(path);
+}
+
+void TMVMainForm::OpenSpotCommand()
+{
+    opener_->OpenSpotCommand();
+}
+
+TCustomFractalForm *TMVMainForm::NewFractalWindow(TDocumentKind kind)
+{
+    return opener_->NewFractalWindow(kind);
+}
+
+TCustomFractalForm *TMVMainForm::DuplicateActive()
+{
+    return opener_->DuplicateActive();
+}
+
+void TMVMainForm::OfferRecovery()
+{
+    recovery_->Offer();
 }
 
 // ---- second instance ------------------------------------------------------------------------
@@ -748,7 +520,7 @@ void TMVMainForm::AttachInstanceServer(TInstanceServer *server)
 
 void TMVMainForm::HandOffOpenFile(const QString &path)
 {
-    if (!HasAcceptedExtension(path))
+    if (!TMVFileOpener::IsOpenable(path))
         return;
     RunGuarded([&] { OpenFile(path); });
 }
@@ -798,7 +570,7 @@ void TMVMainForm::UpdateMemoryInfo()
 {
     qint64 bytes = 0, pages = 0;
     if (ReadMemoryFigures(bytes, pages))
-        panels_[11]->setText(MemoryInfoText(bytes, pages));
+        panels_[kStatusPanelMemory]->setText(MemoryInfoText(bytes, pages));
 }
 
 // ---- windows -------------------------------------------------------------------------------
@@ -927,7 +699,7 @@ bool TMVMainForm::eventFilter(QObject *watched, QEvent *e)
 {
     if (e->type() == QEvent::ToolTip && !MainSettings().ShowHints)
         return true;
-    if (e->type() == QEvent::MouseButtonDblClick && watched == StatusPanel(4)) {
+    if (e->type() == QEvent::MouseButtonDblClick && watched == StatusPanel(kStatusPanelSpotInfo)) {
         RunGuarded([this] { SendToActive(UM_PROJECT_INFO); });
         return true;
     }
@@ -940,9 +712,48 @@ bool TMVMainForm::eventFilter(QObject *watched, QEvent *e)
     return QMainWindow::eventFilter(watched, e);
 }
 
+void TMVMainForm::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    ArrangeToolbars();
+}
+
+void TMVMainForm::ArrangeToolbars()
+{
+    QList<QToolBar *> bars;
+    for (QToolBar *bar : findChildren<QToolBar *>(Qt::FindDirectChildrenOnly))
+        if (toolBarArea(bar) == Qt::TopToolBarArea && !bar->isHidden() && !bar->isFloating())
+            bars << bar;
+    // In their present order: row by row, left to right.
+    std::sort(bars.begin(), bars.end(), [](const QToolBar *a, const QToolBar *b) {
+        return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+    });
+    const int available = std::max(width(), 1);
+    int used = 0;
+    for (QToolBar *bar : bars) {
+        const int needed = bar->sizeHint().width();
+        const bool ours = wrapBreaks_.contains(bar);
+        if (toolBarBreak(bar) && !ours) {
+            used = needed; // a row the user began stays
+            continue;
+        }
+        const bool wrap = used > 0 && used + needed > available;
+        if (wrap && !ours) {
+            insertToolBarBreak(bar);
+            wrapBreaks_.insert(bar);
+        } else if (!wrap && ours) {
+            removeToolBarBreak(bar);
+            wrapBreaks_.remove(bar);
+        }
+        used = (wrap ? 0 : used) + needed;
+    }
+}
+
 void TMVMainForm::ResetToolbarLayout()
 {
     restoreState(designState_);
+    wrapBreaks_.clear();
+    ArrangeToolbars();
 }
 
 bool TMVMainForm::FormCloseQuery()
@@ -952,7 +763,7 @@ bool TMVMainForm::FormCloseQuery()
                               PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes)
             return false;
     }
-    if (BatchIsRendering()) {
+    if (const IBatchWindow *batch = Service<IBatchWindow>(); batch && batch->IsRendering()) {
         if (prompts().message(QStringLiteral("Morvelle"), QStringLiteral("Batch Rendering has active jobs. Really quit ?"),
                               PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes)
             return false;
@@ -983,14 +794,14 @@ void TMVMainForm::FormClose()
         browserPreviewDocument_.reset();
     }
     HourglassGuard wait;
-    SetStatusText(0, QString());
-    SetStatusText(2, QString());
+    SetStatusText(kStatusPanelIterations, QString());
+    SetStatusText(kStatusPanelProgress, QString());
     // The profile registry; errors are ignored.
     WriteProfileRegistry();
-    SetStatusText(7, QStringLiteral("Deallocating resources..."));
-    SetStatusText(7, QStringLiteral("Deallocating memory..."));
+    SetStatusText(kStatusPanelTime, QStringLiteral("Deallocating resources..."));
+    SetStatusText(kStatusPanelTime, QStringLiteral("Deallocating memory..."));
     // The settings; errors are swallowed, the exit goes on.
-    SetStatusText(7, QStringLiteral("Saving settings. Please, wait..."));
+    SetStatusText(kStatusPanelTime, QStringLiteral("Saving settings. Please, wait..."));
     try {
         SaveSettings();
     } catch (...) {
@@ -998,13 +809,9 @@ void TMVMainForm::FormClose()
     // The memory figures stop.
     memInfoTimer_->stop();
     // Last: every window closed normally, so nothing is left to recover.
-    SetStatusText(7, QStringLiteral("Deleting recovering data..."));
-    DeleteRecoveryFiles();
-    const QString folder = RecoveryFolder();
-    if (!folder.isEmpty())
-        for (const QString &name : kExtraRecoveryNames)
-            QFile::remove(folder + name);
-    SetStatusText(7, QString());
+    SetStatusText(kStatusPanelTime, QStringLiteral("Deleting recovering data..."));
+    TMVRecovery::DeleteFiles();
+    SetStatusText(kStatusPanelTime, QString());
 }
 
 void TMVMainForm::closeEvent(QCloseEvent *event)

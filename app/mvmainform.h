@@ -5,19 +5,20 @@
 // second program instance and closes everything in order at exit, so that no changed work is
 // lost.
 //
-// The fractal windows reach it through IFractalFormHost (and the escape-time window also
-// through IEscapeFormHost), which it installs while it exists.
+// The fractal windows reach it through IFractalFormHost, which it installs while it exists.
 // Fractal windows are created through the classes registered in app/fractalformclasses.h.
 #include "app/customfractalform.h"
 #include "app/fractalformhost.h"
 #include "app/mandelform.h"
 #include "engine/customfractal.h"
 #include "engine/messages.h"
+#include "app/mvrecovery.h"
 
 #include <QColor>
 #include <QMainWindow>
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QUrl>
 #include <functional>
@@ -35,20 +36,10 @@ class QTimer;
 class QToolBar;
 class TInstanceServer;
 class TKoWindowList2;
+class TMVFileOpener;
+class TMVRecovery;
 
-// One row of the recovery offer: a file in the temporary folder, its question, and how it is
-// opened (a document stream into a window of the kind, or a spot file through OpenFile).
-struct TRecoveryRow
-{
-    QString FileName;
-    QString Question;
-    TDocumentKind Kind;
-    bool Stream; // true: OpenRecoveryStream; false: OpenFile
-};
-// The rows in the order they are offered.
-const std::vector<TRecoveryRow> &RecoveryRows();
-
-class TMVMainForm : public QMainWindow, public IFractalFormHost, public IEscapeFormHost
+class TMVMainForm : public QMainWindow, public IFractalFormHost
 {
     Q_OBJECT
 public:
@@ -97,6 +88,8 @@ public:
     // Puts a fractal window into the MDI area and shows it (maximized when it asked to be).
     QMdiSubWindow *AddChild(TCustomFractalForm *form);
     void AddRecentFile(const QString &path);
+    // Drops a path from the recent files (without regard to case).
+    void RemoveRecentFile(const QString &path);
     // The Open command: the spot open dialog, then OpenFile; a file that is gone gets
     // "File <path> does not exist !".
     void OpenSpotCommand();
@@ -165,7 +158,7 @@ public:
     // The 3D rotation bar follows "&3D rotation tools" and the active window's kind.
     void UpdateRotationBar();
 
-    // ---- IEscapeFormHost: what a fractal window sets on the commands, by item name ----------
+    // ---- IFractalFormHost: what a fractal window sets on the commands, by command id ----------
     void SetCommandState(const QString &item, bool enabled) override;
     void SetCommandDown(const QString &item, bool down) override;
     bool CommandDown(const QString &item) const override;
@@ -192,6 +185,10 @@ public:
     void ApplyBackgroundSetting();
     // The Reset toolbar command: the bars as they were designed, before toolbars.ini.
     void ResetToolbarLayout();
+    // The shown toolbars of the top area in rows: a bar that would not fit beside the bars
+    // before it starts a new row, so no button hides behind an overflow arrow while the
+    // window is wide enough for each bar on its own.
+    void ArrangeToolbars();
 
     // ---- IFractalFormHost -------------------------------------------------------------------
     void SetStartStopCommand(const QString &caption, const QKeySequence &shortcut, int image) override;
@@ -226,30 +223,31 @@ protected:
     // panel 4 edits the project information; closing the 3D rotation bar releases its toggle.
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // The toolbars wrap to the window's width (ArrangeToolbars).
+    void resizeEvent(QResizeEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    friend class TMVCommandsBuilder;
     void CreateStatusBar();
     void CreateCommands();
     void RebuildRecentMenu();
     void ApplyWindowSettings();
     void CollectWindowSettings();
     QString ToolbarsFile() const;
-    TCustomFractalForm *OpenSpotKind(const QString &path, TDocumentKind kind, bool zoomProject);
-    // A command with its caption, shortcut, hint and description; added to menu when given.
-    QAction *Item(const QString &name, const QString &text, QMenu *menu, const QKeySequence &key = {},
-                  const QString &hint = {}, const QString &description = {});
-    // A command the window kinds switch on and off, disabled when no window is active.
-    void KindCommand(QAction *action);
     // A command that stays disabled while available() says no (its window or dialog is not
     // in this version yet).
     void Gate(QAction *action, std::function<bool()> available);
     bool Available(const QAction *action) const;
+    // The action of a command id; an id unknown to the command table throws.
+    QAction *KnownCommand(const QString &item) const;
     void SendSized(TCustomFractalForm *form, int width, int height);
 
+    std::unique_ptr<TMVFileOpener> opener_;
+    std::unique_ptr<TMVRecovery> recovery_;
     TWindowHandle handle_ = 0;
     IFractalFormHost *previousHost_ = nullptr;
     QMdiArea *mdiArea_ = nullptr;
@@ -272,6 +270,7 @@ private:
     int stopImage_ = kImageStartRendering;
     std::unique_ptr<TCustomFractal> browserPreviewDocument_;
     QByteArray designState_; // toolbar layout before toolbars.ini
+    QSet<QToolBar *> wrapBreaks_; // row breaks ArrangeToolbars put in
     bool shown_ = false;
     bool closed_ = false;
 };

@@ -24,7 +24,9 @@ function(mv_folder_tests folder lib)
     get_filename_component(n ${t} NAME_WE)
     set(exe ${folder}_${n})
     add_executable(${exe} ${t} ${helpers})
-    set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    # ENABLE_EXPORTS: compiled user formulas loaded by a test resolve MorvelleFuncDisp in it.
+    set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+                          ENABLE_EXPORTS ON)
     target_compile_definitions(${exe} PRIVATE MV_BIN_DIR="${MV_OUTPUT_DIR}"
                                MV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     target_link_libraries(${exe} PRIVATE ${lib} morvelle_testmain GTest::gtest GTest::gmock)

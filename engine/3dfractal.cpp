@@ -42,23 +42,6 @@ QString LightKey(const char *name, int light)
     return key;
 }
 
-int32_t VariantToInt(const QVariant &v)
-{
-    const int t = v.typeId();
-    if (t == QMetaType::Double || t == QMetaType::Float)
-        return RoundToInt32(v.toDouble());
-    if (t == QMetaType::QString) {
-        bool ok = false;
-        const int i = v.toString().trimmed().toInt(&ok);
-        if (ok)
-            return i;
-        long double x;
-        if (TextToFloat(v.toString(), x))
-            return RoundToInt32(x);
-        return 0;
-    }
-    return v.toInt();
-}
 
 // A colour channel of a spot file: integers outside a byte are brought to its nearest end.
 uint8_t ChannelKey(const IniFile &ini, const QString &key, int def)
@@ -216,7 +199,7 @@ void T3dFractal::SetMaxIter(int32_t n)
 void T3dFractal::SetParam(int32_t code, const QVariant &value)
 {
     if (code == 1) {
-        SetMaxIter(VariantToInt(value));
+        SetMaxIter(VariantInt(value));
         return;
     }
     TCustomFractal::SetParam(code, value);

@@ -184,51 +184,9 @@ void TBaseFractal::Reset()
 
 // ---- variants ----------------------------------------------------------------------------
 
-float TBaseFractal::VariantFloat(const QVariant &v)
-{
-    return static_cast<float>(VariantExtended(v));
-}
 
-long double TBaseFractal::VariantExtended(const QVariant &v)
-{
-    if (v.typeId() == QMetaType::QString) {
-        long double x;
-        if (TextToFloat(v.toString(), x))
-            return x;
-    }
-    return static_cast<long double>(v.toDouble());
-}
 
-int32_t TBaseFractal::VariantInt(const QVariant &v)
-{
-    const int t = v.typeId();
-    if (t == QMetaType::Double || t == QMetaType::Float)
-        return RoundToInt32(v.toDouble());
-    if (t == QMetaType::QString) {
-        bool ok = false;
-        const int i = v.toString().trimmed().toInt(&ok);
-        if (ok)
-            return i;
-        long double x;
-        if (TextToFloat(v.toString(), x))
-            return RoundToInt32(static_cast<double>(x));
-        return 0;
-    }
-    return v.toInt();
-}
 
-bool TBaseFractal::VariantBool(const QVariant &v)
-{
-    if (v.typeId() == QMetaType::QString) {
-        const QString s = v.toString().trimmed();
-        if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-            return true;
-        if (s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
-            return false;
-        return s.toInt() != 0;
-    }
-    return v.toBool();
-}
 
 void TBaseFractal::SanitizeCodes(TFormulaParams &P)
 {

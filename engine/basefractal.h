@@ -48,6 +48,9 @@ constexpr int32_t kMaxFormulaLines = 10000;
 // Longest line (bytes) a user-formula text may bring from a stream.
 constexpr int32_t kMaxFormulaLineBytes = 65536;
 
+// Parameter codes of SetParam / SetParamByIndex that the windows use by name.
+enum : int32_t { kParamSmoothing = 34 };
+
 class TBaseFractal : public TCustomFractal
 {
 public:
@@ -128,11 +131,6 @@ protected:
     // Brings codes read from a file or stream into their tables: function selectors 0..41,
     // transforms 0..15, filters 0..117; anything else becomes 0.
     static void SanitizeCodes(TFormulaParams &P);
-    // Converts a parameter value (a number or a number text).
-    static float VariantFloat(const QVariant &v);
-    static long double VariantExtended(const QVariant &v);
-    static int32_t VariantInt(const QVariant &v);
-    static bool VariantBool(const QVariant &v);
 
     // Releases the compiled library (when there is one).
     void ReleaseLibrary();

@@ -36,25 +36,6 @@ TCustomFractal::TErrorReport &ErrorReportHook()
 }
 
 
-// Variant conversions as the parameter edits deliver them: numbers or number texts.
-float VariantToFloat(const QVariant &v)
-{
-    if (v.typeId() == QMetaType::QString) {
-        long double x;
-        if (TextToFloat(v.toString(), x))
-            return static_cast<float>(x);
-    }
-    return v.toFloat();
-}
-
-int32_t VariantToInt(const QVariant &v)
-{
-    const int t = v.typeId();
-    if (t == QMetaType::Double || t == QMetaType::Float)
-        return RoundToInt32(v.toDouble()); // floats round half to even into integers
-    return v.toInt();
-}
-
 // A text field of the signature record: a length byte and 255 characters.
 void WriteShortString(BinWriter &w, const QString &s)
 {
@@ -331,6 +312,57 @@ void TCustomFractal::Paint()
         Panel->InvalidateImage();
 }
 
+
+// ---- parameter values -------------------------------------------------------------------
+// One conversion for every parameter code: numbers as they are, number texts through the
+// program's number reader; a fraction given for an integer rounds half to even ("12.5" is 12).
+
+float TCustomFractal::VariantFloat(const QVariant &v)
+{
+    return static_cast<float>(VariantExtended(v));
+}
+
+long double TCustomFractal::VariantExtended(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QString) {
+        long double x;
+        if (TextToFloat(v.toString(), x))
+            return x;
+    }
+    return static_cast<long double>(v.toDouble());
+}
+
+int32_t TCustomFractal::VariantInt(const QVariant &v)
+{
+    const int t = v.typeId();
+    if (t == QMetaType::Double || t == QMetaType::Float)
+        return RoundToInt32(v.toDouble());
+    if (t == QMetaType::QString) {
+        bool ok = false;
+        const int i = v.toString().trimmed().toInt(&ok);
+        if (ok)
+            return i;
+        long double x;
+        if (TextToFloat(v.toString(), x))
+            return RoundToInt32(static_cast<double>(x));
+        return 0;
+    }
+    return v.toInt();
+}
+
+bool TCustomFractal::VariantBool(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString().trimmed();
+        if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            return true;
+        if (s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+            return false;
+        return s.toInt() != 0;
+    }
+    return v.toBool();
+}
+
 // ---- float buffer ------------------------------------------------------------------------
 
 bool TCustomFractal::AllocateFloatData(int64_t floatCount, bool zero)
@@ -390,7 +422,7 @@ void TCustomFractal::SetParam(int32_t code, const QVariant &value)
     default: break;
     }
     if (coord) {
-        const float v = VariantToFloat(value);
+        const float v = VariantFloat(value);
         if (v != *coord) {
             Stop();
             *coord = v;
@@ -410,7 +442,7 @@ void TCustomFractal::SetParam(int32_t code, const QVariant &value)
     }
     if (code >= 93 && code <= 96) { // Intensity of lights 1..4
         TLightSource &l = Lights[code - 93];
-        const int32_t v = VariantToInt(value);
+        const int32_t v = VariantInt(value);
         if (v != l.Intensity) {
             Stop();
             l.Intensity = v;

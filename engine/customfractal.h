@@ -255,6 +255,14 @@ public:
     static void SetErrorReport(TErrorReport report);
     static void ReportError(const QString &text);
 
+    // The one conversion of parameter values (numbers or number texts) for every document:
+    // a number text is read with the program's number reader; an integer given a fraction
+    // rounds half to even ("12.5" gives 12); anything else gives 0.
+    static float VariantFloat(const QVariant &v);
+    static long double VariantExtended(const QVariant &v);
+    static int32_t VariantInt(const QVariant &v);
+    static bool VariantBool(const QVariant &v);
+
 private:
     struct FreeDeleter
     {

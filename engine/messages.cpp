@@ -71,20 +71,9 @@ bool IsReservedMessageNumber(int n)
 const std::vector<int> &UmMessageNumbers()
 {
     static const std::vector<int> numbers = {
-        UM_IDENTIFY,         UM_BRING_TO_FRONT,   UM_RENDER_STARTED,   UM_RENDER_PROGRESS,
-        UM_RENDER_DONE,      UM_MEMORY_INFO,      UM_UNDO,             UM_REDO,
-        UM_ZOOM,             UM_PRINT,            UM_SET_IMAGE_SIZE,   UM_GET_IMAGE_SIZE,
-        UM_TEXTURES,         UM_SAVE_IMAGE,       UM_COPY_IMAGE,       UM_COLOR_CONTROL,
-        UM_PROJECT_INFO,     UM_LOAD_PALETTE,     UM_SAVE_PALETTE,     UM_SELECT_FRACTAL,
-        UM_RENDER_COMMAND,   UM_LANDSCAPE,        UM_FILTERS,          UM_JULIA_WINDOW,
-        UM_ZOOM_ANIMATION,   UM_ITERATION_CLIP,   UM_PARAMS_ANIMATION, UM_IFS_ANIMATION,
-        UM_QUAT_ROTATION,    UM_ATTR_ROTATION,    UM_ATTR_MORPH,       UM_ATTR_FORMULA,
-        UM_ATTR_ITERATIONS,  UM_POINT_SIZE,       UM_CENTERING,        UM_SAVE_SPOT,
-        UM_EXPORT_GRAYMAP,   UM_PUSH_UNDO,        UM_CHANGED,          UM_SETTINGS_CHANGED,
-        UM_SET_BACKGROUND,   UM_RECOLOR,          UM_PALETTE_SYNC,     UM_TOOL_CLOSED,
-        UM_REPAINT_SELECTION, UM_COLOR_PICK,      UM_PALETTE_RELOAD,   UM_GET_MAX_ITER,
-        UM_IS_MODIFIED,      UM_DRAG_REFRESH,     UM_DRAG_CLOSED,      UM_HISTOGRAM_COUNT,
-        UM_COLUMNS_READY,    UM_PAINT_ALL,
+#define MV_UM_NUMBER_ENTRY(name, number) name,
+        MV_UM_MESSAGES(MV_UM_NUMBER_ENTRY)
+#undef MV_UM_NUMBER_ENTRY
     };
     return numbers;
 }

@@ -23,70 +23,98 @@ class QObject;
 // A window handle: 0 means "no window".
 using TWindowHandle = qintptr;
 
+// Every message with its fixed number, listed once: the enum below and UmMessageNumbers() are
+// both made from this list.
+#define MV_UM_MESSAGES(X)                                                                          \
+    /* between program instances */                                                               \
+    X(UM_IDENTIFY, 15441)                                                                          \
+    X(UM_BRING_TO_FRONT, 1882)                                                                     \
+    /* from worker threads */                                                                      \
+    X(UM_RENDER_STARTED, 1888)                                                                     \
+    X(UM_RENDER_PROGRESS, 1889)                                                                    \
+    X(UM_RENDER_DONE, 1890)                                                                        \
+    X(UM_MEMORY_INFO, 1933)                                                                        \
+    /* main window -> active fractal window */                                                     \
+    X(UM_UNDO, 1899)                                                                               \
+    X(UM_REDO, 1900)                                                                               \
+    X(UM_ZOOM, 1901)                                                                               \
+    X(UM_PRINT, 1902)                                                                              \
+    X(UM_SET_IMAGE_SIZE, 1903)                                                                     \
+    X(UM_GET_IMAGE_SIZE, 1904)                                                                     \
+    X(UM_TEXTURES, 1905)                                                                           \
+    X(UM_SAVE_IMAGE, 1907)                                                                         \
+    X(UM_COPY_IMAGE, 1908)                                                                         \
+    X(UM_COLOR_CONTROL, 1909)                                                                      \
+    X(UM_PROJECT_INFO, 1910)                                                                       \
+    X(UM_LOAD_PALETTE, 1912)                                                                       \
+    X(UM_SAVE_PALETTE, 1913)                                                                       \
+    X(UM_SELECT_FRACTAL, 1914)                                                                     \
+    X(UM_RENDER_COMMAND, 1915)                                                                     \
+    X(UM_LANDSCAPE, 1916)                                                                          \
+    X(UM_FILTERS, 1917)                                                                            \
+    X(UM_JULIA_WINDOW, 1918)                                                                       \
+    X(UM_ZOOM_ANIMATION, 1919)                                                                     \
+    X(UM_ITERATION_CLIP, 1920)                                                                     \
+    X(UM_PARAMS_ANIMATION, 1921)                                                                   \
+    X(UM_IFS_ANIMATION, 1922)                                                                      \
+    X(UM_QUAT_ROTATION, 1923)                                                                      \
+    X(UM_ATTR_ROTATION, 1924)                                                                      \
+    X(UM_ATTR_MORPH, 1925)                                                                         \
+    X(UM_ATTR_FORMULA, 1885)                                                                       \
+    X(UM_ATTR_ITERATIONS, 1886)                                                                    \
+    X(UM_POINT_SIZE, 1887)                                                                         \
+    X(UM_CENTERING, 1931)                                                                          \
+    X(UM_SAVE_SPOT, 1929)                                                                          \
+    X(UM_EXPORT_GRAYMAP, 1934)                                                                     \
+    X(UM_PUSH_UNDO, 1927)                                                                          \
+    X(UM_CHANGED, 1928)                                                                            \
+    /* broadcast by the main window */                                                             \
+    X(UM_SETTINGS_CHANGED, 1883)                                                                   \
+    X(UM_SET_BACKGROUND, 1884)                                                                     \
+    X(UM_RECOLOR, 1898)                                                                            \
+    X(UM_PALETTE_SYNC, 1926)                                                                       \
+    /* fractal window <-> tool windows */                                                          \
+    X(UM_TOOL_CLOSED, 1906)                                                                        \
+    X(UM_REPAINT_SELECTION, 1911)                                                                  \
+    X(UM_COLOR_PICK, 1930)                                                                         \
+    X(UM_PALETTE_RELOAD, 2213)                                                                     \
+    X(UM_GET_MAX_ITER, 1897)                                                                       \
+    X(UM_IS_MODIFIED, 1932)                                                                        \
+    /* selection dialog and the windows it opens */                                                \
+    X(UM_DRAG_REFRESH, 2069)                                                                       \
+    X(UM_DRAG_CLOSED, 1935)                                                                        \
+    X(UM_HISTOGRAM_COUNT, 39696)                                                                   \
+    /* render thread -> the panel that shows the document's image (ours, not part of the    */  \
+    /* fixed table): columns wParam..lParam of the image buffer are ready to be drawn; and */  \
+    /* the whole image buffer is ready to be drawn. The panel repaints from the buffer.     */  \
+    X(UM_COLUMNS_READY, 1936)                                                                      \
+    X(UM_PAINT_ALL, 1937)
+
 enum UmMessage : int {
-    // between program instances
-    UM_IDENTIFY = 15441,
-    UM_BRING_TO_FRONT = 1882,
-    // from worker threads
-    UM_RENDER_STARTED = 1888,
-    UM_RENDER_PROGRESS = 1889,
-    UM_RENDER_DONE = 1890,
-    UM_MEMORY_INFO = 1933,
-    // main window -> active fractal window
-    UM_UNDO = 1899,
-    UM_REDO = 1900,
-    UM_ZOOM = 1901,
-    UM_PRINT = 1902,
-    UM_SET_IMAGE_SIZE = 1903,
-    UM_GET_IMAGE_SIZE = 1904,
-    UM_TEXTURES = 1905,
-    UM_SAVE_IMAGE = 1907,
-    UM_COPY_IMAGE = 1908,
-    UM_COLOR_CONTROL = 1909,
-    UM_PROJECT_INFO = 1910,
-    UM_LOAD_PALETTE = 1912,
-    UM_SAVE_PALETTE = 1913,
-    UM_SELECT_FRACTAL = 1914,
-    UM_RENDER_COMMAND = 1915,
-    UM_LANDSCAPE = 1916,
-    UM_FILTERS = 1917,
-    UM_JULIA_WINDOW = 1918,
-    UM_ZOOM_ANIMATION = 1919,
-    UM_ITERATION_CLIP = 1920,
-    UM_PARAMS_ANIMATION = 1921,
-    UM_IFS_ANIMATION = 1922,
-    UM_QUAT_ROTATION = 1923,
-    UM_ATTR_ROTATION = 1924,
-    UM_ATTR_MORPH = 1925,
-    UM_ATTR_FORMULA = 1885,
-    UM_ATTR_ITERATIONS = 1886,
-    UM_POINT_SIZE = 1887,
-    UM_CENTERING = 1931,
-    UM_SAVE_SPOT = 1929,
-    UM_EXPORT_GRAYMAP = 1934,
-    UM_PUSH_UNDO = 1927,
-    UM_CHANGED = 1928,
-    // broadcast by the main window
-    UM_SETTINGS_CHANGED = 1883,
-    UM_SET_BACKGROUND = 1884,
-    UM_RECOLOR = 1898,
-    UM_PALETTE_SYNC = 1926,
-    // fractal window <-> tool windows
-    UM_TOOL_CLOSED = 1906,
-    UM_REPAINT_SELECTION = 1911,
-    UM_COLOR_PICK = 1930,
-    UM_PALETTE_RELOAD = 2213,
-    UM_GET_MAX_ITER = 1897,
-    UM_IS_MODIFIED = 1932,
-    // selection dialog and the windows it opens
-    UM_DRAG_REFRESH = 2069,
-    UM_DRAG_CLOSED = 1935,
-    UM_HISTOGRAM_COUNT = 39696,
-    // Render thread -> the panel that shows the document's image (ours, not part of the
-    // fixed table): columns wParam..lParam of the image buffer are ready to be drawn; and the
-    // whole image buffer is ready to be drawn. The panel repaints from the buffer.
-    UM_COLUMNS_READY = 1936,
-    UM_PAINT_ALL = 1937,
+#define MV_UM_ENUM_ENTRY(name, number) name = number,
+    MV_UM_MESSAGES(MV_UM_ENUM_ENTRY)
+#undef MV_UM_ENUM_ENTRY
+};
+
+// ---- sub-codes of the protocol ---------------------------------------------------------------
+
+// UM_RENDER_COMMAND's wParam.
+enum TRenderCommand : int {
+    kRenderSmoothing = 1,  // smoothing follows the main window's button
+    kRenderAutoLevels = 2, // automatic colour balance on or off
+    kRenderHistogram = 3,  // the colour histograms
+    kRenderAntialias = 4,  // lParam: the supersampling mode 0..3
+    kRenderStart = 5,
+    kRenderStop = 6,
+    kRenderRefresh = 7, // the command states again (after opening a file)
+};
+
+// UM_ZOOM's wParam.
+enum TZoomCommand : int {
+    kZoomIn = 1,
+    kZoomOut = 2,
+    kZoomHome = 3,     // the default view
+    kZoomLastSize = 4, // back to the last image size
 };
 
 // The answer of a main window of this program to UM_IDENTIFY.

@@ -4,6 +4,7 @@
 #include "engine/fractalthread.h"
 #include "engine/globals.h"
 #include "engine/ifsfractal.h"
+#include "engine/libmanager.h"
 #include "engine/mandelfractal.h"
 #include "engine/orbitfractal.h"
 #include "engine/quatfractal.h"
@@ -72,6 +73,8 @@ void StartEngineModules(const QString &programFolder)
     FPUMask = false;
     SetKernelFaultsMasked(false);
     TempFolder = PrivateTempFolder();
+    // The formula-library manager (user formulas compiled into the temporary folder).
+    StartFormulaLibraries(programFolder);
     // The document kinds, explicitly and in one place.
     RegisterEscapeTimeDocuments();
     RegisterIFSDocuments();
@@ -89,6 +92,8 @@ void StopEngineModules()
     if (TThreadManager *tm = ThreadManager())
         tm->StopAll();
     note("renders stopped");
+    StopFormulaLibraries();
+    note("formula libraries freed");
     FreePluginLibrary();
     note("plug-in library freed");
     TempFolder.clear();

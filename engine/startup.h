@@ -2,7 +2,7 @@
 // Start-up and shutdown of the engine's process-wide modules, as explicit ordered calls:
 //   1 program-wide variables and tables, 2 topmost-window list, 3 global settings,
 //   4 thread manager, 5 engine (kernel placeholders, plug-in binding, fault mask,
-//   temporary folder, formula libraries).
+//   temporary folder, formula-library manager).
 // Shutdown runs in the reverse order; before anything of module 5 is freed, every render thread
 // still registered is stopped, so no render outlives a formula library.
 #include <QString>

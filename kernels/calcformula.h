@@ -16,6 +16,7 @@
 #include "kernels/mixedkernels2.h"
 #include "kernels/newtonkernels.h"
 #include "kernels/skeleton.h"
+#include "kernels/specialkernels.h"
 #include "kernels/trigkernels.h"
 #include "kernels/zrkernels.h"
 #include "platform/fpfault.h"
@@ -42,8 +43,10 @@ template <class T, bool Checked> constexpr TKernelFunc<T> BuiltinKernel(int32_t 
 
 // Kernels of numbers above the built-in range (the constructor formula and the adapters for
 // user and plug-in formulas).
-template <class T, bool Checked> constexpr TKernelFunc<T> SpecialKernel(int32_t)
+template <class T, bool Checked> constexpr TKernelFunc<T> SpecialKernel(int32_t number)
 {
+    if (auto k = SpecialFamilyKernel<T, Checked>(number))
+        return k;
     return nullptr;
 }
 
@@ -53,6 +56,8 @@ using TWideKernelFunc = int32_t (*)(TFormulaParams &P, long double X, long doubl
 template <class T, bool Checked> constexpr TWideKernelFunc WideKernel(int32_t number)
 {
     if (auto k = NewtonWideKernel<T, Checked>(number))
+        return k;
+    if (auto k = SpecialWideKernel<T, Checked>(number))
         return k;
     return nullptr;
 }

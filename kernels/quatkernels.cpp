@@ -1,5 +1,7 @@
 #include "kernels/quatkernels.h"
 
+#include "kernels/formulaguard.h"
+
 #include "platform/binstream.h"
 
 const char *const QuatFunctionNames[kQuatFunctionCount] = {
@@ -357,7 +359,7 @@ float QuatUserKernel(const TQuatBlock &b)
     return finished ? call.result : 0.0f;
 }
 
-std::atomic<TUserCallGuard> QuatUserCallGuard{nullptr};
+std::atomic<TUserCallGuard> QuatUserCallGuard{&CallWithFormulaFaultGuard};
 
 // Names are UTF-8 ("°" marks the constant's place).
 const TQuatFormulaInfo QuatFormulaTable[kQuatFormulaCount] = {

@@ -77,7 +77,7 @@ TQuatKernel QuatKernelOf(int32_t number);
 float QuatUserKernel(const TQuatBlock &block);
 
 // The guard around calls into compiled user-formula libraries: runs fn(context) and returns
-// false when a fault signal (integer division by zero in user code) ended it. While it is
-// nullptr the entry is called unguarded. Set once by the formula-library start-up.
+// false when a fault signal (integer division by zero in user code) ended it. The guard of the
+// formula libraries (kernels/formulaguard.h); nullptr calls the entry unguarded.
 using TUserCallGuard = bool (*)(void (*fn)(void *context), void *context);
 extern std::atomic<TUserCallGuard> QuatUserCallGuard;

@@ -1,10 +1,9 @@
 #include "production/batchform.h"
 
 #include "app/mainsettings.h"
-#include "app/mvcommands.h"
-#include "app/fractalformclasses.h"
 #include "app/mvmainform.h"
 #include "app/profilefolder.h"
+#include "app/services.h"
 #include "app/topmostmanager.h"
 #include "engine/globals.h"
 #include "engine/hourglass.h"
@@ -818,9 +817,13 @@ void AddSpotToBatch(const QString &path)
     f->raise();
 }
 
-void RegisterBatchRendering()
+namespace {
+// The batch window as the main window's service.
+class TBatchService : public IBatchWindow
 {
-    RegisterBatchWindowToggle([](bool visible) {
+public:
+    void SetBatchVisible(bool visible) override
+    {
         TGroupForm *f = EnsureForm();
         if (visible) {
             f->show();
@@ -828,7 +831,13 @@ void RegisterBatchRendering()
         } else {
             f->close();
         }
-    });
-    RegisterBatchAddSpot([](const QString &path) { AddSpotToBatch(path); });
-    RegisterBatchRenderingTest([] { return BatchForm() && BatchForm()->IsRendering(); });
+    }
+    bool IsRendering() const override { return BatchForm() && BatchForm()->IsRendering(); }
+    void AddSpotJob(const QString &spotFile) override { AddSpotToBatch(spotFile); }
+};
+} // namespace
+
+void RegisterBatchRendering()
+{
+    RegisterService<IBatchWindow>(std::make_shared<TBatchService>());
 }

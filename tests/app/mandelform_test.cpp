@@ -35,7 +35,7 @@
 namespace {
 
 // The main window's extra services, recorded.
-class EscapeHost : public TRecordingHost, public IEscapeFormHost
+class EscapeHost : public TRecordingHost
 {
 public:
     void SetCommandState(const QString &item, bool enabled) override { enabled_[item] = enabled; }

@@ -5,8 +5,9 @@
 #include "app/kowindowlist2.h"
 #include "app/mandelform.h"
 #include "app/mainsettings.h"
-#include "app/mvcommands.h"
 #include "app/mvmainform.h"
+#include "app/windowkinds.h"
+#include "app/services.h"
 #include "app/paintpanel.h"
 #include "app/profilefolder.h"
 #include "app/toolwindows.h"
@@ -39,6 +40,14 @@
 #include <tuple>
 
 namespace {
+
+// Gives a kind's descriptor the 3D rotation (an empty one: the kind cannot be turned).
+void SetRotation(TDocumentKind kind, TRotationKind rotation)
+{
+    TWindowKind k = *WindowKindOf(kind);
+    k.Rotation = std::move(rotation);
+    RegisterWindowKind(std::move(k));
+}
 
 void WriteFile(const QString &path, const QByteArray &bytes)
 {
@@ -143,8 +152,8 @@ protected:
         for (TDocumentKind k : {TDocumentKind::Mandel, TDocumentKind::IFS, TDocumentKind::Orbit,
                                 TDocumentKind::Attractor, TDocumentKind::Quat})
             RegisterFractalFormClass(k, TFractalFormClass());
-        RegisterImageSizeDialog(nullptr);
-        RegisterRotationKind(QStringLiteral("TRotForm"), TRotationKind());
+        RegisterService<IImageSizeDialog>(nullptr);
+        SetRotation(TDocumentKind::Attractor, TRotationKind());
         SetProfileRegistryFile(QString());
         ResetMainSettings();
     }
@@ -584,12 +593,19 @@ TEST_F(Commands, SizeMenuMarksTheActiveSizeAndTheCustomSizeDialog)
     // The dialog starts from the active window's size; 1 sizes that window, 10 every window.
     QSize shown;
     int answer = 1;
-    RegisterImageSizeDialog([&](QWidget *, int &w, int &h) {
+    struct SizeDialog : IImageSizeDialog
+    {
+        std::function<int(int &, int &)> run;
+        int Run(QWidget *, int &w, int &h) override { return run(w, h); }
+    };
+    auto dialog = std::make_shared<SizeDialog>();
+    dialog->run = [&](int &w, int &h) {
         shown = QSize(w, h);
         w = 500;
         h = 400;
         return answer;
-    });
+    };
+    RegisterService<IImageSizeDialog>(dialog);
     form->DisableDocumentCommands();
     form->EnableDocumentCommands();
     ASSERT_TRUE(Enabled("mnCustomSize"));
@@ -657,10 +673,10 @@ TEST_F(Commands, RotationButtonsCanBeUndone)
     EXPECT_DOUBLE_EQ(TMVMainForm::RotationStep(Qt::NoModifier), 0.04363323);
 
     RegisterFractalFormClass(TDocumentKind::Attractor, TCustomFractalForm::ClassOf<TRotForm>("TRotForm"));
-    RegisterRotationKind(QStringLiteral("TRotForm"), {false, [](TCustomFractal &d) {
-                                                          d.ViewX = 0;
-                                                          d.ViewY = 0;
-                                                      }});
+    SetRotation(TDocumentKind::Attractor, {false, [](TCustomFractal &d) {
+                                               d.ViewX = 0;
+                                               d.ViewY = 0;
+                                           }});
     TCustomFractalForm *w = form->NewFractalWindow(TDocumentKind::Attractor);
     ASSERT_NE(w, nullptr);
     TCustomFractal &d = *w->Fractal;
@@ -698,7 +714,7 @@ TEST_F(Commands, RotationButtonsCanBeUndone)
 TEST_F(Commands, RotationBarFollowsItsToggleAndTheWindowKind)
 {
     RegisterFractalFormClass(TDocumentKind::Attractor, TCustomFractalForm::ClassOf<TRotForm>("TRotForm"));
-    RegisterRotationKind(QStringLiteral("TRotForm"), {false, [](TCustomFractal &) {}});
+    SetRotation(TDocumentKind::Attractor, {false, [](TCustomFractal &) {}});
     QToolBar *bar = form->ToolBar("3D rotation");
     TCustomFractalForm *turnable = form->NewFractalWindow(TDocumentKind::Attractor);
     EXPECT_FALSE(bar->isVisible()); // not wanted yet

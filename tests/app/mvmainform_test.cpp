@@ -4,6 +4,7 @@
 #include "app/kowindowlist2.h"
 #include "app/mainsettings.h"
 #include "app/mvmainform.h"
+#include "app/services.h"
 #include "app/profilefolder.h"
 #include "engine/fractalsettings.h"
 #include "engine/globals.h"
@@ -68,7 +69,7 @@ protected:
             delete form.data();
         }
         RegisterFractalFormClass(TDocumentKind::Mandel, TFractalFormClass());
-        RegisterBatchRenderingTest(nullptr);
+        RegisterService<IBatchWindow>(nullptr);
         SetProfileRegistryFile(QString());
         ResetMainSettings();
     }
@@ -331,7 +332,12 @@ TEST_F(MainForm, ExitQuestionsByTheirConditions)
     EXPECT_TRUE(f->FormCloseQuery());
     EXPECT_TRUE(prompts.calls().empty());
     MainSettings().ConfirmExit = false;
-    RegisterBatchRenderingTest([] { return true; });
+    struct RenderingBatch : IBatchWindow
+    {
+        void SetBatchVisible(bool) override {}
+        bool IsRendering() const override { return true; }
+    };
+    RegisterService<IBatchWindow>(std::make_shared<RenderingBatch>());
     prompts.answer(PromptAnswer::No);
     EXPECT_FALSE(f->FormCloseQuery());
     ASSERT_EQ(prompts.calls().size(), 1u);

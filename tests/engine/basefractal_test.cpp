@@ -198,7 +198,7 @@ TEST(BaseFractal, AssignCopiesTheRecordAndTakesAReferenceOnTheLibrary)
     EXPECT_EQ(lib.releases, std::vector<int32_t>{4});
     EXPECT_EQ(lib.addRefs, std::vector<int32_t>{9});
     EXPECT_EQ(b.LibKey, 9);
-    EXPECT_EQ(b.Params.UserFormulaEntry, &lib.entry);
+    EXPECT_EQ(b.Params.UserFormulaEntry, lib.entry);
     EXPECT_EQ(changes, 1);
     a.LibKey = 0;
     b.LibKey = 0;
@@ -473,7 +473,7 @@ TEST_F(BaseFractalCalculate, FormulaFromAFileRunsOnlyAfterConsent)
         ASSERT_EQ(lib.compiled.size(), 1u);
         EXPECT_EQ(lib.compiled[0], QStringList{QStringLiteral("z:=z*z+c")});
         EXPECT_EQ(d.LibKey, 7);
-        EXPECT_EQ(d.Params.UserFormulaEntry, &lib.entry);
+        EXPECT_EQ(d.Params.UserFormulaEntry, lib.entry);
         EXPECT_GE(d.ThreadSlot, 0);
         WaitForRender(d);
 

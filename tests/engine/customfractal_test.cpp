@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <limits>
 
 #include <atomic>
 #include <thread>
@@ -446,6 +447,34 @@ TEST(CustomFractal, SetParamRestartsOnlyWhenALightValueChanges)
     ASSERT_EQ(d.ByIndex.size(), 3u);
     EXPECT_EQ(d.ByIndex[0].first, 1);
     EXPECT_EQ(d.ByIndex[2].first, 57);
+}
+
+TEST(CustomFractal, OneConversionForParameterValues)
+{
+    struct Case
+    {
+        QVariant value;
+        int32_t asInt;
+        float asFloat;
+    } cases[] = {
+        {12, 12, 12.0f},
+        {12.5, 12, 12.5f},          // half to even
+        {13.5, 14, 13.5f},
+        {QStringLiteral("12.5"), 12, 12.5f},
+        {QStringLiteral(" 7 "), 7, 7.0f},
+        {QStringLiteral("-2.5"), -2, -2.5f},
+        {QStringLiteral("abc"), 0, 0.0f},
+        {QStringLiteral("1e40"), INT32_MIN, std::numeric_limits<float>::infinity()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value.toString().toStdString());
+        EXPECT_EQ(TCustomFractal::VariantInt(c.value), c.asInt);
+        EXPECT_EQ(TCustomFractal::VariantFloat(c.value), c.asFloat);
+    }
+    // A light intensity given as text takes the same rule as every other integer code.
+    TestDoc d;
+    d.SetParam(93, QStringLiteral("12.5"));
+    EXPECT_EQ(d.Lights[0].Intensity, 12);
 }
 
 TEST(CustomFractal, StopAndIsRunningGoThroughTheThreadManager)

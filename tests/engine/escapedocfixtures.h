@@ -54,10 +54,10 @@ struct FakeLibraryManager
             compiled.push_back(lines);
             return compileResult;
         };
-        l.GetEntry = [this](int32_t key) { return key > 0 ? static_cast<void *>(&entry) : nullptr; };
+        l.GetEntry = [this](int32_t key) { return key > 0 ? entry : nullptr; };
         l.AddRef = [this](int32_t key) {
             addRefs.push_back(key);
-            return static_cast<void *>(&entry);
+            return entry;
         };
         l.Release = [this](int32_t key) { releases.push_back(key); };
         ForgetApprovedUserFormulaTexts();
@@ -70,7 +70,16 @@ struct FakeLibraryManager
         ForgetApprovedUserFormulaTexts();
     }
     int32_t compileResult = 7;
-    int entry = 0;
+    // A callable entry: the user-formula adapter calls it for every pixel (everything inside).
+    static int32_t InsideFormula(long double *, long double *, long double *, long double *, long double,
+                                 long double, long double, long double, long double, long double,
+                                 long double, long double, TComplex *, TComplex *, TComplex *,
+                                 TComplex *, const TComplex *, bool, bool, void *, int32_t, float,
+                                 int32_t *, int32_t, int32_t)
+    {
+        return 0;
+    }
+    void *entry = reinterpret_cast<void *>(&InsideFormula);
     std::vector<QStringList> compiled;
     std::vector<int32_t> addRefs, releases;
     QStringList savedUnits, savedPrograms;

@@ -381,7 +381,7 @@ TEST_F(QuatDocument, AssignTakesBlockKernelAndAFreshEntry)
     EXPECT_EQ(dst.Kernel, QuatKernelOf(4800));
     EXPECT_EQ(dst.Block.StepBig, 150);
     EXPECT_EQ(dst.LibKey, 7);
-    EXPECT_EQ(reinterpret_cast<void *>(dst.Block.UserEntry), static_cast<void *>(&lib.entry));
+    EXPECT_EQ(reinterpret_cast<void *>(dst.Block.UserEntry), lib.entry);
     src.LibKey = 0; // the fake library is not really held
     dst.LibKey = 0;
 }

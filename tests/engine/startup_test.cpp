@@ -103,7 +103,8 @@ TEST(EngineStartup, ShutdownStopsRendersBeforeLibrariesAreFreed)
     EngineShutdownObserver = logStep;
     StopEngineModules();
     EngineShutdownObserver = nullptr;
-    EXPECT_EQ(gLog, (std::vector<std::string>{"render ended", "renders stopped", "plug-in library freed",
+    EXPECT_EQ(gLog, (std::vector<std::string>{"render ended", "renders stopped",
+                                              "formula libraries freed", "plug-in library freed",
                                               "thread manager freed"}));
     EXPECT_EQ(ThreadManager(), nullptr);
     EXPECT_EQ(PluginLibraryHandle, nullptr);

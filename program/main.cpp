@@ -1,7 +1,11 @@
 // mv: the studio's entry routine. A second start hands its file to the running instance and
-// ends; the first start brings up the engine and the main window and runs the event loop.
+// ends; the first start brings up the engine, registers every folder's modules (window kinds,
+// tools, services) and runs the main window's event loop.
+//
+// Each source folder offers one registration routine for its modules; a folder built on top
+// of app/ (kinds/, production/) adds its call below, in folder order.
+#include "app/appmodules.h"
 #include "app/hintwindow.h"
-#include "app/mandelform.h"
 #include "app/mvmainform.h"
 #include "app/prompts.h"
 #include "engine/messages.h"
@@ -56,12 +60,19 @@ int main(int argc, char **argv)
     TMVApplication app(argc, argv);
     setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("Morvelle"));
-    InitWindowMessages();
     InstallWidgetPrompts();
+    // The window messages keep their numbers; a number that cannot be had is a fault the
+    // program cannot run with.
+    if (!InitWindowMessages()) {
+        QMessageBox::critical(nullptr, QStringLiteral("Morvelle"),
+                              QStringLiteral("Morvelle cannot start: its window message numbers could not be "
+                                             "registered."));
+        return 1;
+    }
     InstallHintWindow();
     StartEngineModules(QCoreApplication::applicationDirPath());
-    // The window kinds, explicitly and in one place.
-    RegisterMandelForm();
+    // Every folder's modules, explicitly and in one place.
+    RegisterAppModules();
     RegisterBatchRendering();
 
     int result = 0;

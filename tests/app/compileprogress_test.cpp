@@ -1,0 +1,63 @@
+// The compile wait with its progress window, and the real compile runner's outcomes.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/compileprogress.h"
+
+namespace {
+
+struct InstalledProgress
+{
+    InstalledProgress() { InstallCompileProgress(); }
+    ~InstalledProgress() { SetCompileWait(nullptr); }
+};
+
+TEST(CompileProgress, CancelStopsTheCompiler)
+{
+    InstalledProgress installed;
+    // Cancel as soon as the wait's event loop runs.
+    QTimer::singleShot(0, [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QProgressDialog *>(w)) {
+                EXPECT_EQ(d->windowTitle(), QStringLiteral("Formula compiling"));
+                const auto buttons = d->findChildren<QPushButton *>();
+                ASSERT_EQ(buttons.size(), 1);
+                buttons[0]->click();
+            }
+    });
+    TProcessCompileRunner runner;
+    const TCompileOutcome out = runner.run(QStringLiteral("sleep"), {QStringLiteral("60")}, QStringLiteral("/"));
+    EXPECT_EQ(out.status, TCompileOutcome::Cancelled);
+}
+
+TEST(CompileProgress, FinishedProcessGivesItsOutputAndExitCode)
+{
+    InstalledProgress installed;
+    TProcessCompileRunner runner;
+    const TCompileOutcome out =
+        runner.run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo hello; exit 3")}, QStringLiteral("/"));
+    EXPECT_EQ(out.status, TCompileOutcome::Finished);
+    EXPECT_EQ(out.exitCode, 3);
+    EXPECT_EQ(out.output.trimmed(), QStringLiteral("hello"));
+}
+
+TEST(CompileRunner, MissingProgramAndTimeLimit)
+{
+    TProcessCompileRunner runner;
+    const TCompileOutcome missing =
+        runner.run(QStringLiteral("/nonexistent/fpc-not-here"), {}, QStringLiteral("/"));
+    EXPECT_EQ(missing.status, TCompileOutcome::FailedToStart);
+    EXPECT_FALSE(missing.errorText.isEmpty());
+
+    TProcessCompileRunner limited(100);
+    const TCompileOutcome late = limited.run(QStringLiteral("sleep"), {QStringLiteral("60")}, QStringLiteral("/"));
+    EXPECT_EQ(late.status, TCompileOutcome::TimedOut);
+    EXPECT_EQ(late.errorText, QStringLiteral("the compiler did not finish within the time limit of 1 s."));
+}
+
+} // namespace
