@@ -4,6 +4,8 @@
 #include "production/joboptionsform.h"
 
 #include "app/mainsettings.h"
+#include "app/profilefolder.h"
+#include "app/services.h"
 #include "batchfakes.h"
 #include "engine/imagesave.h"
 #include "engine/prompts.h"
@@ -473,4 +475,31 @@ TEST(JobOptions, OkChecksTheSizesAndFoldersGetTheirSlash)
     EXPECT_EQ(d.Data.SizeImageH, 480);
     EXPECT_EQ(d.Data.PathImage, dir.filePath(QStringLiteral("missing")) + "/");
     EXPECT_EQ(d.Data.IterCount, 100000);
+}
+
+TEST_F(FormTest, TheServiceShowsTheWindowAndTakesSavedSpots)
+{
+    const QString savedProfile = ProfileFolder;
+    ProfileFolder = dir.path() + "/";
+    RegisterBatchRendering();
+    IBatchWindow *service = Service<IBatchWindow>();
+    ASSERT_NE(service, nullptr);
+    EXPECT_FALSE(service->IsRendering());
+    const QString s = spot(QStringLiteral("Saved.frs"));
+    service->AddSpotJob(s);
+    ASSERT_NE(BatchForm(), nullptr);
+    EXPECT_TRUE(BatchForm()->isVisible());
+    ASSERT_EQ(BatchForm()->Jobs().size(), 1u);
+    EXPECT_EQ(BatchForm()->Jobs()[0]->SpotName, s);
+    EXPECT_EQ(BatchForm()->Jobs()[0]->State, JobState::Idle);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("group.ini")))); // not rewritten then
+    BatchForm()->Jobs()[0]->State = JobState::Running;
+    EXPECT_TRUE(service->IsRendering());
+    BatchForm()->Jobs()[0]->State = JobState::Idle;
+    service->SetBatchVisible(false); // closing writes the list
+    EXPECT_FALSE(BatchForm()->isVisible());
+    EXPECT_EQ(ReadJobList(dir.filePath(QStringLiteral("group.ini"))).size(), 1u);
+    delete BatchForm();
+    RegisterService<IBatchWindow>(nullptr);
+    ProfileFolder = savedProfile;
 }
