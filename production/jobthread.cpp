@@ -12,6 +12,18 @@
 #include <algorithm>
 #include <chrono>
 
+// Qt's event queue hands the save call to the GUI thread; ThreadSanitizer cannot see Qt's own
+// locks (Qt is not built with it), so the hand-over is stated to it here.
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void *addr);
+extern "C" void __tsan_release(void *addr);
+#define MV_HANDOVER_RELEASE(p) __tsan_release(p)
+#define MV_HANDOVER_ACQUIRE(p) __tsan_acquire(p)
+#else
+#define MV_HANDOVER_RELEASE(p) ((void)(p))
+#define MV_HANDOVER_ACQUIRE(p) ((void)(p))
+#endif
+
 // ---- file names ----------------------------------------------------------------------------
 
 namespace {
@@ -178,9 +190,11 @@ bool TJobThread::SaveImage(TCustomFractal &doc, const QString &fileName, bool si
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
         throw std::runtime_error("no GUI thread to save with");
+    MV_HANDOVER_RELEASE(call.get());
     QMetaObject::invokeMethod(
         app,
         [call] {
+            MV_HANDOVER_ACQUIRE(call.get());
             std::lock_guard<std::mutex> hold(call->m);
             if (call->state != SaveCall::Pending)
                 return; // cancelled: the worker has gone on without it
