@@ -2,6 +2,8 @@
 # Installs what is missing, builds (release) and starts mv with an optional file.
 set -euo pipefail
 cd "$(dirname "$0")"
+# Caches are shared between checkouts at other paths.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 bash scripts/bootstrap.sh
 BUILD=${MV_BUILD_DIR:-build}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release

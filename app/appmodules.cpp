@@ -1,7 +1,9 @@
 #include "app/appmodules.h"
 
 #include "app/compileprogress.h"
+#include "app/mainservices.h"
 #include "app/mandelform.h"
+#include "app/selectform.h"
 
 void RegisterAppModules()
 {
@@ -9,4 +11,8 @@ void RegisterAppModules()
     InstallCompileProgress();
     // The escape-time window.
     RegisterMandelForm();
+    // The formula selection dialog of the escape-time window.
+    RegisterSelectionDialog();
+    // The image dialogs and the main window's services to fractal windows.
+    RegisterImageServices();
 }

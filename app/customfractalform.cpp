@@ -106,7 +106,10 @@ TCustomFractalForm::~TCustomFractalForm()
     Fractal.reset();
     if (initialized_)
         FractalFormHost().WindowListRemove(this);
-    ClearUndo();
+    // The history goes with the window; the commands now belong to whichever window is
+    // active, so they are not touched here.
+    UndoList.clear();
+    UndoIndex = -1;
     UnregisterWindow(handle_);
 }
 
@@ -122,6 +125,7 @@ void TCustomFractalForm::Initialize()
     SetModified(true);
     SetModified(false);
     FractalFormHost().WindowListAdd(this);
+    creating_ = false;
 }
 
 void TCustomFractalForm::ApplyInitialSize(int width, int height)
@@ -130,8 +134,16 @@ void TCustomFractalForm::ApplyInitialSize(int width, int height)
     InitialHeight = height;
     if (!Fractal)
         return;
-    Fractal->SetSize(width, height);
-    ResizeImage(Fractal->Width, Fractal->Height);
+    // Still part of the creation: the view taking the new size is no change of the user's.
+    creating_ = true;
+    try {
+        Fractal->SetSize(width, height);
+        ResizeImage(Fractal->Width, Fractal->Height);
+    } catch (...) {
+        creating_ = false;
+        throw;
+    }
+    creating_ = false;
 }
 
 void TCustomFractalForm::FormCreate()
@@ -180,7 +192,11 @@ QIcon TCustomFractalForm::FormIcon(const QString &name)
 void TCustomFractalForm::ShowIcon(const QString &name)
 {
     currentIconName_ = name;
-    setWindowIcon(FormIcon(name));
+    const QIcon icon = FormIcon(name);
+    setWindowIcon(icon);
+    // The MDI caption shows the sub-window's icon: it follows at once.
+    if (QMdiSubWindow *sub = SubWindowOf(this))
+        sub->setWindowIcon(icon);
 }
 
 void TCustomFractalForm::SetModified(bool flag)
@@ -282,7 +298,7 @@ void TCustomFractalForm::Redo()
 
 void TCustomFractalForm::WriteRecovery(const QString &stem, const QString &extension)
 {
-    if (!FractalFormOptions().AutoRecovery || !Fractal)
+    if (!FractalFormOptions().AutoRecovery || !Fractal || creating_)
         return;
     const QString folder = RecoveryFolder();
     if (folder.isEmpty())
@@ -353,13 +369,37 @@ void TCustomFractalForm::ResizeImage(int width, int height)
     }
     Fractal->SetSize(width, height);
     PaintBox1->setFixedSize(Fractal->Width, Fractal->Height);
-    // Fit the window around the image while it is neither maximized nor minimized.
-    QWidget *frame = SubWindowOf(this) ? static_cast<QWidget *>(SubWindowOf(this)) : this;
-    if (!frame->isMaximized() && !frame->isMinimized()) {
-        resize(Fractal->Width, Fractal->Height);
-        if (frame != this)
-            frame->adjustSize();
+    FitWindow();
+}
+
+QSize TCustomFractalForm::NeededClientSize() const
+{
+    return PaintBox1->size();
+}
+
+void TCustomFractalForm::FitWindow()
+{
+    QMdiSubWindow *sub = SubWindowOf(this);
+    QWidget *frame = sub ? static_cast<QWidget *>(sub) : this;
+    if (frame->isMaximized() || frame->isMinimized())
+        return;
+    updateGeometry();
+    const QSize needed = NeededClientSize().expandedTo(minimumSize());
+    if (!sub) {
+        resize(needed);
+        return;
     }
+    // The sub-window's caption and borders around the client area.
+    const QMargins m = sub->contentsMargins();
+    const QSize frameExtra(m.left() + m.right(), m.top() + m.bottom());
+    const QSize available = FractalFormHost().AvailableClientSize();
+    if (available.isValid() && (available.width() < needed.width() + 32 ||
+                                frameExtra.height() + needed.height() + 32 > available.height())) {
+        sub->showMaximized();
+        return;
+    }
+    sub->resize(needed + frameExtra);
+    resize(needed);
 }
 
 // ---- render status -----------------------------------------------------------------------
@@ -407,14 +447,14 @@ void TCustomFractalForm::RenderProgress(qintptr perMille)
                                     QString::number(perMille * 0.1, 'f', 1) + QLatin1Char('%'));
 }
 
-void TCustomFractalForm::RenderDone(qintptr elapsedMs)
+void TCustomFractalForm::RenderDone(qintptr elapsedMs, bool failed)
 {
     IFractalFormHost &host = FractalFormHost();
     if (!host.IsActiveChild(this))
         return;
     host.SetStartStopCommand(QStringLiteral("Start rendering"), QKeySequence(Qt::Key_F9),
                              kImageStartRendering);
-    host.SetStatusText(kStatusPanelProgress, QStringLiteral("Done"));
+    host.SetStatusText(kStatusPanelProgress, failed ? QStringLiteral("Failed") : QStringLiteral("Done"));
     host.SetStatusText(kStatusPanelTime, QStringLiteral("Elapsed time: ") +
                                              QString::number(elapsedMs * 0.001, 'f', 3) +
                                              QStringLiteral(" sec."));
@@ -574,7 +614,7 @@ bool TCustomFractalForm::HandleMessage(UmEvent &m)
         RenderProgress(m.wParam);
         return true;
     case UM_RENDER_DONE:
-        RenderDone(m.wParam);
+        RenderDone(m.wParam, m.lParam == kRenderFailed);
         return true;
     case UM_GET_MAX_ITER:
         m.result = Fractal ? Fractal->GetMaxIter() : 0;
@@ -763,7 +803,10 @@ void TCustomFractalForm::closeEvent(QCloseEvent *e)
     QWidget *frame = SubWindowOf(this) ? static_cast<QWidget *>(SubWindowOf(this)) : this;
     FractalFormOptions().WinWidth = frame->frameGeometry().width();
     FractalFormOptions().WinHeight = frame->frameGeometry().height();
-    FractalFormHost().DisableDocumentCommands();
+    // Only the active window's commands are its own to switch off; closing an inactive window
+    // leaves the active one as it is.
+    if (FractalFormHost().IsActiveChild(this))
+        FractalFormHost().DisableDocumentCommands();
     // Closed normally: the work was saved or given up, so a recovery file holding this
     // window's state has nothing left to recover.
     RemoveOwnRecovery();

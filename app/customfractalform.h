@@ -126,6 +126,13 @@ public:
     virtual void LoadPaletteFile(const QString &fileName);
     // Gives the document the size and fits the panel to it, remembering the previous size.
     virtual void ResizeImage(int width, int height);
+    // Fits the window to its image while it is neither maximized nor minimized: the client
+    // area becomes NeededClientSize(); a window in the MDI area that would not fit into it
+    // (with a 32 pixel margin) is maximized instead, and its image scrolls.
+    void FitWindow();
+    // The client size that shows the whole image: the image, plus what the kind shows beside it.
+    virtual QSize NeededClientSize() const;
+    QSize sizeHint() const override { return NeededClientSize(); }
     virtual void UpdateCommandStates();
     // The document commands on, the undo commands from the history, then the kind's enable
     // table (KindCommandStates) applied.
@@ -179,7 +186,7 @@ protected:
     // Render status for UM_RENDER_STARTED / PROGRESS / DONE.
     void RenderStarted();
     void RenderProgress(qintptr perMille);
-    void RenderDone(qintptr elapsedMs);
+    void RenderDone(qintptr elapsedMs, bool failed = false);
     // Saves the spot (mode 1 save, 2 save as); true when it was written.
     bool SaveSpot(int mode);
     // The textures window: created on first use and shown.
@@ -205,6 +212,9 @@ private:
     TWindowHandle handle_ = 0;
     QString currentIconName_;
     bool initialized_ = false;
+    // True while the window is being made (document, initial size): its document holds
+    // nothing the user loaded or changed yet, so no recovery file is written for it.
+    bool creating_ = true;
     bool closed_ = false;
     bool wasActive_ = false;
     QMetaObject::Connection subWindowState_;

@@ -3,6 +3,7 @@
 #include "app/windowkinds.h"
 
 #include "app/customfractalform.h"
+#include "app/mainservices.h"
 #include "engine/customfractal.h"
 #include "engine/globals.h"
 #include "engine/hourglass.h"
@@ -59,6 +60,8 @@ void IFractalFormHost::WindowListRename(TCustomFractalForm *) {}
 bool IFractalFormHost::SaveSpotAs(TCustomFractal *document, const QString &filter,
                                   const QString &defaultExt)
 {
+    if (TMainServices *services = InstalledMainServices())
+        return services->SaveSpotAs(document, filter, defaultExt);
     if (!document)
         return false;
     FileRequest request;
@@ -82,11 +85,66 @@ bool IFractalFormHost::SaveSpotAs(TCustomFractal *document, const QString &filte
     return true;
 }
 
-void IFractalFormHost::SaveImage(TCustomFractal *) {}
-void IFractalFormHost::CopyImageToClipboard(TCustomFractal *) {}
-void IFractalFormHost::EditProjectInfo(TCustomFractal *) {}
-void IFractalFormHost::ShowFilters(TCustomFractal *) {}
-void IFractalFormHost::ExportGraymap(TCustomFractal *) {}
+void ShowComesLater(const QString &what)
+{
+    prompts().message(QStringLiteral("Morvelle"),
+                      QStringLiteral("%1 comes later: this version of Morvelle does not have it yet.").arg(what),
+                      PromptIcon::Information, PromptButtons::Ok);
+}
+
+// The services with a document pass to the main window's services once they are installed;
+// until then they say that they come later.
+void IFractalFormHost::SaveImage(TCustomFractal *document)
+{
+    if (TMainServices *services = InstalledMainServices())
+        services->SaveImage(document);
+    else
+        ShowComesLater(QStringLiteral("Saving the image"));
+}
+
+void IFractalFormHost::CopyImageToClipboard(TCustomFractal *document)
+{
+    if (TMainServices *services = InstalledMainServices())
+        services->CopyImageToClipboard(document);
+    else
+        ShowComesLater(QStringLiteral("Copying the image to the clipboard"));
+}
+
+void IFractalFormHost::EditProjectInfo(TCustomFractal *document)
+{
+    if (TMainServices *services = InstalledMainServices())
+        services->EditProjectInfo(document);
+    else
+        ShowComesLater(QStringLiteral("The project info dialog"));
+}
+
+void IFractalFormHost::ShowFilters(TCustomFractal *) { ShowComesLater(QStringLiteral("The filters dialog")); }
+
+bool IFractalFormHost::LoadPalette(TFPal &palette)
+{
+    TMainServices *services = InstalledMainServices();
+    return services && services->LoadPalette(palette);
+}
+
+void IFractalFormHost::SavePalette(TFPal &palette)
+{
+    if (TMainServices *services = InstalledMainServices())
+        services->SavePalette(palette);
+}
+
+void IFractalFormHost::ShowLandscapeLibraryDialog()
+{
+    if (TMainServices *services = InstalledMainServices())
+        services->ShowLandscapeLibraryDialog();
+}
+
+void IFractalFormHost::ExportGraymap(TCustomFractal *document)
+{
+    if (TMainServices *services = InstalledMainServices())
+        services->ExportGraymap(document);
+    else
+        ShowComesLater(QStringLiteral("Exporting the image"));
+}
 
 namespace {
 IFractalFormHost g_standIn;

@@ -101,14 +101,19 @@ public:
 
     // ---- services of the palette and the landscape ------------------------------------------
     // The palette open and save dialogs with the document's palette; true when one was loaded.
-    virtual bool LoadPalette(TFPal &palette) { (void)palette; return false; }
-    virtual void SavePalette(TFPal &palette) { (void)palette; }
+    // By default the main window's services (app/mainservices.h) when installed.
+    virtual bool LoadPalette(TFPal &palette);
+    virtual void SavePalette(TFPal &palette);
     // Tells the user where the landscape library comes from (it is not installed).
-    virtual void ShowLandscapeLibraryDialog() {}
+    virtual void ShowLandscapeLibraryDialog();
     // The client area a fractal window may fill (without the browser panel and the status
     // bar); an invalid size when there is no main window.
     virtual QSize AvailableClientSize() const { return QSize(); }
 };
+
+// Tells the user plainly that a function whose module is not in this version yet comes
+// later ("<what> comes later: ..."), instead of doing nothing.
+void ShowComesLater(const QString &what);
 
 // The installed host; the stand-in when none is installed.
 IFractalFormHost &FractalFormHost();

@@ -486,6 +486,12 @@ bool TFractalNavigator::KeyDown(int key, Qt::KeyboardModifiers mods)
     case Qt::Key_Minus: {
         if (!keypad)
             return false;
+        // Ctrl with the keypad keys is Edit > Zoom in / Zoom out: about the image centre,
+        // wherever the pointer is.
+        if (mods & Qt::ControlModifier) {
+            ZoomCommand(key == Qt::Key_Plus ? kZoomIn : kZoomOut);
+            return true;
+        }
         HideZoomBox();
         Panel()->update();
         const QPoint p = Hooks().PanelPointerPos(*Panel());

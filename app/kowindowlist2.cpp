@@ -116,6 +116,7 @@ void TKoWindowList2::WindowChanged(QWidget *window, int state)
     case 0:
         if (!it) {
             it = new QListWidgetItem(window->windowTitle(), this);
+            it->setIcon(WindowIcon(window));
             it->setData(kWindowRole, QVariant::fromValue<QObject *>(window));
             it->setToolTip(window->windowTitle());
             // A window destroyed without notice leaves the list too.
@@ -142,6 +143,9 @@ void TKoWindowList2::WindowChanged(QWidget *window, int state)
         break;
     case 3:
         if (it) {
+            // The icon is part of the item, so a new one (a modified marker) repaints the
+            // item at once even when the caption stays.
+            it->setIcon(WindowIcon(window));
             it->setText(window->windowTitle());
             it->setToolTip(window->windowTitle());
             UpdateSize();

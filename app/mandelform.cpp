@@ -1,5 +1,6 @@
 #include "app/mandelform.h"
 
+#include "app/aboutbox.h"
 #include "app/fractalformclasses.h"
 #include "app/mainsettings.h"
 #include "app/paintpanel.h"
@@ -173,6 +174,11 @@ TFractalFormClass T_MandelForm::Class()
 void RegisterMandelForm()
 {
     RegisterFractalFormClass(TDocumentKind::Mandel, T_MandelForm::Class());
+    // The about box's preview is an escape-time document: it turns by its view rotation.
+    TAboutBox::PreviewRotation = [](TCustomFractal &document, int degrees) {
+        if (auto *d = dynamic_cast<TMandelFractal *>(&document))
+            d->Rotation = static_cast<float>(degrees);
+    };
 }
 
 TMandelFractal *T_MandelForm::Document() const
@@ -548,27 +554,11 @@ void T_MandelForm::JuliaSwitch()
 
 // ---- window operations -----------------------------------------------------------------------
 
-void T_MandelForm::FitWindow()
+QSize T_MandelForm::NeededClientSize() const
 {
-    if (!Fractal)
-        return;
-    QWidget *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
-    if (!frame)
-        frame = this;
-    if (frame->isMaximized() || frame->isMinimized())
-        return;
-    const int extra = JuliaPanelVisible() ? JuliaPanel->height() : 0;
-    const QSize needed(Fractal->Width, Fractal->Height + extra);
-    const QSize available = FractalFormHost().AvailableClientSize();
-    if (available.isValid() &&
-        (available.width() < needed.width() + 32 ||
-         (frame != this ? frame->height() - height() : 0) + needed.height() + 32 > available.height())) {
-        frame->showMaximized();
-        return;
-    }
-    resize(needed);
-    if (frame != this)
-        frame->adjustSize();
+    // The Julia panel sits below the image: the window grows by its height.
+    const QSize image = TCustomFractalForm::NeededClientSize();
+    return JuliaPanelVisible() ? QSize(image.width(), image.height() + JuliaPanel->height()) : image;
 }
 
 void T_MandelForm::ResizeImage(int width, int height)
@@ -576,7 +566,6 @@ void T_MandelForm::ResizeImage(int width, int height)
     if (!Fractal)
         return;
     TCustomFractalForm::ResizeImage(width, height);
-    FitWindow();
     // A new size is shown from its top-left corner.
     ScrollBox1->horizontalScrollBar()->setValue(0);
     ScrollBox1->verticalScrollBar()->setValue(0);
@@ -709,8 +698,12 @@ void T_MandelForm::SelectFractal()
         return;
     }
     IEscapeTimeDialogs *dialogs = Service<IEscapeTimeDialogs>();
+    if (!dialogs) {
+        ShowComesLater(QStringLiteral("The fractal selection dialog"));
+        return;
+    }
     TMandelFractal *preview = nullptr;
-    if (dialogs) {
+    {
         HourglassGuard wait;
         preview = dialogs->SelectionPreview();
     }
@@ -761,7 +754,9 @@ void T_MandelForm::RenderCommand(qintptr command, qintptr param)
         PerformChanged();
         break;
     case kRenderHistogram:
-        if (IEscapeTimeDialogs *dialogs = Service<IEscapeTimeDialogs>())
+        if (IHistogramsDialog *histograms = Service<IHistogramsDialog>())
+            histograms->ShowHistograms(d);
+        else if (IEscapeTimeDialogs *dialogs = Service<IEscapeTimeDialogs>())
             dialogs->Histograms(d);
         break;
     case kRenderAntialias:
@@ -957,6 +952,8 @@ bool T_MandelForm::HandleMessage(UmEvent &m)
     case UM_ITERATION_CLIP:
         if (IEscapeTimeDialogs *dialogs = Service<IEscapeTimeDialogs>(); dialogs && Fractal)
             dialogs->IterationClip(Fractal.get());
+        else if (!dialogs)
+            ShowComesLater(QStringLiteral("The iteration clip dialog"));
         return true;
     case UM_PARAMS_ANIMATION:
         ParamsAnimation();

@@ -110,6 +110,7 @@ public:
     void Redo() override;
     void LoadPaletteFile(const QString &fileName) override;
     void ResizeImage(int width, int height) override;
+    QSize NeededClientSize() const override;
     void UpdateCommandStates() override;
     // The kind's enable table, then the 3D rotation bar hidden.
     void EnableCommands() override;
@@ -171,7 +172,6 @@ private:
     void FreeJuliaPreview();
     void JuliaSwitch();
     void ZoomCommand(qintptr command);
-    void FitWindow();
     void IterationItemClicked(QAction *item);
     void SmoothCalcClicked();
 

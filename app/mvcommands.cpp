@@ -67,6 +67,9 @@ public:
         bar->setObjectName(QStringLiteral("TrackBar1"));
         bar->setGeometry(8, 8, 44, 180);
         bar->setRange(0, 20);
+        // 0 at the top, 100 at the bottom, as the labels beside it say.
+        bar->setInvertedAppearance(true);
+        bar->setInvertedControls(true);
         bar->setTickPosition(QSlider::TicksBothSides);
         bar->setValue(static_cast<int>(RoundHalfEven(FractalSettings().JpegQuality * 0.2L)));
         connect(bar, &QSlider::valueChanged, this, [](int v) { FractalSettings().JpegQuality = v * 5; });

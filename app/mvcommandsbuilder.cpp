@@ -128,7 +128,7 @@ void TMVCommandsBuilder::Build()
                                QStringLiteral("Attractor"), QStringLiteral("Animation"), QStringLiteral("Size"),
                                QStringLiteral("View"), QStringLiteral("Window"), QStringLiteral("Help")};
     const QStringList titles = {QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("F&ractal"),
-                                QStringLiteral("A&ttractor"), QStringLiteral("&Animation"), QStringLiteral("&Size"),
+                                QStringLiteral("Attract&or"), QStringLiteral("A&nimation"), QStringLiteral("&Size"),
                                 QStringLiteral("&View"), QStringLiteral("&Window"), QStringLiteral("&Help")};
     m->menuBar()->setObjectName(QStringLiteral("MainMenu"));
     for (int i = 0; i < names.size(); ++i) {

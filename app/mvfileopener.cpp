@@ -210,13 +210,22 @@ TCustomFractalForm *TMVFileOpener::OpenRecoveryStream(const QString &fileName, T
     const QByteArray data = file.readAll();
     file.close();
     TCustomFractalForm *form = cls->Create();
+    // The stream is read before the window is shown: a damaged stream leaves no window.
+    if (form->Fractal) {
+        try {
+            BinReader reader(data);
+            form->Fractal->LoadFromStream(reader);
+        } catch (...) {
+            form->Modified = false;
+            delete form;
+            throw;
+        }
+        form->Fractal->FileName = QStringLiteral("Recovered spot");
+        form->SetCaption(form->Fractal->FileName);
+    }
     main_.AddChild(form);
     if (!form->Fractal)
         return form;
-    BinReader reader(data);
-    form->Fractal->LoadFromStream(reader);
-    form->Fractal->FileName = QStringLiteral("Recovered spot");
-    form->SetCaption(form->Fractal->FileName);
     const TWindowKind *descriptor = WindowKindOf(kind);
     if (descriptor && descriptor->RecentreRecoveredStream) {
         form->Fractal->KeepViewCentre(300, 300, form->Fractal->Width, form->Fractal->Height);

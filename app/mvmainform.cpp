@@ -379,8 +379,12 @@ void TMVMainForm::OpenRecentFile(const QString &path)
 
 void TMVMainForm::System1Click()
 {
-    if (IPreferencesDialog *preferences = Service<IPreferencesDialog>())
-        preferences->ShowPreferences(this);
+    IPreferencesDialog *preferences = Service<IPreferencesDialog>();
+    if (!preferences) {
+        ShowComesLater(QStringLiteral("The preferences dialog"));
+        return;
+    }
+    preferences->ShowPreferences(this);
     BroadcastToChildren(UM_SETTINGS_CHANGED);
     ApplyBackgroundSetting();
     statusBar()->hide();
@@ -416,13 +420,14 @@ void TMVMainForm::FormShow()
     if (shown_)
         return;
     shown_ = true;
-    // 1. The command-line file.
+    // 1. The recovery offer, before any window exists that could write a recovery file over
+    // the work an abnormal end left behind.
+    OfferRecovery();
+    // 2. The command-line file.
     if (!CommandLineArgs.isEmpty() && TMVFileOpener::IsOpenable(CommandLineArgs.first())) {
         const QString path = CommandLineArgs.first();
         RunGuarded([&] { OpenFile(path); });
     }
-    // 2. The recovery offer.
-    OfferRecovery();
     // 3. The start spot, only when nothing was opened.
     const QString start = MainSettings().StartSpot;
     if (!start.isEmpty() && QFileInfo(start).isFile() && FractalWindows().isEmpty())
@@ -438,12 +443,26 @@ QMdiSubWindow *TMVMainForm::AddChild(TCustomFractalForm *form)
 {
     QMdiSubWindow *sub = mdiArea_->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // The sub-window's own menu gives up the keys the program's commands use (its close
+    // keeps Ctrl+F4; Ctrl+W is "Save image...").
+    if (QMenu *menu = sub->systemMenu())
+        for (QAction *a : menu->actions()) {
+            QList<QKeySequence> keys = a->shortcuts();
+            const auto claimed = [this](const QKeySequence &k) {
+                for (const QAction *c : std::as_const(commands_))
+                    if (c->shortcuts().contains(k))
+                        return true;
+                return false;
+            };
+            keys.removeIf(claimed);
+            a->setShortcuts(keys);
+        }
     sub->setWindowIcon(form->windowIcon());
     if (form->StartMaximized)
         sub->showMaximized();
     else {
         sub->show();
-        sub->adjustSize();
+        form->FitWindow();
     }
     mdiArea_->setActiveSubWindow(sub);
     windowList_->WindowChanged(form, 1);
@@ -527,14 +546,13 @@ void TMVMainForm::HandOffOpenFile(const QString &path)
 
 void TMVMainForm::BringToFront()
 {
+    // Raised and activated as it is: a change of window flags would recreate the native
+    // window (and flicker) each time.
     if (isMinimized())
         showNormal();
     show();
     raise();
     activateWindow();
-    TopMostAdd(this);
-    TopMostMoveLast(this);
-    TopMostRemove(this);
 }
 
 // ---- memory figures --------------------------------------------------------------------------

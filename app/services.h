@@ -126,6 +126,14 @@ public:
     virtual void ParamsAnimation(TCustomFractal *document) = 0;
 };
 
+// The colour histograms of a document's image, shown modally (the "Color histogram" command).
+class IHistogramsDialog
+{
+public:
+    virtual ~IHistogramsDialog() = default;
+    virtual void ShowHistograms(TCustomFractal *document) = 0;
+};
+
 // What a palette editor window offers its owner (found on the tool window by dynamic_cast).
 class IPaletteEditorTool
 {

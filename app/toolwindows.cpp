@@ -1,5 +1,7 @@
 #include "app/toolwindows.h"
 
+#include "app/fractalformhost.h"
+
 #include "engine/globals.h"
 
 #include <map>
@@ -36,5 +38,12 @@ const TToolWindowFactory &ToolWindowFactory(TToolWindow tool)
 QWidget *CreateToolWindow(TToolWindow tool, TCustomFractalForm *owner, TCustomFractal *document)
 {
     const TToolWindowFactory &factory = ToolWindowFactory(tool);
-    return factory ? factory(owner, document) : nullptr;
+    if (factory)
+        return factory(owner, document);
+    static const char *const names[] = {"The tool window", "The texture toolkit", "The palette editor",
+                                        "The zoom-animation editor", "The IFS morph animation",
+                                        "The attractor tool window"};
+    const int i = static_cast<int>(tool);
+    ShowComesLater(QString::fromLatin1(names[i >= 1 && i <= 5 ? i : 0]));
+    return nullptr;
 }

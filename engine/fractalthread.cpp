@@ -5,6 +5,8 @@
 #include "engine/fractalsettings.h"
 #include "engine/globals.h"
 #include "engine/paintpanel.h"
+#include "engine/prompts.h"
+#include "engine/renderwait.h"
 #include "platform/fpfault.h"
 #include "platform/numeric.h"
 
@@ -342,13 +344,25 @@ void TCustomFractalThread::Execute()
     const int32_t start = RenderTickCount();
     if (target_.RenderTicks)
         *target_.RenderTicks = start;
+    QString failure;
     try {
         if (target_.Bits) {
             LastProgressTick = start - 200;
             Compute();
         }
+    } catch (const std::exception &e) {
+        failure = QString::fromLocal8Bit(e.what());
     } catch (...) {
-        // A render that fails ends like a stopped one.
+        failure = QStringLiteral("unknown error");
+    }
+    if (!failure.isEmpty()) {
+        // The image is incomplete: the window shows the render as failed, and the user is told
+        // why once, on the GUI thread.
+        failed_.store(true, std::memory_order_relaxed);
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app, [failure] { ShowError(QStringLiteral("The render stopped with an error:\r\n") + failure); },
+                Qt::QueuedConnection);
     }
 
     if (target_.Bits)
@@ -359,10 +373,12 @@ void TCustomFractalThread::Execute()
         *target_.RenderTicks = elapsed;
     if (target_.NotifyWindow) {
         PostUmMessage(target_.NotifyWindow, UM_RENDER_PROGRESS, 1000, 1);
-        PostUmMessage(target_.NotifyWindow, UM_RENDER_DONE, elapsed, 0);
+        PostUmMessage(target_.NotifyWindow, UM_RENDER_DONE, elapsed,
+                      failed_.load(std::memory_order_relaxed) ? kRenderFailed : kRenderEnded);
     }
     std::fesetenv(&saved);
     finished_.store(true, std::memory_order_release);
+    NotifyRenderEnded();
 }
 
 // ---- TMandelThread -----------------------------------------------------------------------

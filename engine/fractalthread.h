@@ -88,6 +88,8 @@ public:
     void WaitFor();          // waits until the thread has ended
     void StopAndWait() { Terminate(); WaitFor(); }
     bool Finished() const { return finished_.load(std::memory_order_acquire); }
+    // True when Compute ended with an error (the image is incomplete).
+    bool Failed() const { return failed_.load(std::memory_order_relaxed); }
     bool Started() const { return started_; }
 
     // Thread priority: idle runs under SCHED_IDLE, the others as per-thread nice values
@@ -135,6 +137,7 @@ private:
     bool started_ = false;
     std::atomic<bool> terminated_{false};
     std::atomic<bool> finished_{false};
+    std::atomic<bool> failed_{false};
     std::atomic<QThread::Priority> priority_;
     std::atomic<int> tid_{0};
     std::atomic<int32_t> stage_{0};

@@ -106,6 +106,8 @@ void TMandelFractal::SelectEntries()
         // negative one and so the extended kernels, whatever its view.
         const long double steps = static_cast<long double>(Width) - 1;
         index = AutomaticEntryIndex(steps != 0 ? ViewW / steps : ViewW);
+        judgedWidth_ = Width;
+        judgedViewW_ = ViewW;
         break;
     }
     default:
@@ -325,6 +327,9 @@ void TMandelFractal::ReadClassStreamPart(BinReader &r, bool apply)
 
 void TMandelFractal::FillJob(TEscapeRenderJob &job)
 {
+    // Automatic precision is judged for the size and view this render has.
+    if (Precision == 0 && (Width != judgedWidth_ || ViewW != judgedViewW_))
+        SelectEntries();
     FillRenderJob(*this, job);
     job.Params = Params;
     job.Record = &Params;

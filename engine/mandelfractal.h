@@ -8,8 +8,9 @@
 // process-wide kernel pair (CurrentCalcFormula / CurrentApplyFilter) and, for this document's
 // renders, the pair of its own precision: every render thread keeps the kernels of the
 // document that started it, whatever another document selects meanwhile. Automatic precision
-// is judged from the pixel size ViewW / (Width - 1) when the precision is set: single, double
-// below 1e-7, extended below 1e-16.
+// is judged from the pixel size ViewW / (Width - 1) when the precision is set, and again when a
+// render starts with another size or view width than the one judged: single, double below
+// 1e-7, extended below 1e-16.
 #include "engine/basefractal.h"
 
 struct TEscapeRenderJob;
@@ -57,6 +58,10 @@ private:
     static TCustomFractalThread *MakeThread(TCustomFractal *document);
     void SelectEntries(); // the pair for Precision (nothing for values outside 0..3)
     int32_t entryIndex_ = -1;
+    // The size and view automatic precision was last judged for: a render judges again when
+    // they changed (a document is often made before it gets its size).
+    int32_t judgedWidth_ = -1;
+    long double judgedViewW_ = 0;
 };
 
 class TJuliaFractal : public TMandelFractal

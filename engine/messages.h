@@ -117,6 +117,11 @@ enum TZoomCommand : int {
     kZoomLastSize = 4, // back to the last image size
 };
 
+// UM_RENDER_DONE's lParam: the render ended normally or was stopped (0), or failed with an
+// error (the image is incomplete; the user has been told why).
+constexpr qintptr kRenderEnded = 0;
+constexpr qintptr kRenderFailed = 1;
+
 // The answer of a main window of this program to UM_IDENTIFY.
 constexpr qintptr kIdentifyAnswer = 1410;
 

@@ -36,9 +36,30 @@ bool writeAll(QLocalSocket &s, const QByteArray &b, int timeoutMs)
 
 } // namespace
 
+QString InstanceServerNameFor(const QString &display)
+{
+    // Only characters that are safe in a file name; the rest become "_".
+    QString tag;
+    for (const QChar c : display)
+        tag += (c.isLetterOrNumber() && c.unicode() < 128) || c == QLatin1Char('.') || c == QLatin1Char('-')
+                   ? c
+                   : QLatin1Char('_');
+    if (tag.isEmpty())
+        tag = QStringLiteral("nodisplay");
+    return UserSocketName(QStringLiteral("morvelle-instance-") + tag.left(40));
+}
+
 QString InstanceServerName()
 {
-    return UserSocketName(QStringLiteral("morvelle-instance"));
+    // Both displays where both are set (a Wayland session with its X server), else the login
+    // session.
+    QStringList parts;
+    for (const char *variable : {"WAYLAND_DISPLAY", "DISPLAY"})
+        if (const QString value = qEnvironmentVariable(variable); !value.isEmpty())
+            parts << value;
+    if (parts.isEmpty())
+        parts << qEnvironmentVariable("XDG_SESSION_ID");
+    return InstanceServerNameFor(parts.join(QLatin1Char('+')));
 }
 
 bool HasAcceptedExtension(const QString &text)

@@ -19,8 +19,11 @@ class QLocalSocket;
 constexpr int WM_COPYDATA = 0x004A;
 constexpr int kMaxHandOffPath = 4096;
 
-// The socket name of this user's running instance.
+// The socket name of this user's running instance on this display: one instance per user and
+// display session, so a start on another display gets a main window of its own.
 QString InstanceServerName();
+// The socket name for a display name (the Wayland or X display, else the login session).
+QString InstanceServerNameFor(const QString &display);
 
 // True when the upper-cased text contains one of the nine extensions a running instance
 // accepts (".FRS", ".FRI", ".FRO", ".FR3", ".FR4", ".FRA", ".IFS", ".TVX", ".FRP").

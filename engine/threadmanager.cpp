@@ -3,7 +3,9 @@
 #include "engine/customfractal.h"
 #include "engine/fractalthread.h"
 
-TThreadManager::TThreadManager() = default;
+#include <stdexcept>
+
+TThreadManager::TThreadManager() : owner_(std::this_thread::get_id()) {}
 
 TThreadManager::~TThreadManager() { StopAll(); }
 
@@ -67,6 +69,8 @@ void TThreadManager::StopAll()
 
 TCustomFractalThread *TThreadManager::GetThread(int slot) const
 {
+    if (std::this_thread::get_id() != owner_)
+        throw std::logic_error("TThreadManager::GetThread called off the thread that owns the render threads");
     std::lock_guard<std::mutex> g(lock_);
     if (slot < 0 || static_cast<size_t>(slot) >= slots_.size())
         return nullptr;

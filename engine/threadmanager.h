@@ -5,6 +5,7 @@
 // thread may start and stop its own renders as well.
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include <QThread>
@@ -32,7 +33,10 @@ public:
     // StopThread for every slot, then an empty list.
     void StopAll();
 
-    // The thread in the slot, or nullptr for an empty slot or an index out of range.
+    // The thread in the slot, or nullptr for an empty slot or an index out of range. Only for
+    // the thread that created the manager (the GUI thread): the pointer stays valid until that
+    // thread stops the slot, which no other thread can do meanwhile. Called on any other thread
+    // it throws std::logic_error instead of handing out a pointer another thread may free.
     TCustomFractalThread *GetThread(int slot) const;
 
     // Takes the thread out of its slot (the slot becomes empty) and hands it to the caller.
@@ -48,6 +52,7 @@ public:
     bool IsRunning(int slot) const;
 
 private:
+    const std::thread::id owner_;
     mutable std::mutex lock_;
     std::vector<std::unique_ptr<TCustomFractalThread>> slots_;
 };

@@ -12,7 +12,8 @@
 #include "engine/prompts.h"
 #include "engine/singleinstance.h"
 #include "engine/startup.h"
-#include "production/batchform.h"
+#include "kinds/kindsmodules.h"
+#include "production/productionmodules.h"
 
 #include <QApplication>
 #include <QDir>
@@ -73,7 +74,8 @@ int main(int argc, char **argv)
     StartEngineModules(QCoreApplication::applicationDirPath());
     // Every folder's modules, explicitly and in one place.
     RegisterAppModules();
-    RegisterBatchRendering();
+    RegisterKindsModules();
+    RegisterProductionModules();
 
     int result = 0;
     {

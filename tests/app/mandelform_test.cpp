@@ -1,6 +1,7 @@
 // The escape-time window, offscreen, with real 32 x 32 renders: the new window's view, the
 // zoom box, panning, the wheel, keys and double clicks with their undo snapshots and render
 // restarts, the Julia preview, the render commands and the status readouts.
+#include "app/aboutbox.h"
 #include "app/fractalformclasses.h"
 #include "app/mainsettings.h"
 #include "app/mandelform.h"
@@ -27,6 +28,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QWheelEvent>
+#include <QDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -571,11 +573,11 @@ TEST_F(MandelForm, CommandTableAndMessagesWithoutTheirModules)
     SendUmMessage(form->Handle(), UM_SELECT_FRACTAL);
     ASSERT_EQ(prompts.calls().size(), 1u);
     EXPECT_TRUE(prompts.calls()[0].text.startsWith("This spot created with Fractal Constructor."));
-    // Without the dialog's module: "constructor failed".
+    // Without the dialog's module the user is told plainly that it comes later.
     doc->SetNumber(0);
     SendUmMessage(form->Handle(), UM_SELECT_FRACTAL);
     ASSERT_EQ(prompts.calls().size(), 2u);
-    EXPECT_EQ(prompts.calls()[1].text, "The fractal selection window can not be activated (constructor failed)!");
+    EXPECT_TRUE(prompts.calls()[1].text.startsWith("The fractal selection dialog comes later"));
     // Formula 0 has no parameters: the parameter animation refuses outside Julia form.
     SendUmMessage(form->Handle(), UM_PARAMS_ANIMATION);
     ASSERT_EQ(prompts.calls().size(), 3u);
@@ -584,6 +586,95 @@ TEST_F(MandelForm, CommandTableAndMessagesWithoutTheirModules)
     if (!QFileInfo::exists(LandscapeLibraryPath())) {
         SendUmMessage(form->Handle(), UM_LANDSCAPE);
         EXPECT_EQ(host.landscapeDialogs, 1);
+    }
+}
+
+TEST_F(MandelForm, ToolsThatComeLaterSaySo)
+{
+    // Without their modules, the window's tools and dialogs say that they come later.
+    const std::pair<int, const char *> cases[] = {
+        {UM_COLOR_CONTROL, "The palette editor"},     {UM_ZOOM_ANIMATION, "The zoom-animation editor"},
+        {UM_ITERATION_CLIP, "The iteration clip dialog"}, {UM_TEXTURES, "The texture toolkit"},
+        {UM_SAVE_IMAGE, "Saving the image"},          {UM_COPY_IMAGE, "Copying the image to the clipboard"},
+        {UM_EXPORT_GRAYMAP, "Exporting the image"},   {UM_PROJECT_INFO, "The project info dialog"},
+        {UM_FILTERS, "The filters dialog"},
+    };
+    for (const auto &[message, what] : cases) {
+        const size_t before = prompts.calls().size();
+        SendUmMessage(form->Handle(), message);
+        ASSERT_EQ(prompts.calls().size(), before + 1) << what;
+        EXPECT_EQ(prompts.calls().back().text,
+                  QString("%1 comes later: this version of Morvelle does not have it yet.").arg(what))
+            << what;
+    }
+    EXPECT_TRUE(form->PaletteEditor.isNull());
+}
+
+TEST_F(MandelForm, AboutBoxPictureTurns)
+{
+    TAboutBox box;
+    box.show();
+    auto *preview = dynamic_cast<TMandelFractal *>(box.Preview());
+    ASSERT_NE(preview, nullptr);
+    std::vector<float> turns;
+    for (int i = 0; i < 3; ++i) {
+        WaitForRender(preview);
+        box.Tick();
+        turns.push_back(preview->Rotation);
+    }
+    EXPECT_EQ(turns, (std::vector<float>{0, 2, 4}));
+    WaitForRender(preview);
+    box.hide();
+}
+
+TEST_F(MandelForm, CtrlKeypadZoomsAboutTheImageCentre)
+{
+    form->pointer = QPoint(5000, -3000); // far outside the image
+    for (auto [key, factor] : {std::pair{Qt::Key_Plus, 0.5L}, std::pair{Qt::Key_Minus, 2.0L}}) {
+        long double cre0, cim0, cre1, cim1;
+        doc->PixelToPoint(doc->Width * 0.5L, doc->Height * 0.5L, cre0, cim0);
+        const long double w0 = doc->ViewW;
+        QKeyEvent e(QEvent::KeyPress, key, Qt::ControlModifier | Qt::KeypadModifier,
+                    key == Qt::Key_Plus ? "+" : "-");
+        QCoreApplication::sendEvent(panel(), &e);
+        WaitForRender(doc);
+        doc->PixelToPoint(doc->Width * 0.5L, doc->Height * 0.5L, cre1, cim1);
+        EXPECT_NEAR(double(doc->ViewW), double(w0 * factor), 1e-12);
+        EXPECT_NEAR(double(cre1), double(cre0), 1e-12);
+        EXPECT_NEAR(double(cim1), double(cim0), 1e-12);
+    }
+}
+
+TEST_F(MandelForm, WindowMadeAtAnotherSizeWritesNoRecoveryFile)
+{
+    // The window's own size change while it is made is no work of the user's: neither a
+    // crashed session's recovery file nor a missing one is touched.
+    const QString path = dir.path() + "/tmp/recovery.sav";
+    QDir().mkpath(dir.path() + "/tmp");
+    for (bool crashed : {true, false}) {
+        QFile::remove(path);
+        if (crashed) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("crashed work");
+        }
+        QPointer<TestMandelForm> other = TCustomFractalForm::CreateSized<TestMandelForm>(20, 20);
+        WaitForRender(other->Document());
+        EXPECT_EQ(other->Document()->Width, 20);
+        if (crashed) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), QByteArray("crashed work"));
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(path));
+        }
+        // A size the user chooses is a change: it is recovered.
+        SendUmMessage(other->Handle(), UM_SET_IMAGE_SIZE, 24, 20);
+        WaitForRender(other->Document());
+        EXPECT_TRUE(QFileInfo::exists(path));
+        EXPECT_NE(QFileInfo(path).size(), qint64(12));
+        other->Modified = false;
+        delete other.data();
     }
 }
 

@@ -36,6 +36,7 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QUrl>
+#include <QStyle>
 #include <gtest/gtest.h>
 #include <tuple>
 
@@ -752,6 +753,40 @@ TEST_F(Commands, JpegQualityPopupSetsTheQualityInStepsOfFive)
     FractalSettings().JpegQuality = 62; // 12.4 rounds to 12
     popup = form->ShowJpegQualityPopup(QPoint(10, 10));
     EXPECT_EQ(popup->findChild<QSlider *>()->value(), 12);
+    popup->close();
+    FractalSettings().JpegQuality = saved;
+}
+
+TEST_F(Commands, PreferencesWithoutTheirDialogSayTheyComeLater)
+{
+    form->Command("System1")->trigger();
+    ASSERT_EQ(prompts.calls().size(), 1u);
+    EXPECT_TRUE(prompts.calls()[0].text.startsWith("The preferences dialog comes later"));
+}
+
+TEST_F(Commands, JpegQualitySliderStoresWhatItsLabelsSay)
+{
+    // "0" stands at the top of the slider, "100" at the bottom: a click at either end sets
+    // the quality its label shows.
+    const int saved = FractalSettings().JpegQuality;
+    FractalSettings().JpegQuality = 50;
+    QPointer<QWidget> popup = form->ShowJpegQualityPopup(QPoint(10, 10));
+    ASSERT_TRUE(popup);
+    auto *bar = popup->findChild<QSlider *>();
+    ASSERT_NE(bar, nullptr);
+    const auto click = [&](int y) {
+        const QPoint p(bar->width() / 2, y);
+        const Qt::MouseButton b = Qt::MouseButton(bar->style()->styleHint(QStyle::SH_Slider_AbsoluteSetButtons));
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(p), bar->mapToGlobal(QPointF(p)), b, b, Qt::NoModifier);
+        QCoreApplication::sendEvent(bar, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(p), bar->mapToGlobal(QPointF(p)), b, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(bar, &release);
+    };
+    click(bar->height() - 2);
+    EXPECT_EQ(FractalSettings().JpegQuality, 100);
+    click(1);
+    EXPECT_EQ(FractalSettings().JpegQuality, 0);
     popup->close();
     FractalSettings().JpegQuality = saved;
 }

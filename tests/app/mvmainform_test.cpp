@@ -4,6 +4,7 @@
 #include "app/kowindowlist2.h"
 #include "app/mainsettings.h"
 #include "app/mvmainform.h"
+#include "app/paintpanel.h"
 #include "app/services.h"
 #include "app/profilefolder.h"
 #include "engine/fractalsettings.h"
@@ -25,9 +26,14 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QMenuBar>
+#include <QSet>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
@@ -204,6 +210,53 @@ TEST_F(MainForm, RecoveryOfferNoOpensTheStartSpot)
     EXPECT_EQ(f->FractalWindows().size(), 1);
 }
 
+// Records how many fractal windows were open at each question.
+class CountingPrompts : public ScriptedPrompts
+{
+public:
+    explicit CountingPrompts(TMVMainForm *&main) : main_(main) {}
+    PromptAnswer message(const QString &caption, const QString &text, PromptIcon icon,
+                         PromptButtons buttons) override
+    {
+        windowsAtQuestion.push_back(main_ ? main_->FractalWindows().size() : -1);
+        return ScriptedPrompts::message(caption, text, icon, buttons);
+    }
+    std::vector<qsizetype> windowsAtQuestion;
+
+private:
+    TMVMainForm *&main_;
+};
+
+TEST_F(MainForm, RecoveryOfferComesBeforeTheCommandLineFile)
+{
+    TMVMainForm *f = nullptr;
+    CountingPrompts counting(f);
+    f = NewMainForm();
+    WriteFile(Recovery("recovery.sav"), Stream("crashed"));
+    f->CommandLineArgs = {Spot("picture.frs")};
+    counting.answer(PromptAnswer::No);
+    f->FormShow();
+    ASSERT_EQ(counting.windowsAtQuestion.size(), 1u);
+    EXPECT_EQ(counting.windowsAtQuestion[0], 0); // no window could have written over it yet
+    EXPECT_EQ(f->FractalWindows().size(), 1);
+    QFile rf(Recovery("recovery.sav"));
+    ASSERT_TRUE(rf.open(QIODevice::ReadOnly));
+    EXPECT_EQ(rf.readAll(), Stream("crashed"));
+}
+
+TEST_F(MainForm, DamagedRecoveryStreamLeavesNoWindow)
+{
+    TMVMainForm *f = NewMainForm();
+    WriteFile(Recovery("recovery.sav"), QByteArray("\x05\x00", 2));
+    prompts.answer(PromptAnswer::Yes);
+    f->FormShow();
+    FlushDeletes();
+    EXPECT_TRUE(f->FractalWindows().isEmpty());
+    EXPECT_TRUE(f->MdiArea()->subWindowList().isEmpty());
+    ASSERT_EQ(prompts.calls().size(), 2u); // the question, then the error
+    EXPECT_EQ(prompts.calls()[1].icon, PromptIcon::Error);
+}
+
 TEST_F(MainForm, CommandLineFileOpensAndTheStartSpotDoesNot)
 {
     TMVMainForm *f = NewMainForm();
@@ -323,6 +376,162 @@ TEST_F(MainForm, FractalWindowsDriveTheCommandsStatusAndWindowList)
     EXPECT_FALSE(f->Command("tbUndo")->isEnabled());
     EXPECT_TRUE(f->StatusPanel(2)->text().isEmpty());
     EXPECT_EQ(f->WindowList()->count(), 0);
+}
+
+TEST_F(MainForm, WindowsAreFittedToTheirImageWithinTheMdiArea)
+{
+    WriteIni("[Window]\nLeft=0\nTop=0\nWidth=1200\nHeight=900\n");
+    TMVMainForm *f = NewMainForm();
+    f->show();
+    QCoreApplication::processEvents();
+    const QSize area = f->AvailableClientSize();
+    ASSERT_GT(area.width(), 700);
+    ASSERT_GT(area.height(), 560);
+    TCustomFractalForm *w = f->OpenFile(Spot("a.frs"));
+    ASSERT_NE(w, nullptr);
+    auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    struct Case
+    {
+        QSize image;
+        bool maximized;
+    };
+    for (const Case &c : {Case{{200, 200}, false}, Case{{640, 480}, false}, Case{{300, 300}, false},
+                          Case{{area.width() + 100, 400}, true}}) {
+        SendUmMessage(w->Handle(), UM_SET_IMAGE_SIZE, c.image.width(), c.image.height());
+        QCoreApplication::processEvents();
+        const QString what = QString("%1 x %2").arg(c.image.width()).arg(c.image.height());
+        EXPECT_EQ(sub->isMaximized(), c.maximized) << what.toStdString();
+        QScrollArea *box = w->ScrollBox1;
+        if (!c.maximized) {
+            // The client area is the image (a small one grown to the window's smallest size).
+            EXPECT_EQ(w->size(), c.image.expandedTo(w->minimumSize())) << what.toStdString();
+            EXPECT_EQ(sub->size(), w->size() + (sub->size() - sub->contentsRect().size())) << what.toStdString();
+            EXPECT_FALSE(box->horizontalScrollBar()->isVisible()) << what.toStdString();
+            EXPECT_FALSE(box->verticalScrollBar()->isVisible()) << what.toStdString();
+            // A small image stands in the middle.
+            EXPECT_LE((w->PaintBox1->geometry().center() - box->viewport()->rect().center()).manhattanLength(), 1)
+                << what.toStdString();
+        } else {
+            EXPECT_TRUE(box->horizontalScrollBar()->isVisible()); // wider than the area: it scrolls
+        }
+        if (sub->isMaximized()) {
+            sub->showNormal();
+            QCoreApplication::processEvents();
+        }
+    }
+}
+
+TEST_F(MainForm, EveryShortcutHasOneOwner)
+{
+    // The whole shortcut table with a fractal window open: the commands, the sub-window's own
+    // menu and the menu bar's mnemonics. A key that two of them claim does nothing at all.
+    TMVMainForm *f = NewMainForm();
+    f->show();
+    ASSERT_NE(f->OpenFile(Spot("a.frs")), nullptr);
+    QMap<QString, QStringList> owners; // key -> who claims it
+    QSet<const QAction *> seen;
+    for (const QAction *a : f->findChildren<QAction *>()) {
+        if (seen.contains(a) || a->menu())
+            continue;
+        seen.insert(a);
+        const QString who = a->objectName().isEmpty() ? a->text() : a->objectName();
+        for (const QKeySequence &k : a->shortcuts())
+            if (!k.isEmpty())
+                owners[k.toString(QKeySequence::PortableText)] << who;
+    }
+    for (const QAction *m : f->menuBar()->actions()) {
+        const QKeySequence k = QKeySequence::mnemonic(m->text());
+        if (!k.isEmpty())
+            owners[k.toString(QKeySequence::PortableText)] << "menu " + m->text();
+    }
+    for (const char *key : {"Ctrl+W", "Alt+A", "Alt+T", "Alt+C", "Alt+X", "F3", "Ctrl+O"})
+        EXPECT_TRUE(owners.contains(key)) << key;
+    for (auto it = owners.cbegin(); it != owners.cend(); ++it)
+        EXPECT_EQ(it.value().size(), 1) << it.key().toStdString() << ": " << it.value().join(", ").toStdString();
+}
+
+TEST_F(MainForm, ModifiedMarkerFollowsAtOnce)
+{
+    TMVMainForm *f = NewMainForm();
+    f->show();
+    TCustomFractalForm *w = f->OpenFile(Spot("a.frs"));
+    ASSERT_NE(w, nullptr);
+    auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    for (bool modified : {true, false}) {
+        w->SetModified(modified);
+        EXPECT_EQ(w->CurrentIconName(), modified ? w->ChangedIconName : w->NormalIconName);
+        const qint64 key = w->windowIcon().cacheKey();
+        EXPECT_EQ(sub->windowIcon().cacheKey(), key) << "the MDI caption";
+        ASSERT_EQ(f->WindowList()->count(), 1);
+        EXPECT_EQ(f->WindowList()->item(0)->icon().cacheKey(), key) << "the window list";
+    }
+}
+
+// Counts the events that tell of a window being taken down: hidden, or its native surface
+// destroyed.
+class TakeDownCounter : public QObject
+{
+public:
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Hide || e->type() == QEvent::PlatformSurface || e->type() == QEvent::ParentChange)
+            ++count;
+        return false;
+    }
+};
+
+TEST_F(MainForm, BringingToTheFrontKeepsTheNativeWindow)
+{
+    TMVMainForm *f = NewMainForm();
+    f->show();
+    QWindow *native = f->windowHandle();
+    ASSERT_NE(native, nullptr);
+    f->showMinimized();
+    TakeDownCounter counter;
+    f->installEventFilter(&counter);
+    native->installEventFilter(&counter);
+    SendUmMessage(f->Handle(), UM_BRING_TO_FRONT);
+    EXPECT_EQ(counter.count, 0);
+    EXPECT_EQ(f->windowHandle(), native);
+    EXPECT_FALSE(f->isMinimized());
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_FALSE(f->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+TEST_F(MainForm, ClosingOtherWindowsLeavesTheActiveWindowsCommands)
+{
+    TMVMainForm *f = NewMainForm();
+    f->show();
+    // "Close all inactive": the window that stays keeps its commands and its history.
+    TCustomFractalForm *a = f->OpenFile(Spot("a.frs"));
+    f->OpenFile(Spot("b.frs"));
+    TCustomFractalForm *c = f->OpenFile(Spot("c.frs"));
+    ASSERT_TRUE(a && c);
+    c->PushUndo();
+    ASSERT_EQ(f->ActiveFractalForm(), c);
+    for (TCustomFractalForm *w : f->FractalWindows())
+        w->Modified = false;
+    prompts.answer(PromptAnswer::Yes);
+    f->Command("mnCloseWnd")->trigger();
+    FlushDeletes();
+    ASSERT_EQ(f->FractalWindows().size(), 1);
+    EXPECT_TRUE(f->Command("tbStop")->isEnabled());
+    EXPECT_TRUE(f->Command("tbUndo")->isEnabled());
+
+    // Closing a window with history: the window that becomes active keeps its own Undo.
+    TCustomFractalForm *d = f->OpenFile(Spot("d.frs"));
+    ASSERT_NE(d, nullptr);
+    d->PushUndo();
+    d->Modified = false;
+    ASSERT_TRUE(qobject_cast<QMdiSubWindow *>(d->parentWidget())->close());
+    FlushDeletes();
+    ASSERT_EQ(f->ActiveFractalForm(), c);
+    EXPECT_TRUE(f->Command("tbStop")->isEnabled());
+    EXPECT_TRUE(f->Command("tbUndo")->isEnabled());
+    EXPECT_FALSE(f->Command("tbRedo")->isEnabled());
 }
 
 TEST_F(MainForm, ExitQuestionsByTheirConditions)

@@ -247,6 +247,32 @@ TEST(MandelPrecision, AutomaticChoiceByPixelSize)
     EXPECT_EQ(TMandelFractal::AutomaticEntryIndex(std::nextafter(1e-16L, 0.0L)), 2);
 }
 
+TEST(MandelPrecision, AutomaticPrecisionJudgedAgainForTheRendersSizeAndView)
+{
+    // A document made before its size (previews, batch jobs) starts on the extended kernels;
+    // its first render with a size and view is judged for them.
+    PrecisionSettings automatic(0, false);
+    TMandelFractal d(nullptr);
+    ASSERT_EQ(d.EntryIndex(), 2);
+    d.SetSize(300, 300);
+    d.ViewX = -2.2L;
+    d.ViewY = 1.4L;
+    d.ViewW = 2.8L;
+    TEscapeRenderJob job;
+    d.FillJob(job);
+    EXPECT_EQ(d.EntryIndex(), 0);
+    EXPECT_EQ(job.CalcFormula, FormulaEntries[0].CalcFormula);
+    d.ViewW = 1e-6L; // a deep zoom: judged again at the next render
+    d.FillJob(job);
+    EXPECT_EQ(d.EntryIndex(), 1);
+    EXPECT_EQ(job.CalcFormula, FormulaEntries[1].CalcFormula);
+    // A chosen precision is never judged.
+    d.SetPrecision(3);
+    d.ViewW = 2.8L;
+    d.FillJob(job);
+    EXPECT_EQ(d.EntryIndex(), 2);
+}
+
 TEST(MandelPrecision, ChosenPrecisionAndTheProcessWidePair)
 {
     TMandelFractal a(nullptr), b(nullptr);

@@ -57,6 +57,28 @@ TEST(SingleInstance, ExtensionsAndPaths)
     EXPECT_EQ(HandOffPathFor("notes.txt", "/home/u"), "");
 }
 
+TEST(SingleInstance, HandOffNameDiffersPerDisplay)
+{
+    EXPECT_NE(InstanceServerNameFor(":0"), InstanceServerNameFor(":1"));
+    EXPECT_NE(InstanceServerNameFor("host:10.0"), InstanceServerNameFor(":10.0"));
+    EXPECT_FALSE(InstanceServerNameFor("../x/:0").contains("../"));
+    // The running program's name follows the display it was started on.
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY"), display = qgetenv("DISPLAY");
+    qunsetenv("WAYLAND_DISPLAY");
+    qputenv("DISPLAY", ":7");
+    const QString on7 = InstanceServerName();
+    qputenv("DISPLAY", ":8");
+    const QString on8 = InstanceServerName();
+    EXPECT_EQ(on7, InstanceServerNameFor(":7"));
+    EXPECT_NE(on7, on8);
+    if (!wayland.isNull())
+        qputenv("WAYLAND_DISPLAY", wayland);
+    if (display.isNull())
+        qunsetenv("DISPLAY");
+    else
+        qputenv("DISPLAY", display);
+}
+
 TEST(SingleInstance, PayloadValidation)
 {
     QTemporaryDir dir;

@@ -99,10 +99,14 @@ TEST(EngineStartup, ShutdownStopsRendersBeforeLibrariesAreFreed)
     ASSERT_TRUE(render->running);
     EXPECT_TRUE(ThreadManager()->IsRunning(slot));
 
-    gLog.clear();
+    {
+        std::lock_guard<std::mutex> g(gLogLock); // the render thread may log meanwhile
+        gLog.clear();
+    }
     EngineShutdownObserver = logStep;
     StopEngineModules();
     EngineShutdownObserver = nullptr;
+    std::lock_guard<std::mutex> g(gLogLock);
     EXPECT_EQ(gLog, (std::vector<std::string>{"render ended", "renders stopped",
                                               "formula libraries freed", "plug-in library freed",
                                               "thread manager freed"}));

@@ -3,6 +3,7 @@
 #include "engine/threadmanager.h"
 #include "engine/fractalthread.h"
 #include "renderfakes.h"
+#include "engine/prompts.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,31 @@ TEST_F(ManagerTest, FinishedThreadStaysInItsSlotUntilStopped)
     EXPECT_EQ(m.GetThread(slot), nullptr);
 }
 
+TEST_F(ManagerTest, ThreadPointersOnlyForTheOwningThread)
+{
+    TThreadManager m;
+    auto t = make();
+    GateThread *raw = t.get();
+    const int slot = m.StartThread(std::move(t));
+    EXPECT_EQ(m.GetThread(slot), raw);
+    // Another thread (a batch job) may start, stop and ask about renders, never hold a pointer
+    // the owner may free.
+    bool threw = false, running = false;
+    std::thread other([&] {
+        running = m.IsRunning(slot);
+        try {
+            (void)m.GetThread(slot);
+        } catch (const std::logic_error &) {
+            threw = true;
+        }
+    });
+    other.join();
+    EXPECT_TRUE(threw);
+    EXPECT_TRUE(running);
+    raw->release = true;
+    m.StopAll();
+}
+
 TEST_F(ManagerTest, ProcessWideInstance)
 {
     EXPECT_EQ(ThreadManager(), nullptr);
@@ -239,4 +265,32 @@ TEST_F(ManagerTest, StartAndEndMessagesAlsoWithoutImage)
     EXPECT_EQ(w2.renderMessages()[0].message, UM_RENDER_STARTED);
     EXPECT_EQ(w2.renderMessages()[1], (RecordedMessage{UM_RENDER_PROGRESS, 1000, 1}));
     EXPECT_EQ(w2.renderMessages()[2].message, UM_RENDER_DONE);
+}
+
+TEST_F(ManagerTest, ARenderThatThrowsIsReportedAsFailed)
+{
+    InitWindowMessages();
+    ScriptedPrompts prompts;
+    RecordingWindow w;
+    auto t = make({}, w.handle);
+    t->body = [](GateThread &) { throw std::runtime_error("out of orbit memory"); };
+    t->Start();
+    t->WaitFor();
+    DeliverPosted();
+    EXPECT_TRUE(t->Failed());
+    const std::vector<RecordedMessage> messages = w.renderMessages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), (RecordedMessage{UM_RENDER_DONE, t->ElapsedTicks(), kRenderFailed}));
+    // The user sees it once, on the GUI thread.
+    ASSERT_EQ(prompts.calls().size(), 1u);
+    EXPECT_EQ(prompts.calls()[0].text, QStringLiteral("The render stopped with an error:\r\nout of orbit memory"));
+
+    // A render that ends normally is not failed.
+    auto ok = make({}, w.handle);
+    ok->release = true;
+    ok->Start();
+    ok->WaitFor();
+    DeliverPosted();
+    EXPECT_FALSE(ok->Failed());
+    EXPECT_EQ(prompts.calls().size(), 1u);
 }

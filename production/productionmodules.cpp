@@ -1,0 +1,15 @@
+#include "production/productionmodules.h"
+
+#include "production/avisetup.h"
+#include "production/batchform.h"
+#include "production/paletteeditorowner.h"
+
+void RegisterProductionModules()
+{
+    // The animation writer.
+    RegisterAnimationWriter();
+    // The palette editor of the fractal windows.
+    RegisterPaletteEditor();
+    // The batch rendering window.
+    RegisterBatchRendering();
+}

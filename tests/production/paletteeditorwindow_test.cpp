@@ -1,0 +1,164 @@
+// The palette editor on a real escape-time window (32 x 32 renders): opened through the tool
+// registry, recolouring the image live, undo points, colour picking from the image and quick
+// slots reaching another window's editor.
+#include "app/mainsettings.h"
+#include "app/services.h"
+#include "app/mandelform.h"
+#include "app/paintpanel.h"
+#include "app/profilefolder.h"
+#include "engine/fpal.h"
+#include "engine/fractalthread.h"
+#include "engine/globals.h"
+#include "engine/mandelfractal.h"
+#include "engine/messages.h"
+#include "engine/prompts.h"
+#include "engine/threadmanager.h"
+#include "production/optionsform.h"
+#include "production/paletteeditorowner.h"
+
+#include <QCoreApplication>
+#include <QInputDialog>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QAction>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+void WaitForRender(TCustomFractal *doc)
+{
+    if (TThreadManager *m = ThreadManager())
+        if (TCustomFractalThread *t = m->GetThread(doc->ThreadSlot))
+            t->WaitFor();
+    QCoreApplication::sendPostedEvents(nullptr, 0);
+}
+
+void Mouse(QWidget *w, QEvent::Type type, Qt::MouseButton button, QPoint p)
+{
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent e(type, QPointF(p), w->mapToGlobal(QPointF(p)), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+class PaletteEditorWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InitWindowMessages();
+        ResetMainSettings();
+        RegisterEscapeTimeDocuments();
+        RegisterMandelForm();
+        RegisterPaletteEditor();
+        if (!ThreadManager())
+            InitThreadManager();
+        DefaultImageWidth = DefaultImageHeight = 32;
+        ASSERT_TRUE(dir.isValid());
+        ProfileFolder = dir.path() + QStringLiteral("/");
+        FractalFormOptions().TempFolder = dir.path() + "/tmp/";
+        FractalFormOptions().FastSaving = false;
+        QDir(dir.path()).mkdir(QStringLiteral("slots"));
+        TOptionsForm::SetQuickSlotFolder(dir.path() + QStringLiteral("/slots/"));
+        form = Open();
+    }
+    void TearDown() override
+    {
+        for (QPointer<T_MandelForm> f : forms)
+            if (f) {
+                f->Modified = false;
+                delete f.data();
+            }
+        TOptionsForm::SetQuickSlotFolder(QString());
+        FractalFormOptions() = TFractalFormOptions();
+        ResetMainSettings();
+        RegisterToolWindow(TToolWindow::PaletteEditor, {});
+    }
+    T_MandelForm *Open()
+    {
+        T_MandelForm *f = TCustomFractalForm::Create<T_MandelForm>();
+        WaitForRender(f->Fractal.get());
+        forms.push_back(f);
+        return f;
+    }
+    TOptionsForm *Editor(T_MandelForm *f)
+    {
+        SendUmMessage(f->Handle(), UM_COLOR_CONTROL);
+        return qobject_cast<TOptionsForm *>(f->PaletteEditor.data());
+    }
+
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    std::vector<QPointer<T_MandelForm>> forms;
+    T_MandelForm *form = nullptr;
+};
+
+TEST_F(PaletteEditorWindow, EditsThePaletteLiveAndUndoesInOneStep)
+{
+    TOptionsForm *editor = Editor(form);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isVisible());
+    // The window retakes the reset copy after its saves through the tool interface.
+    EXPECT_NE(dynamic_cast<IPaletteEditorTool *>(form->PaletteEditor.data()), nullptr);
+    TCustomFractal *doc = form->Fractal.get();
+    const QByteArray before(reinterpret_cast<const char *>(doc->Bits), doc->ImageBytes());
+
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(editor, &activate); // the visit's undo point
+    const int undoAfterActivate = form->UndoIndex;
+    editor->TrackBar2->setValue(120);
+    editor->TrackBar3->setValue(60);
+    EXPECT_EQ(doc->Palette->Brightness, 120);
+    ASSERT_TRUE(editor->ChangeTimerActive());
+    editor->ChangeTimerTick();
+    const QByteArray after(reinterpret_cast<const char *>(doc->Bits), doc->ImageBytes());
+    EXPECT_NE(before, after); // recoloured without a render
+    EXPECT_EQ(form->UndoIndex, undoAfterActivate);
+
+    SendUmMessage(form->Handle(), UM_UNDO);
+    EXPECT_EQ(form->Fractal->Palette->Brightness, 0);
+    EXPECT_EQ(editor->TrackBar2->value(), 0); // the editor reloaded the palette
+}
+
+TEST_F(PaletteEditorWindow, PicksAColourFromTheImage)
+{
+    TOptionsForm *editor = Editor(form);
+    ASSERT_NE(editor, nullptr);
+    TCustomFractal *doc = form->Fractal.get();
+    editor->TabbedNotebook1->setCurrentWidget(editor->GradientPage);
+    EXPECT_EQ(doc->Palette->PaletteType, TFPal::ptGradient);
+    const int nodes = doc->Palette->NodeCount();
+    editor->ClrPickerBtn->click();
+    QCoreApplication::sendPostedEvents(form, 0);
+    Mouse(form->PaintBox1, QEvent::MouseButtonPress, Qt::LeftButton, QPoint(3, 3));
+    QCoreApplication::sendPostedEvents(editor, 0);
+    EXPECT_EQ(doc->Palette->NodeCount(), nodes + 1);
+    EXPECT_FALSE(editor->ClrPickerBtn->isChecked());
+}
+
+TEST_F(PaletteEditorWindow, ClosingTellsTheWindowAndASlotReachesAnotherWindow)
+{
+    TOptionsForm *first = Editor(form);
+    T_MandelForm *second = Open();
+    TOptionsForm *other = Editor(second);
+    ASSERT_TRUE(first && other);
+    prompts.dialog([](QDialog &d) {
+        static_cast<QInputDialog &>(d).setTextValue(QStringLiteral("Blue hour"));
+        return int(QDialog::Accepted);
+    });
+    first->SaveSlot(6);
+    EXPECT_EQ(other->LoadSlotItems[6]->text(), QStringLiteral("Blue hour"));
+
+    QPointer<TOptionsForm> gone(first);
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(gone);
+    EXPECT_FALSE(form->PaletteEditor);
+}
+
+} // namespace
