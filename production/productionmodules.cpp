@@ -1,6 +1,7 @@
 #include "production/productionmodules.h"
 
 #include "production/avisetup.h"
+#include "production/batchform.h"
 #include "production/paletteeditorowner.h"
 
 void RegisterProductionModules()
@@ -9,4 +10,6 @@ void RegisterProductionModules()
     RegisterAnimationWriter();
     // The palette editor of the fractal windows.
     RegisterPaletteEditor();
+    // The batch rendering window.
+    RegisterBatchRendering();
 }

@@ -1,0 +1,143 @@
+#pragma once
+// TGroupForm: the "Batch rendering" window. A list of jobs with their type, progress and
+// state, the commands on them, a scheduler that starts one queued job at a time, the job list
+// file group.ini, the options new jobs start from ([GroupForm] in fractal.ini) and a tray icon
+// while minimised (where the desktop has a tray; else the window just minimises).
+//
+// The rules of the commands and the scheduler are plain functions over jobs, so they can be
+// driven without the window.
+#include "production/batchjob.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QSystemTrayIcon;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// ---- rules ----------------------------------------------------------------------------------
+
+// One scheduler tick: every scheduled job whose start has come is queued; then, when no job
+// runs, the first queued one is started (start). At most one job runs.
+void SchedulerTick(const std::vector<TJob *> &jobs, const QDateTime &now,
+                   const std::function<void(TJob &)> &start);
+// Start: idle, scheduled and done jobs are queued.
+void StartJobs(const std::vector<TJob *> &selected);
+// Schedule: idle and queued jobs; with one job selected also a running or done one.
+void ScheduleJobs(const std::vector<TJob *> &selected, const QDateTime &now = QDateTime::currentDateTime());
+// Stop: scheduled, queued and done jobs; with one job selected that job whatever its state.
+void StopJobs(const std::vector<TJob *> &selected);
+// Whether a dropped file names a spot (.frs, .fri, .fr3, .fr4, .fro in its name).
+bool IsSpotFileName(const QString &path);
+
+// Writes group.ini: [File Group] Count and one section per job, replacing the old file in one
+// step (a failed write leaves the old file as it was). Throws IniWriteError.
+void WriteJobList(const QString &path, const std::vector<TJob *> &jobs);
+// Reads the jobs of group.ini in order (a damaged or missing file gives fewer or none).
+std::vector<std::unique_ptr<TJob>> ReadJobList(const QString &path);
+
+// ---- the window -------------------------------------------------------------------------------
+
+class TGroupForm : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // profileFolder holds group.ini and fractal.ini ("" = the program's profile folder).
+    explicit TGroupForm(const QString &profileFolder = QString(), QWidget *parent = nullptr);
+    ~TGroupForm() override;
+
+    static constexpr int kColumns = 4;
+
+    TGroupData DefaultGroupData;
+    QString LastFolder;
+    // Opens a spot in the main window (Draw); set by whoever shows this window.
+    std::function<void(const QString &path)> OpenSpot;
+    // Called when the window is closed (hidden).
+    std::function<void()> OnClosed;
+
+    QString GroupIniFile() const;
+    QString SettingsFile() const;
+
+    TJob *AddJob(const QString &spotPath);
+    bool IsRendering() const;
+    // Rewrites group.ini; false (after the message) when it cannot be written.
+    bool SaveJobList();
+    void LoadJobList();
+    void LoadDefaults();
+    void SaveDefaults();
+
+    // Jobs in list order, and the selected ones.
+    std::vector<TJob *> Jobs() const;
+    std::vector<TJob *> SelectedJobs() const;
+    void Select(const std::vector<int> &rows);
+    QTreeWidget *List() const { return list_; }
+    QTreeWidgetItem *ItemOf(const TJob *job) const;
+
+    // Commands.
+    void NewJobs();
+    void RemoveFinished();
+    void StartCommand();
+    void ScheduleCommand();
+    void StopCommand();
+    void DeleteCommand();
+    void DrawCommand();
+    void JobProperties();
+    void DefaultsCommand();
+    void ViewThumbnail();
+    void ViewFullImage();
+    void SelectAll();
+    void InvertSelection();
+    void DropFiles(const QStringList &paths);
+    void SortByColumn(int column);
+    void Tick();
+    void UpdateCommandStates();
+
+    QAction *Command(const QString &name) const;
+    QLabel *StatusPanel(int i) const;
+    QTimer *Sheduler() const { return sheduler_; }
+    QString TrayHint() const { return trayHint_; }
+
+    // Shows a file with the desktop (View commands); tests replace it.
+    std::function<void(const QString &file)> OpenDocument;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    void changeEvent(QEvent *e) override;
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
+
+private:
+    void ListStateChanged(QTreeWidgetItem *item, TJob &job);
+    QTreeWidgetItem *AppendRow(std::unique_ptr<TJob> job);
+    void ViewFile(bool thumbnail);
+    void RestoreFromTray();
+    QAction *AddCommand(const QString &name, const QString &text, const QString &hint);
+
+    QString folder_;
+    QTreeWidget *list_ = nullptr;
+    QMenu *popup_ = nullptr;
+    QTimer *sheduler_ = nullptr;
+    QSystemTrayIcon *tray_ = nullptr;
+    QString trayHint_;
+    std::vector<QLabel *> panels_;
+    std::vector<QAction *> commands_;
+    int sortColumn_ = -1;
+    bool ascending_ = true;
+};
+
+// Creates the batch window on first use and hooks it into the main window: the batch toggle,
+// "Add spot to batch", the exit question about running jobs, Draw through the main window.
+void RegisterBatchRendering();
+// The batch window once made, else nullptr.
+TGroupForm *BatchForm();
+// "Add spot to batch rendering list": adds the spot as an idle job and shows the window (the
+// job list file is not rewritten then).
+void AddSpotToBatch(const QString &path);

@@ -1,0 +1,154 @@
+#pragma once
+// Batch rendering jobs: the options record of a job (TGroupData), its state, its ini form in
+// group.ini and fractal.ini, and TJob, which runs one spot file through a TJobThread and keeps
+// the texts of its row in the batch window.
+//
+// A job reports through a small notification object registered as a window handle; the job's
+// worker and the render thread of its document post to that handle. A new handle is made for
+// every run, so messages left over from a stopped run are dropped on arrival.
+#include "engine/messages.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class IniFile;
+class TJobThread;
+
+// Messages of a job's worker to its notification window.
+enum TJobMessage : int {
+    UM_JOB_SAVING = 1891,
+    UM_JOB_PHASE = 1892,
+    UM_JOB_DONE = 1893,
+    UM_JOB_FILE_MISSING = 1894,
+    UM_JOB_EXCEPTION = 9122,
+    UM_JOB_NO_THUMB_PATH = 9123,
+    UM_JOB_NO_IMAGE_PATH = 9124,
+};
+
+// Image formats of the document's image saving: 0 BMP, 1 JPEG, 2 GIF, 3 PNG.
+// In group.ini and [GroupForm] they are stored as 1 JPEG, 2 GIF, 3 BMP, 4 PNG; any other
+// number reads as JPEG. These two functions are the only place of that mapping.
+int ImageFormatToIni(int format);
+int ImageFormatFromIni(int code);
+// ".bmp", ".jpg", ".gif" or ".png" (JPEG for anything unknown).
+QString ImageFormatExtension(int format);
+
+struct TGroupData
+{
+    bool Thumbnails = false;
+    int32_t SizeThumb = 0;
+    bool BestFitTb = true;
+    QString PathThumb;
+    int32_t AntiThumbL = 1;
+    int32_t JpegThumb = 60;
+    int32_t NameType = 0;
+    QString NameThumb = QStringLiteral("a");
+    bool Images = false;
+    int32_t SizeImageW = 800;
+    int32_t SizeImageH = 800;
+    bool BestFitIm = true;
+    QString PathImage;
+    int32_t AntiImageL = 1;
+    int32_t JpegImage = 90;
+    int32_t IterCount = 300000;
+    bool PutSign = false;
+    QString SignText;
+    QDateTime StartDateTime = QDateTime::currentDateTime();
+    uint8_t ImageFormat = 1; // JPEG
+
+    bool operator==(const TGroupData &) const = default;
+};
+
+// The defaults of a job section in group.ini, and of [GroupForm] in fractal.ini.
+TGroupData GroupIniDefaults();
+TGroupData GroupFormDefaults();
+
+// The thumbnail boxes, indexed by SizeThumb.
+extern const std::array<QSize, 11> ThumbnailSizes;
+
+// Reads the option keys of a section (missing keys from defaults; sizes of the thumbnail list
+// and antialiasing modes are clamped into their ranges). withDate: StartDate and StartTime
+// are read too (an unreadable pair gives the current time).
+TGroupData ReadGroupData(const IniFile &ini, const QString &section, const TGroupData &defaults,
+                         bool withDate);
+// Writes the option keys in the order of a job section of group.ini; withDate also writes
+// StartDate and StartTime (in their place before IterCount).
+void WriteGroupData(IniFile &ini, const QString &section, const TGroupData &data, bool withDate);
+
+// Dates and times in the ini files: always "dd/MM/yyyy" and "HH:mm:ss", whatever the locale.
+QString IniDateText(const QDateTime &t);
+QString IniTimeText(const QDateTime &t);
+// The pair read back; invalid when either part cannot be parsed.
+QDateTime ParseIniDateTime(const QString &date, const QString &time);
+
+// "dd/MM/yyyy HH:mm:ss" of the scheduled start, as the job's row shows it.
+QString ScheduleText(const QDateTime &t);
+// "hh:mm:ss" of an elapsed time; hours wrap at 24.
+QString JobElapsedText(uint32_t milliseconds);
+// The "%Done" text of a progress message; empty (leave the text) for an unknown stage.
+QString ProgressText(qintptr perMille, qintptr stage);
+// "Fractal spot", "IFS spot", ... for a spot path; empty when no kind matches.
+QString SpotTypeText(const QString &path);
+
+// The size rule of a thumbnail or an image box for a spot of size (x, y); a spot size of 0
+// or less is taken as 300. Products in 64 bits, halves to even.
+QSize FitSize(int boxW, int boxH, bool bestFit, int spotX, int spotY);
+
+enum class JobState : uint8_t { Idle = 0, Scheduled = 1, Running = 2, Queued = 3, Done = 4, Error = 5 };
+// The image of a state in the list's state images.
+int StateImage(JobState s);
+
+// The texts and image the job's row shows. The row's own text is the lower-cased spot path.
+struct TJobRow
+{
+    QString Text;
+    QString Type;
+    QString Done;  // "%Done"
+    QString State; // "State"
+    int Image = 0;
+};
+
+class TJobNotifier;
+
+class TJob
+{
+public:
+    explicit TJob(const QString &spotName);
+    ~TJob(); // stops and frees the thread, releases the notification window
+    TJob(const TJob &) = delete;
+    TJob &operator=(const TJob &) = delete;
+
+    uint32_t StartTick = 0;
+    std::unique_ptr<TJobThread> Thread;
+    TWindowHandle Window = 0;
+    TJobRow Row;
+    QString SpotName; // the real path, case kept
+    TGroupData Data;
+    JobState State = JobState::Idle;
+    std::function<void(TJob &)> OnStateChange;
+
+    void Enqueue();
+    void Stop();
+    void Schedule(const QDateTime &now = QDateTime::currentDateTime());
+    void Start();
+    void LoadFromIni(const IniFile &ini, const QString &section);
+    void SaveToIni(IniFile &ini, const QString &section) const;
+
+    // Handles one message of the notification window (also callable directly).
+    void Notify(int message, qintptr wParam, qintptr lParam);
+
+    // Milliseconds of a steady clock (32 bits, wraps).
+    static uint32_t TickCount();
+
+private:
+    void Changed();
+    void SetState(JobState s);
+    void StopThread();
+    std::unique_ptr<TJobNotifier> notifier_;
+};
