@@ -19,6 +19,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/kernelharness.h"
 #include "kernels/formulatable.h"
 #include "kernels/kernel.h"
 
@@ -46,7 +47,6 @@ int32_t PlainPixel(TComplex *orbit, T x, T y, int32_t maxIter, T bail)
 
 template <class T> void BM_Formula0(benchmark::State &state)
 {
-    const int size = static_cast<int>(state.range(0));
     const int32_t maxIter = static_cast<int32_t>(state.range(1));
     std::vector<TComplex> orbit(static_cast<size_t>(OrbitBufferSizeFor(maxIter)));
     TFormulaParams P;
@@ -54,52 +54,9 @@ template <class T> void BM_Formula0(benchmark::State &state)
     P.MaxIter = maxIter;
     P.BailOut = 4;
     SetOrbitBuffer(P, orbit.data(), static_cast<int32_t>(orbit.size()));
-    const TCalcFormulaFunc calc = FormulaEntries[KernelConst<T>::PrecisionIndex].CalcFormula;
-    const long double k = kViewW / size;
-
-    double calcSeconds = 0, plainSeconds = 0;
-    double calcIters = 0, plainIters = 0;
-    int64_t checksum = 0;
-    using Clock = std::chrono::steady_clock;
     const T bail = static_cast<T>(P.BailOut);
-    for (auto _ : state) {
-        double cs = 0, ps = 0;
-        // Row by row, alternating which pass goes first, so both see the same machine load.
-        for (int py = 0; py < size; ++py) {
-            for (int pass = 0; pass < 2; ++pass) {
-                const bool calcPass = (pass == 0) == (py % 2 == 0);
-                const auto t0 = Clock::now();
-                if (calcPass) {
-                    int64_t iters = 0;
-                    for (int px = 0; px < size; ++px) {
-                        checksum += calc(P, kViewX + px * k, kViewY - py * k);
-                        iters += P.Iteration;
-                    }
-                    calcIters += static_cast<double>(iters);
-                } else {
-                    int64_t plain = 0;
-                    for (int px = 0; px < size; ++px) {
-                        const int32_t r = PlainPixel<T>(orbit.data(), static_cast<T>(kViewX + px * k),
-                                                        static_cast<T>(kViewY - py * k), maxIter, bail);
-                        checksum -= r;
-                        plain += r == 0 ? maxIter : r;
-                    }
-                    plainIters += static_cast<double>(plain);
-                }
-                const double dt = std::chrono::duration<double>(Clock::now() - t0).count();
-                (calcPass ? cs : ps) += dt;
-            }
-        }
-        state.SetIterationTime(cs);
-        calcSeconds += cs;
-        plainSeconds += ps;
-    }
-    benchmark::DoNotOptimize(checksum);
-    if (checksum != 0)
-        state.SkipWithError("CalcFormula and the plain loop disagree");
-    state.counters["calc_iter/s"] = calcIters / calcSeconds;
-    state.counters["plain_iter/s"] = plainIters / plainSeconds;
-    state.counters["ratio"] = calcSeconds / plainSeconds;
+    CompareWithPlainLoop<T>(state, P, kViewX, kViewY, kViewW,
+                            [&](T x, T y) { return PlainPixel<T>(orbit.data(), x, y, maxIter, bail); });
 }
 
 void Sizes(benchmark::internal::Benchmark *b)
@@ -203,7 +160,6 @@ template <class T> struct Sin27
 
 template <class T, class F> void BM_Family(benchmark::State &state)
 {
-    const int size = static_cast<int>(state.range(0));
     const int32_t maxIter = static_cast<int32_t>(state.range(1));
     const TFormulaInfo &row = FormulaTable[static_cast<size_t>(FormulaIndexOf(F::kNumber))];
     std::vector<TComplex> orbit(static_cast<size_t>(OrbitBufferSizeFor(maxIter)));
@@ -213,52 +169,10 @@ template <class T, class F> void BM_Family(benchmark::State &state)
     P.BailOut = 9;
     P.P1real = P.P1imag = P.P2real = P.P2imag = 0.5f;
     SetOrbitBuffer(P, orbit.data(), static_cast<int32_t>(orbit.size()));
-    const TCalcFormulaFunc calc = FormulaEntries[KernelConst<T>::PrecisionIndex].CalcFormula;
-    const long double k = static_cast<long double>(row.ViewWidth) / size;
-    const long double vx = row.ViewX, vy = row.ViewY;
     const T bail = static_cast<T>(P.BailOut), p1r = static_cast<T>(P.P1real), p1i = static_cast<T>(P.P1imag);
-
-    double calcSeconds = 0, plainSeconds = 0;
-    double calcIters = 0, plainIters = 0;
-    int64_t checksum = 0;
-    using Clock = std::chrono::steady_clock;
-    for (auto _ : state) {
-        double cs = 0, ps = 0;
-        for (int py = 0; py < size; ++py) {
-            for (int pass = 0; pass < 2; ++pass) {
-                const bool calcPass = (pass == 0) == (py % 2 == 0);
-                const auto t0 = Clock::now();
-                if (calcPass) {
-                    int64_t iters = 0;
-                    for (int px = 0; px < size; ++px) {
-                        checksum += calc(P, vx + px * k, vy - py * k);
-                        iters += P.Iteration;
-                    }
-                    calcIters += static_cast<double>(iters);
-                } else {
-                    int64_t plain = 0;
-                    for (int px = 0; px < size; ++px) {
-                        const int32_t r = F::Pixel(orbit.data(), static_cast<T>(vx + px * k),
-                                                   static_cast<T>(vy - py * k), maxIter, bail, p1r, p1i);
-                        checksum -= r;
-                        plain += r == 0 ? maxIter : r;
-                    }
-                    plainIters += static_cast<double>(plain);
-                }
-                const double dt = std::chrono::duration<double>(Clock::now() - t0).count();
-                (calcPass ? cs : ps) += dt;
-            }
-        }
-        state.SetIterationTime(cs);
-        calcSeconds += cs;
-        plainSeconds += ps;
-    }
-    benchmark::DoNotOptimize(checksum);
-    if (checksum != 0)
-        state.SkipWithError("CalcFormula and the plain loop disagree");
-    state.counters["calc_iter/s"] = calcIters / calcSeconds;
-    state.counters["plain_iter/s"] = plainIters / plainSeconds;
-    state.counters["ratio"] = calcSeconds / plainSeconds;
+    CompareWithPlainLoop<T>(state, P, row.ViewX, row.ViewY, row.ViewWidth, [&](T x, T y) {
+        return F::Pixel(orbit.data(), x, y, maxIter, bail, p1r, p1i);
+    });
 }
 
 void FamilySizes(benchmark::internal::Benchmark *b)

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <vector>
 
+#include "bench/kernelharness.h"
 #include "kernels/kernel.h"
 
 namespace {
@@ -74,7 +75,6 @@ template <class T> int32_t PlainCorvani(TComplex *orbit, T x, T y, int32_t maxIt
 template <class T, const Formula &F, int32_t (*Plain)(TComplex *, T, T, int32_t, T)>
 void BM_Kernel(benchmark::State &state)
 {
-    const int size = static_cast<int>(state.range(0));
     const int32_t maxIter = static_cast<int32_t>(state.range(1));
     std::vector<TComplex> orbit(static_cast<size_t>(OrbitBufferSizeFor(maxIter)));
     TFormulaParams P;
@@ -86,51 +86,9 @@ void BM_Kernel(benchmark::State &state)
     gP1re = F.p1re;
     gP1im = F.p1im;
     SetOrbitBuffer(P, orbit.data(), static_cast<int32_t>(orbit.size()));
-    const TCalcFormulaFunc calc = FormulaEntries[KernelConst<T>::PrecisionIndex].CalcFormula;
-    const long double k = F.viewW / size;
     const T bail = static_cast<T>(P.BailOut);
-
-    double calcSeconds = 0, plainSeconds = 0;
-    double calcIters = 0, plainIters = 0;
-    int64_t checksum = 0;
-    using Clock = std::chrono::steady_clock;
-    for (auto _ : state) {
-        double cs = 0, ps = 0;
-        for (int py = 0; py < size; ++py) {
-            for (int pass = 0; pass < 2; ++pass) {
-                const bool calcPass = (pass == 0) == (py % 2 == 0);
-                const auto t0 = Clock::now();
-                if (calcPass) {
-                    int64_t iters = 0;
-                    for (int px = 0; px < size; ++px) {
-                        checksum += calc(P, F.viewX + px * k, F.viewY - py * k);
-                        iters += P.Iteration;
-                    }
-                    calcIters += static_cast<double>(iters);
-                } else {
-                    int64_t iters = 0;
-                    for (int px = 0; px < size; ++px) {
-                        const int32_t r = Plain(orbit.data(), static_cast<T>(F.viewX + px * k),
-                                                static_cast<T>(F.viewY - py * k), maxIter, bail);
-                        checksum -= r;
-                        iters += r == 0 ? maxIter : r;
-                    }
-                    plainIters += static_cast<double>(iters);
-                }
-                const double dt = std::chrono::duration<double>(Clock::now() - t0).count();
-                (calcPass ? cs : ps) += dt;
-            }
-        }
-        state.SetIterationTime(cs);
-        calcSeconds += cs;
-        plainSeconds += ps;
-    }
-    benchmark::DoNotOptimize(checksum);
-    if (checksum != 0)
-        state.SkipWithError("CalcFormula and the plain loop disagree");
-    state.counters["calc_iter/s"] = calcIters / calcSeconds;
-    state.counters["plain_iter/s"] = plainIters / plainSeconds;
-    state.counters["ratio"] = calcSeconds / plainSeconds;
+    CompareWithPlainLoop<T>(state, P, F.viewX, F.viewY, F.viewW,
+                            [&](T x, T y) { return Plain(orbit.data(), x, y, maxIter, bail); });
 }
 
 void Sizes(benchmark::internal::Benchmark *b)
