@@ -3,6 +3,7 @@
 // for kernels that never read the Julia seed, a loop whose Newton test and escape bound can
 // differ from the skeleton's, and the small helpers their steps share.
 #include "kernels/kernel.h"
+#include "kernels/kernelparts.h"
 #include "kernels/skeleton.h"
 
 namespace lateskel {
@@ -82,21 +83,7 @@ template <bool Has, class T> inline Cx<T> FnIf(int32_t code, Cx<T> v)
 // c is the pixel after inversion.
 template <class T, bool Checked> inline bool BeginPixelOnly(TFormulaParams &P, T x, T y, KStart<T> &s)
 {
-    s.X = x;
-    s.Y = y;
-    if (P.Inverted) {
-        const T d = x * x + y * y + KernelConst<T>::DivEps;
-        x = x / d;
-        y = y / d;
-    }
-    s.z0 = {x, y};
-    s.c = s.z0;
-    if constexpr (Checked) {
-        if (FpFaultRaised())
-            return false;
-    }
-    StoreOrbit(P.OrbitBuffer, 0, s.X, s.Y);
-    return true;
+    return kparts::BeginNoSeed<T, Checked>(P, x, y, s);
 }
 
 // The skeleton with values fixed for the pixel computed once from the seed before the loop:
