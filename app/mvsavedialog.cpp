@@ -81,6 +81,32 @@ int ChosenFilterIndex(const QFileDialog &d)
     return static_cast<int>(d.nameFilters().indexOf(d.selectedNameFilter())) + 1;
 }
 
+// Runs a chooser with its options panel shown beside it: true with the chosen file name and
+// filter (1-based) when the user accepted a file.
+template <class Panel>
+bool RunChooser(QFileDialog &d, Panel &panel, const QString &title, const QString &filter,
+                const QString &defaultExt, const QString &initialDir, QString &fileName, int &filterIndex)
+{
+    BeginChooser(d, title, filter, defaultExt, initialDir, fileName, filterIndex);
+    panel.ShowOptions();
+    int result = 0;
+    try {
+        result = RunModal(d);
+    } catch (...) {
+        panel.CloseOptions();
+        throw;
+    }
+    panel.CloseOptions();
+    if (result != QDialog::Accepted)
+        return false;
+    const QString chosen = ChosenFile(d);
+    if (chosen.isEmpty())
+        return false;
+    fileName = chosen;
+    filterIndex = ChosenFilterIndex(d);
+    return true;
+}
+
 } // namespace
 
 // ---- the image options panel ---------------------------------------------------------------
@@ -262,23 +288,8 @@ TMVSaveDialog::TMVSaveDialog(QWidget *parent) : QFileDialog(parent), panel_(new 
 
 bool TMVSaveDialog::Execute()
 {
-    BeginChooser(*this, Title, Filter, DefaultExt, InitialDir, FileName, FilterIndex);
-    panel_->ShowOptions();
-    int result = 0;
-    try {
-        result = RunModal(*this);
-    } catch (...) {
-        panel_->CloseOptions();
-        throw;
-    }
-    panel_->CloseOptions();
-    if (result != QDialog::Accepted)
+    if (!RunChooser(*this, *panel_, Title, Filter, DefaultExt, InitialDir, FileName, FilterIndex))
         return false;
-    const QString chosen = ChosenFile(*this);
-    if (chosen.isEmpty())
-        return false;
-    FileName = chosen;
-    FilterIndex = ChosenFilterIndex(*this);
     if (FilterIndex < 1)
         FilterIndex = 1;
     return true;
@@ -328,22 +339,5 @@ TMVSaveSpotDialog::TMVSaveSpotDialog(QWidget *parent) : QFileDialog(parent), pan
 
 bool TMVSaveSpotDialog::Execute()
 {
-    BeginChooser(*this, Title, Filter, DefaultExt, InitialDir, FileName, FilterIndex);
-    panel_->ShowOptions();
-    int result = 0;
-    try {
-        result = RunModal(*this);
-    } catch (...) {
-        panel_->CloseOptions();
-        throw;
-    }
-    panel_->CloseOptions();
-    if (result != QDialog::Accepted)
-        return false;
-    const QString chosen = ChosenFile(*this);
-    if (chosen.isEmpty())
-        return false;
-    FileName = chosen;
-    FilterIndex = ChosenFilterIndex(*this);
-    return true;
+    return RunChooser(*this, *panel_, Title, Filter, DefaultExt, InitialDir, FileName, FilterIndex);
 }
