@@ -9,6 +9,7 @@
 #include "engine/messages.h"
 #include "engine/prompts.h"
 
+#include <QCursor>
 #include <QScrollBar>
 #include <QCloseEvent>
 #include <QFile>
@@ -372,6 +373,10 @@ void TCustomFractalForm::ResizeImage(int width, int height)
     PaintBox1->setFixedSize(Fractal->Width, Fractal->Height);
     FitWindow();
 }
+
+QPoint TCustomFractalForm::PointerPos() const { return PaintBox1->mapFromGlobal(QCursor::pos()); }
+
+void TCustomFractalForm::MovePointer(const QPoint &pos) { QCursor::setPos(PaintBox1->mapToGlobal(pos)); }
 
 bool TCustomFractalForm::ShowResizedImage(QSize &viewSize)
 {

@@ -136,6 +136,10 @@ public:
     // differs from the one the view was last rendered at (viewSize), keeps the view's centre,
     // notes the change and renders again. True when it rendered again.
     bool ShowResizedImage(QSize &viewSize);
+    // The pointer in PaintBox1 client coordinates (also outside the panel), and moving it
+    // (tests stand in for the pointer here).
+    virtual QPoint PointerPos() const;
+    virtual void MovePointer(const QPoint &pos);
     QSize sizeHint() const override { return NeededClientSize(); }
     virtual void UpdateCommandStates();
     // The document commands on, the undo commands from the history, then the kind's enable

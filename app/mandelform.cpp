@@ -256,16 +256,6 @@ Qt::CursorShape T_MandelForm::PanelCursor() const
     return Navigator.PanelCursor();
 }
 
-QPoint T_MandelForm::PointerPos() const
-{
-    return PaintBox1->mapFromGlobal(QCursor::pos());
-}
-
-void T_MandelForm::MovePointer(const QPoint &pos)
-{
-    QCursor::setPos(PaintBox1->mapToGlobal(pos));
-}
-
 QPoint T_MandelForm::PanelPointerPos(const QWidget &) const
 {
     return PointerPos();

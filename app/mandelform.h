@@ -148,10 +148,6 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-    // The pointer in PaintBox1 client coordinates (also outside the panel), and moving it.
-    virtual QPoint PointerPos() const;
-    virtual void MovePointer(const QPoint &pos);
-
     // ---- navigation hooks ------------------------------------------------------------------
     void PointerOverPoint(long double re, long double im) override; // the Julia preview follows
     void PointerMoved(int x, int y) override;                       // colour picking

@@ -246,16 +246,6 @@ void T_IFSForm::CreateDocument()
 
 // ---- navigation --------------------------------------------------------------------------------
 
-QPoint T_IFSForm::PointerPos() const
-{
-    return PaintBox1->mapFromGlobal(QCursor::pos());
-}
-
-void T_IFSForm::MovePointer(const QPoint &pos)
-{
-    QCursor::setPos(PaintBox1->mapToGlobal(pos));
-}
-
 QPoint T_IFSForm::PanelPointerPos(const QWidget &) const
 {
     return PointerPos();

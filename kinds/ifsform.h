@@ -92,9 +92,6 @@ protected:
     bool HandleMessage(UmEvent &message) override;
     void keyPressEvent(QKeyEvent *event) override;
 
-    // The pointer in PaintBox1 client coordinates (also outside the panel), and moving it.
-    virtual QPoint PointerPos() const;
-    virtual void MovePointer(const QPoint &pos);
     QPoint PanelPointerPos(const QWidget &panel) const override;
     void MovePanelPointer(const QWidget &panel, const QPoint &pos) override;
 
