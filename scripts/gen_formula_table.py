@@ -3,10 +3,11 @@
 
 Usage: gen_formula_table.py CATALOGUE.md [OUTPUT.cpp]
 
-CATALOGUE.md is the markdown document that holds the catalogue section
-("Built-in formula table"): the row table (index, number, group, quoted name,
-view, counts, default selectors), the quoted group titles and the table of
-formula texts.  Formulas whose text the catalogue does not give take theirs
+CATALOGUE.md is a markdown file holding the catalogue of the built-in
+formulas under a level-one heading that names it a formula table: the row
+table (index, number, group, quoted name, view, counts, default selectors),
+the line that lists the quoted group titles and the table of formula texts.
+Only the lines from that heading to the next level-one heading are read.  Formulas whose text the catalogue does not give take theirs
 from OWN_TEXTS below, written from the steps of each kernel.
 
 The output is written to OUTPUT.cpp (or stdout) and committed; the build never
@@ -172,11 +173,11 @@ def catalogue_section(text):
     lines = text.splitlines()
     start = None
     for i, line in enumerate(lines):
-        if line.startswith("# ") and "Built-in formula table" in line:
+        if line.startswith("# ") and "formula table" in line.lower():
             start = i
             break
     if start is None:
-        fail("no section headed 'Built-in formula table' in the input")
+        fail("no level-one heading naming a formula table in the input")
     end = len(lines)
     for i in range(start + 1, len(lines)):
         if lines[i].startswith("# "):

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -40,6 +41,60 @@ void SetOtherValue(const TSettingKey &k, int salt)
     }
 }
 
+// The value of every key after reading a file without it, as written in the table's own
+// layout: "[Section]" then Key=value pairs (a value with blanks in quotes). The export folder
+// (the program's folder) is checked on its own.
+const char *const kExpectedDefaults = R"(
+[Application] Autosave=1 SaveToolbars=0 AutoRecovery=1 FastSaving=1 Wallpapers=
+  Wallpapers2= DefImageType=0 ConfirmProj=1 ConfirmExit=1 HelpFile=Mv.hlp
+[SystemForm] SaveLastPos=1 Left=0 Top=0 FRSSize=1 AskSpotSave=0 AntiAliasing=0
+  BitmapBkgr=1 StartSpot=
+[System] ShowHints=1 DecimalDigits=4
+[PaintBox] Width=300 Height=300 WinWidth=320 WinHeight=360
+[Window] Top=32 Left=32 Width=320 Height=360 Maximized=0 WndListHeight=4
+  WndListColor=15792895
+[Select] Left=0 Top=0 Scrollable=0 HScroll=0 SaveTreeState=0
+[IFSForm] Left=0 Top=0
+[AVI3Dattr] Left=0 Top=0
+[AVI3Dattr2] Left=0 Top=0
+[LSDragForm] Left=0 Top=0
+[DragForm] Left=0 Top=0
+[ImagePPForm] Left=0 Top=0 LastClouds=3
+[JulieForm] JMaxIter=50 JSoften=1
+[Options] QuickFR3=1 QuickFR3iter=200000 Shift=10 CtrlShift=50 ShiftShift=1 AltShift=100
+  dblClick=1 dblCtrl=2 dblShift=0 SpotNameFormat=7 WheelForZoom=1 WheelForNumbers=1
+  UNDOenabled=1 MaxUNDOlevels=128 PersistentBlock=1 OutgoingBlock=0 CrossedBlock=0
+  BlockDrawMode=2
+[View] StatusBar=1 FileNavigator=0 WindowList=1
+[ToolsWindow] Visible=0 Left=512 Top=256
+[Explorer] BMPSavePath= SpotOpenPath= SpotSavePath= AVIOpenPath= PalOpenPath=
+  PalSavePath= ExportFileName=untitled
+[SignOptions] String= FontName="Comic Sans MS" FontSize=8 FontBold=0 FontUnderl=0
+  FontItalic=1 FontColor=16777215 BrushStyle=0 Position=5 ImageWidth=600 Enabled=0
+  DefaultVal=0
+[Thumbnails] TextPrefix=0 ThumbFile=_tb ThumbSize=0
+)";
+
+QMap<QString, QString> ExpectedDefaults()
+{
+    QMap<QString, QString> out;
+    QString section;
+    static const QRegularExpression token(QStringLiteral(R"(\[(\w+)\]|(\w+)=("[^"]*"|\S*))"));
+    auto it = token.globalMatch(QString::fromLatin1(kExpectedDefaults));
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (!m.captured(1).isEmpty()) {
+            section = m.captured(1);
+            continue;
+        }
+        QString value = m.captured(3);
+        if (value.startsWith('"'))
+            value = value.mid(1, value.size() - 2);
+        out.insert(section + "/" + m.captured(2), value);
+    }
+    return out;
+}
+
 // ---- settings -----------------------------------------------------------------------------
 
 class MainSettingsTest : public ::testing::Test
@@ -65,8 +120,18 @@ TEST_F(MainSettingsTest, MissingFileGivesEveryDefault)
     FractalSettings().JpegQuality = 12;
 
     LoadMainSettings(IniFile::fromText(QByteArray()));
-    for (const TSettingKey &k : MainSettingKeys())
-        EXPECT_EQ(KeyValue(k), k.Default) << k.Section << " " << k.Key;
+    QMap<QString, QString> expected = ExpectedDefaults();
+    for (const TSettingKey &k : MainSettingKeys()) {
+        const QString name = QString(k.Section) + "/" + k.Key;
+        if (name == "Explorer/ExportPath") {
+            EXPECT_EQ(KeyValue(k), ProgramFolder());
+            continue;
+        }
+        ASSERT_TRUE(expected.contains(name)) << name.toStdString();
+        EXPECT_EQ(KeyValue(k), expected.take(name)) << name.toStdString();
+    }
+    EXPECT_TRUE(expected.isEmpty()) << "keys the table no longer has: "
+                                    << expected.keys().join(' ').toStdString();
     EXPECT_EQ(FilterVisibilityText(), QString(kFilterTableSize, '1'));
     EXPECT_TRUE(MainSettings().MRUFiles.isEmpty());
     EXPECT_TRUE(AssignImgNameToSpot);

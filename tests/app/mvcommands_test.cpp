@@ -791,7 +791,7 @@ TEST_F(Commands, JpegQualitySliderStoresWhatItsLabelsSay)
     FractalSettings().JpegQuality = saved;
 }
 
-TEST_F(Commands, MenusHoldThePartsItemsInOrder)
+TEST_F(Commands, MenusHoldTheirItemsInOrder)
 {
     auto texts = [&](const char *menu) {
         QStringList out;

@@ -67,7 +67,7 @@ TEST(EngineStartup, PluginBindingAbsentPresentAndIncomplete)
 
     // A library of that name without the exports: loaded, both entries stay empty.
     QTemporaryDir other;
-    const QString stranger = QStringLiteral("/lib/x86_64-linux-gnu/libz.so.1");
+    const QString stranger = QStringLiteral(MV_NOEXPORTS_LIB);
     ASSERT_TRUE(QFile::copy(stranger, other.filePath("vardok01.so")));
     EXPECT_TRUE(BindPluginLibrary(other.path()));
     EXPECT_EQ(PluginFormulaProc.load(), nullptr);

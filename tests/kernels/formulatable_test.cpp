@@ -228,7 +228,8 @@ TEST(FormulaTable, NamesAreNotUniqueButNumbersAre)
     const TFormulaInfo& b = FormulaTable[FormulaIndexOf(78)];
     EXPECT_STREQ(a.Name, "6th Mandel/Newton var");
     EXPECT_STREQ(b.Name, "6th Mandel/Newton var");
-    EXPECT_NE(&a, &b);
+    EXPECT_EQ(a.Number, 79);
+    EXPECT_EQ(b.Number, 78);
     EXPECT_STREQ(FormulaTable[105].Name, "Wendale variation");
     EXPECT_STREQ(FormulaTable[106].Name, "Wendale variation");
     EXPECT_NE(FormulaTable[105].Number, FormulaTable[106].Number);
