@@ -15,26 +15,36 @@ const char *const kRoutines =
     "catanhv csqrrecipv ctriprecipv cfourrecipv csin_zzv ccos_zzv ";
 const char *const kProgramNames = " makecomplex setresult funcdisp cpixel julia iter_number fn1 fn2 endloop true false ";
 const char *const kTypes = " tcomplex ";
+const char *const kQuatRoutines =
+    " qmodule cadd csub qmul qdiv qsqr qtriple qfour qzero qone qabs qabs2 qreceip qexp qlog ";
+const char *const kQuatProgramNames = " makequat qpixel ";
+const char *const kQuatTypes = " tquat ";
 
 } // namespace
 
-bool FormulaTokenColour(const QString &token, QColor &colour)
+bool FormulaTokenColour(const QString &token, QColor &colour, bool quaternion)
 {
     if (token.isEmpty() || token.contains(QLatin1Char(' ')))
         return false;
     const QString s = QLatin1Char(' ') + token.toLower() + QLatin1Char(' ');
-    if (QString::fromLatin1(kRoutines).contains(s))
+    auto in = [&s, quaternion](const char *list, const char *quatList) {
+        return QString::fromLatin1(list).contains(s) || (quaternion && QString::fromLatin1(quatList).contains(s));
+    };
+    if (in(kRoutines, kQuatRoutines))
         colour = QColor(128, 0, 0);
-    else if (QString::fromLatin1(kProgramNames).contains(s))
+    else if (in(kProgramNames, kQuatProgramNames))
         colour = QColor(255, 0, 0);
-    else if (QString::fromLatin1(kTypes).contains(s))
+    else if (in(kTypes, kQuatTypes))
         colour = QColor(0, 0, 255);
     else
         return false;
     return true;
 }
 
-TFormulaHighlighter::TFormulaHighlighter(QTextDocument *document) : QSyntaxHighlighter(document) {}
+TFormulaHighlighter::TFormulaHighlighter(QTextDocument *document, bool quaternion)
+    : QSyntaxHighlighter(document), quaternion_(quaternion)
+{
+}
 
 void TFormulaHighlighter::highlightBlock(const QString &text)
 {
@@ -42,7 +52,7 @@ void TFormulaHighlighter::highlightBlock(const QString &text)
     for (auto it = word.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         QColor c;
-        if (!FormulaTokenColour(m.captured(), c))
+        if (!FormulaTokenColour(m.captured(), c, quaternion_))
             continue;
         QTextCharFormat f;
         f.setForeground(c);

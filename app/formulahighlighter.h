@@ -7,15 +7,19 @@
 
 class QTextDocument;
 
-// The colour of one token; false when the token keeps the editor's own colours.
-bool FormulaTokenColour(const QString &token, QColor &colour);
+// The colour of one token; false when the token keeps the editor's own colours. With
+// quaternion, the quaternion routines, MakeQuat, QPixel and TQuat are coloured too.
+bool FormulaTokenColour(const QString &token, QColor &colour, bool quaternion = false);
 
 class TFormulaHighlighter : public QSyntaxHighlighter
 {
     Q_OBJECT
 public:
-    explicit TFormulaHighlighter(QTextDocument *document);
+    explicit TFormulaHighlighter(QTextDocument *document, bool quaternion = false);
 
 protected:
     void highlightBlock(const QString &text) override;
+
+private:
+    bool quaternion_;
 };

@@ -1,5 +1,6 @@
 #include "app/userformulapage.h"
 
+#include "app/formulaform.h"
 #include "app/formulahighlighter.h"
 #include "app/profilefolder.h"
 #include "app/selectform.h"
@@ -28,6 +29,8 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -229,22 +232,8 @@ void TUserFormulaPage::EditorClick()
 {
     if (!Active())
         return;
-    // A larger, resizable editor on the same text; OK takes its text back.
-    QDialog dlg(this);
-    dlg.setWindowTitle(QStringLiteral("Formula editor"));
-    dlg.resize(700, 500);
-    auto *lay = new QVBoxLayout(&dlg);
-    auto *ed = new QPlainTextEdit(&dlg);
-    new TFormulaHighlighter(ed->document());
-    ed->setPlainText(Memo2->toPlainText());
-    ed->setLineWrapMode(HScroll ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-    connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    lay->addWidget(ed, 1);
-    lay->addWidget(buttons);
-    if (RunModal(dlg) == QDialog::Accepted)
-        Memo2->setPlainText(ed->toPlainText());
+    std::unique_ptr<TFormulaForm> f(TFormulaForm::CreateForEditor(Memo2));
+    RunModal(*f);
 }
 
 void TUserFormulaPage::HelpClick()

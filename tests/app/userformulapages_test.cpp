@@ -1,7 +1,9 @@
 // The "User formula" and plug-in pages of the formula selection dialog, offscreen: the default
 // text and its file, the keyword colours, compiling into the preview, the commands' page
 // guard, the horizontal scroll bar, the help file, and the plug-in list.
+#include "app/formulaform.h"
 #include "app/formulahighlighter.h"
+#include "app/profilefolder.h"
 #include "app/pluginpage.h"
 #include "app/selectform.h"
 #include "app/userformulapage.h"
@@ -14,6 +16,7 @@
 #include "engine/threadmanager.h"
 #include "app/mainsettings.h"
 #include "plugin/vardok01.h"
+#include "platform/inifile.h"
 #include "platform/numtext.h"
 #include "tests/app/fractalformfakes.h"
 
@@ -22,6 +25,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -297,6 +302,123 @@ TEST_F(UserFormulaPages, PluginListCopyAndChoose)
     EXPECT_EQ(d->Params.ST_Number, 30);
     EXPECT_EQ(d->ViewW, 1);
     WaitForRender(d);
+}
+
+} // namespace
+
+namespace {
+
+class FormulaForm_ : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        savedProfile = ProfileFolder;
+        ProfileFolder = dir.path() + "/";
+        source.setPlainText("Begin\nEnd;");
+        form.reset(TFormulaForm::CreateForEditor(&source));
+    }
+    void TearDown() override
+    {
+        form.reset();
+        ProfileFolder = savedProfile;
+    }
+    void Type(const QString &text) { form->Memo1->textCursor().insertText(text); }
+
+    QTemporaryDir dir;
+    QString savedProfile;
+    QPlainTextEdit source;
+    std::unique_ptr<TFormulaForm> form;
+    ScriptedPrompts prompts;
+};
+
+TEST_F(FormulaForm_, OpensOnACopyWithItsStatusAndDefaultBounds)
+{
+    EXPECT_EQ(form->windowTitle(), "Formula editor");
+    EXPECT_EQ(form->Memo1->toPlainText(), "Begin\nEnd;");
+    EXPECT_EQ(form->geometry(), QRect(0, 0, 200, 200)); // no [CoordForm] yet
+    EXPECT_EQ(form->Panels[1]->text(), "");
+    EXPECT_EQ(form->Panels[2]->text(), "Insert");
+    EXPECT_EQ(form->Panels[5]->text(), "Lines:    2  Symbols:   10");
+    Type("x");
+    EXPECT_EQ(form->Panels[1]->text(), "Modified");
+    EXPECT_EQ(form->Panels[0]->text(), "    2:    1");
+    EXPECT_EQ(source.toPlainText(), "Begin\nEnd;"); // a copy until saved
+
+    // Closing without changes asks nothing; the bounds are written at once.
+    form->FormShow();
+    form->reject();
+    EXPECT_TRUE(prompts.calls().empty());
+    EXPECT_EQ(form->result(), QDialog::Rejected);
+    IniFile ini(ProfileFolder + "fractal.ini");
+    EXPECT_EQ(ini.readInteger("CoordForm", "Width", -1), 200);
+    EXPECT_EQ(source.toPlainText(), "Begin\nEnd;");
+}
+
+TEST_F(FormulaForm_, TheSaveQuestion)
+{
+    const struct { PromptAnswer answer; bool closes; bool copied; } cases[] = {
+        {PromptAnswer::Cancel, false, false},
+        {PromptAnswer::No, true, false},
+        {PromptAnswer::Yes, true, true},
+    };
+    for (const auto &c : cases) {
+        ScriptedPrompts p;
+        p.answer(c.answer);
+        source.setPlainText("Begin\nEnd;");
+        form->FormShow();
+        Type("new ");
+        EXPECT_EQ(form->FormCloseQuery(), c.closes);
+        ASSERT_EQ(p.calls().size(), 1u);
+        EXPECT_EQ(p.calls()[0].caption, "Formula editor");
+        EXPECT_EQ(p.calls()[0].text, "Text of the formula was changed. Do you want to save changes ?");
+        EXPECT_EQ(p.calls()[0].icon, PromptIcon::Question);
+        EXPECT_EQ(p.calls()[0].buttons, PromptButtons::YesNoCancel);
+        EXPECT_EQ(source.toPlainText(), c.copied ? "new Begin\nEnd;" : "Begin\nEnd;");
+        EXPECT_EQ(form->Memo1->toPlainText(), "new Begin\nEnd;"); // Cancel keeps the edited text
+    }
+    // "&Save" copies back without asking.
+    ScriptedPrompts p;
+    source.setPlainText("Begin\nEnd;");
+    form->FormShow();
+    Type("saved ");
+    form->SaveClick();
+    EXPECT_TRUE(p.calls().empty());
+    EXPECT_EQ(source.toPlainText(), "saved Begin\nEnd;");
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+}
+
+TEST(FormulaHighlighter, QuaternionWordsInTheEditorWindowOnly)
+{
+    for (const char *token : {"QPixel", "qpixel", "MakeQuat"}) {
+        QColor c;
+        EXPECT_TRUE(FormulaTokenColour(token, c, true)) << token;
+        EXPECT_EQ(c, QColor(255, 0, 0)) << token;
+        EXPECT_FALSE(FormulaTokenColour(token, c, false)) << token;
+    }
+    QColor c;
+    EXPECT_TRUE(FormulaTokenColour("TQuat", c, true));
+    EXPECT_EQ(c, QColor(0, 0, 255));
+    EXPECT_TRUE(FormulaTokenColour("QMul", c, true));
+    EXPECT_EQ(c, QColor(128, 0, 0));
+}
+
+TEST_F(UserFormulaPages, NewEditWindowSavesIntoThePage)
+{
+    ProfileFolder = dir.path() + "/profile/";
+    ShowPage(1);
+    page->SetLines({"old"});
+    prompts.dialog([](QDialog &dialog) {
+        auto &f = dynamic_cast<TFormulaForm &>(dialog);
+        EXPECT_EQ(f.Memo1->toPlainText(), "old");
+        f.Memo1->setPlainText("edited");
+        f.SaveClick();
+        return int(QDialog::Accepted);
+    });
+    page->EditorClick();
+    EXPECT_EQ(page->Memo2->toPlainText(), "edited");
+    ProfileFolder.clear();
 }
 
 } // namespace
