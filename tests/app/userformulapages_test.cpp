@@ -7,6 +7,7 @@
 #include "app/pluginpage.h"
 #include "app/selectform.h"
 #include "app/userformulapage.h"
+#include "engine/compilercheck.h"
 #include "engine/fractalthread.h"
 #include "engine/globals.h"
 #include "engine/libmanager.h"
@@ -34,6 +35,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -419,6 +422,44 @@ TEST_F(UserFormulaPages, NewEditWindowSavesIntoThePage)
     page->EditorClick();
     EXPECT_EQ(page->Memo2->toPlainText(), "edited");
     ProfileFolder.clear();
+}
+
+} // namespace
+
+namespace {
+
+std::vector<uint8_t> BitsOf(const TCustomFractal &doc)
+{
+    return std::vector<uint8_t>(doc.Bits, doc.Bits + size_t(doc.StoredWidth()) * doc.StoredHeight() * 3);
+}
+
+// The one test with the real compiler: the template's Mandelbrot line compiled from the page
+// renders what the built-in Mandelbrot formula renders.
+TEST_F(UserFormulaPages, CompiledTemplateRendersTheMandelbrotSet)
+{
+    const QStringList savedUnits = FormulaCompilerUnits;
+    FormulaCompilerUnits.clear(); // the units lie in the program folder, not beside the test
+    ForgetApprovedUserFormulaTexts();
+    StartFormulaLibraries(QStringLiteral(MV_BIN_DIR));
+    ShowPage(1);
+    page->ClearClick();
+    page->CompileClick();
+    WaitForRender(d);
+    EXPECT_GT(d->LibKey, 0);
+    EXPECT_EQ(d->GetNumber(), 3000);
+    const std::vector<uint8_t> compiled = BitsOf(*d);
+    ASSERT_FALSE(compiled.empty());
+    EXPECT_NE(*std::min_element(compiled.begin(), compiled.end()), *std::max_element(compiled.begin(), compiled.end()));
+    d->SetView(0, -2, 2, 4);
+    WaitForRender(d);
+    EXPECT_EQ(BitsOf(*d), compiled);
+    d->Stop();
+    FreeSelectionDialog();
+    dlg = nullptr;
+    d = nullptr;
+    StopFormulaLibraries();
+    FormulaCompilerUnits = savedUnits;
+    ForgetApprovedUserFormulaTexts();
 }
 
 } // namespace
