@@ -4,6 +4,7 @@
 #include "app/formulaform.h"
 #include "app/formulahighlighter.h"
 #include "app/profilefolder.h"
+#include "app/quathelpform.h"
 #include "app/pluginpage.h"
 #include "app/selectform.h"
 #include "app/userformulapage.h"
@@ -34,6 +35,7 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -463,3 +465,15 @@ TEST_F(UserFormulaPages, CompiledTemplateRendersTheMandelbrotSet)
 }
 
 } // namespace
+
+TEST(QuaternionHelp, ReadOnlyOnTopWithItsSections)
+{
+    THelpForm f;
+    EXPECT_EQ(f.windowTitle(), "Quaternion functions");
+    EXPECT_TRUE(f.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(f.RichEdit1->isReadOnly());
+    const QString text = f.RichEdit1->toPlainText();
+    for (const char *name : {"Formula Compiler (quaternions) quick help", "TQuat", "QPixel", "qA1", "iter_number",
+                             "QSqrt3", "QModule", "If QModule(Q) > BailOut Then EndLoop:=True;"})
+        EXPECT_TRUE(text.contains(name)) << name;
+}
