@@ -6,8 +6,10 @@
 #include "app/mandelform.h"
 #include "app/paintpanel.h"
 #include "app/paramplane.h"
+#include "app/pluginpage.h"
 #include "app/services.h"
 #include "app/spinbutton.h"
+#include "app/userformulapage.h"
 #include "engine/colornormalizator.h"
 #include "engine/fractalsettings.h"
 #include "engine/globals.h"
@@ -91,9 +93,10 @@ TSelectForm::TSelectForm(QWidget *parent) : QDialog(parent)
     FrmTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FrmTree->setContextMenuPolicy(Qt::CustomContextMenu);
     FrmTree->setMinimumSize(300, 260);
-    FormulaEditor = new QPlainTextEdit();
-    FormulaEditor->setLineWrapMode(HScroll ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
-    PluginList = new QListWidget();
+    UserPage = new TUserFormulaPage(this);
+    FormulaEditor = UserPage->Memo2;
+    PluginPage = new TPluginPage(this);
+    PluginList = PluginPage->ListBox2;
     for (QWidget *page : {static_cast<QWidget *>(FrmTree), static_cast<QWidget *>(FormulaEditor),
                           static_cast<QWidget *>(PluginList)}) {
         QPalette p = page->palette();
@@ -101,8 +104,8 @@ TSelectForm::TSelectForm(QWidget *parent) : QDialog(parent)
         page->setPalette(p);
     }
     TabbedNotebook1->addTab(FrmTree, QStringLiteral("Implemented"));
-    TabbedNotebook1->addTab(FormulaEditor, QStringLiteral("User formula"));
-    TabbedNotebook1->addTab(PluginList, QStringLiteral("Dravonware "));
+    TabbedNotebook1->addTab(UserPage, QStringLiteral("User formula"));
+    TabbedNotebook1->addTab(PluginPage, QStringLiteral("Dravonware "));
     left->addWidget(TabbedNotebook1, 1);
     Edit1 = new QLineEdit(this);
     Edit1->setReadOnly(true);

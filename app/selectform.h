@@ -36,6 +36,8 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TMandelFractal;
 class TPaintPanel;
+class TPluginPage;
+class TUserFormulaPage;
 class TSpinButton;
 
 class TSelectForm : public QDialog
@@ -69,6 +71,8 @@ public:
     QLineEdit *Edit1 = nullptr;            // the formula's text
     QPlainTextEdit *FormulaEditor = nullptr; // "User formula" page
     QListWidget *PluginList = nullptr;     // plug-in formulas page
+    TUserFormulaPage *UserPage = nullptr;  // the page around FormulaEditor
+    TPluginPage *PluginPage = nullptr;     // the page around PluginList
     QMenu *TreePopup = nullptr;
     QAction *tbTreeState = nullptr, *tbExpandAll = nullptr;
     QGroupBox *ParamGroup = nullptr;       // " Parameters: "
@@ -157,6 +161,8 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
+    friend class TPluginPage;
+    friend class TUserFormulaPage;
     void BuildTree();
     void FillFilterList();
     void SetFilterControls(int filterIndexInTable);

@@ -1,0 +1,173 @@
+#include "app/formulaform.h"
+
+#include "app/formulahighlighter.h"
+#include "app/profilefolder.h"
+#include "engine/prompts.h"
+#include "platform/inifile.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+namespace {
+const char *const kSection = "CoordForm";
+QString IniPath() { return ProfileFolder + QStringLiteral("fractal.ini"); }
+} // namespace
+
+QString FormulaSaveQuestion() { return QStringLiteral("Text of the formula was changed. Do you want to save changes ?"); }
+
+TFormulaForm *TFormulaForm::CreateForEditor(QPlainTextEdit *source) { return new TFormulaForm(source); }
+
+TFormulaForm::TFormulaForm(QPlainTextEdit *source) : QDialog(nullptr), source_(source)
+{
+    setWindowTitle(QStringLiteral("Formula editor"));
+    setSizeGripEnabled(true);
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setTabStopDistance(3 * Memo1->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
+    Highlighter = new TFormulaHighlighter(Memo1->document(), true);
+    lay->addWidget(Memo1, 1);
+
+    auto *strip = new QHBoxLayout();
+    strip->addStretch(1);
+    SaveButton = new QPushButton(QStringLiteral("&Save"), this);
+    CancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
+    SaveButton->setAutoDefault(false);
+    CancelButton->setAutoDefault(false);
+    strip->addWidget(SaveButton);
+    strip->addWidget(CancelButton);
+    lay->addLayout(strip);
+    connect(SaveButton, &QPushButton::clicked, this, &TFormulaForm::SaveClick);
+    connect(CancelButton, &QPushButton::clicked, this, &TFormulaForm::reject);
+
+    EditorPopup = new QMenu(this);
+    mnSave = EditorPopup->addAction(QStringLiteral("Save"));
+    mnSave->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+    mnClose = EditorPopup->addAction(QStringLiteral("Close"));
+    mnClose->setShortcut(QKeySequence(Qt::Key_Escape));
+    addAction(mnSave);
+    connect(mnSave, &QAction::triggered, this, &TFormulaForm::SaveClick);
+    connect(mnClose, &QAction::triggered, this, &TFormulaForm::reject);
+    Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Memo1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { EditorPopup->popup(Memo1->mapToGlobal(p)); });
+
+    EditStatus = new QStatusBar(this);
+    EditStatus->setSizeGripEnabled(false);
+    static const int widths[6] = {71, 63, 63, 33, 33, 50};
+    static const char *const hints[6] = {"Cursor coordinates", "The text was modified or not",
+                                         "Text input mode: insert or overwrite", "NumLock status",
+                                         "CapsLock status", "Count of lines and symbols in text"};
+    for (int i = 0; i < 6; ++i) {
+        Panels[i] = new QLabel(this);
+        Panels[i]->setMinimumWidth(widths[i]);
+        Panels[i]->setToolTip(QString::fromLatin1(hints[i]));
+        EditStatus->addWidget(Panels[i], i == 5 ? 1 : 0);
+    }
+    lay->addWidget(EditStatus);
+    connect(Memo1, &QPlainTextEdit::cursorPositionChanged, this, &TFormulaForm::RefreshStatus);
+    connect(Memo1, &QPlainTextEdit::textChanged, this, &TFormulaForm::RefreshStatus);
+    connect(Memo1, &QPlainTextEdit::modificationChanged, this, &TFormulaForm::RefreshStatus);
+
+    const IniFile ini(IniPath());
+    setGeometry(ini.readInteger(kSection, "Left", 0), ini.readInteger(kSection, "Top", 0),
+                ini.readInteger(kSection, "Width", 200), ini.readInteger(kSection, "Height", 200));
+    FormShow();
+}
+
+void TFormulaForm::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    Memo1->setFocus();
+}
+
+void TFormulaForm::FormShow()
+{
+    Memo1->setPlainText(source_ ? source_->toPlainText() : QString());
+    Memo1->document()->setModified(false);
+    RefreshStatus();
+    Memo1->setFocus();
+}
+
+void TFormulaForm::RefreshStatus()
+{
+    const QTextCursor c = Memo1->textCursor();
+    Panels[0]->setText(QString::asprintf("%5d:%5d", c.positionInBlock() + 1, c.blockNumber() + 1));
+    Panels[1]->setText(Memo1->document()->isModified() ? QStringLiteral("Modified") : QString());
+    Panels[2]->setText(Memo1->overwriteMode() ? QStringLiteral("Overwrite") : QStringLiteral("Insert"));
+    // The length counts each line break as one symbol.
+    Panels[5]->setText(QString::asprintf("Lines:%5d  Symbols:%5d", Memo1->document()->blockCount(),
+                                         int(Memo1->toPlainText().size())));
+}
+
+void TFormulaForm::SaveClick()
+{
+    if (source_)
+        source_->setPlainText(Memo1->toPlainText());
+    Memo1->document()->setModified(false);
+    StoreBounds();
+    QDialog::accept();
+}
+
+bool TFormulaForm::FormCloseQuery()
+{
+    if (!Memo1->document()->isModified())
+        return true;
+    switch (prompts().message(QStringLiteral("Formula editor"), FormulaSaveQuestion(), PromptIcon::Question,
+                              PromptButtons::YesNoCancel)) {
+    case PromptAnswer::Yes:
+        if (source_)
+            source_->setPlainText(Memo1->toPlainText());
+        Memo1->document()->setModified(false);
+        return true;
+    case PromptAnswer::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TFormulaForm::reject()
+{
+    if (!FormCloseQuery())
+        return;
+    StoreBounds();
+    QDialog::reject();
+}
+
+void TFormulaForm::closeEvent(QCloseEvent *e)
+{
+    if (!FormCloseQuery()) {
+        e->ignore();
+        return;
+    }
+    StoreBounds();
+    QDialog::closeEvent(e);
+}
+
+void TFormulaForm::StoreBounds()
+{
+    if (ProfileFolder.isEmpty())
+        return;
+    try {
+        IniFile ini(IniPath());
+        const QRect r = geometry();
+        ini.writeInteger(kSection, "Left", r.left());
+        ini.writeInteger(kSection, "Top", r.top());
+        ini.writeInteger(kSection, "Width", r.width());
+        ini.writeInteger(kSection, "Height", r.height());
+        ini.updateFile();
+    } catch (const std::exception &) {
+        // The bounds are a convenience: a settings file that cannot be written keeps the old ones.
+    }
+}
