@@ -818,11 +818,12 @@ void TMVMainForm::FormClose()
     WriteProfileRegistry();
     SetStatusText(kStatusPanelTime, QStringLiteral("Deallocating resources..."));
     SetStatusText(kStatusPanelTime, QStringLiteral("Deallocating memory..."));
-    // The settings; errors are swallowed, the exit goes on.
+    // The settings; a failure is told to the user and the exit goes on.
     SetStatusText(kStatusPanelTime, QStringLiteral("Saving settings. Please, wait..."));
     try {
         SaveSettings();
-    } catch (...) {
+    } catch (const std::exception &e) { // an IniWriteError naming the file, mostly
+        ShowError(QStringLiteral("Your settings could not be saved.\n%1").arg(QString::fromStdString(e.what())));
     }
     // The memory figures stop.
     memInfoTimer_->stop();

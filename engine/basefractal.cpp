@@ -404,8 +404,9 @@ bool TBaseFractal::PrepareUserFormula()
                 }
             }
         }
-    } catch (...) {
-        // compile errors were shown by the compiler; nothing more to say here
+    } catch (const SilentAbort &) {
+        // the missing compiler (or a compile step given up) was already reported to the user;
+        // every other failure comes back as a key of 0 after its message
     }
     if (LibKey != 0)
         return true;

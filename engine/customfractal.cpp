@@ -137,7 +137,7 @@ TCustomFractal::TCustomFractal(IPaintPanel *panel)
     Levels = std::make_unique<TColorNormalizator>();
     Levels->Reset();
     Centering = 0;
-    Settings = &FractalSettings();
+    Settings = &DocumentSettings();
     JpegQualityOverride = -1;
     Palette = std::make_unique<TFPal>();
     Texture = std::make_unique<TTexture>();

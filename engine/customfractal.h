@@ -126,7 +126,7 @@ public:
     TLightSource Lights[4];               // light sources 1 to 4
     long double ViewX = 0, ViewY = 0, ViewW = 0; // view: left edge, top edge, width
     long double HomeX = 0, HomeY = 0, HomeW = 0; // home view
-    TFractalSettings *Settings = nullptr; // the global settings
+    TFractalSettings *Settings = nullptr; // the settings it renders with (DocumentSettings at creation)
     std::atomic<int32_t> RenderTicks{0};  // start tick of the running render, then its elapsed ms (set by the render thread)
 
     // Stored sizes: Width and Height rounded up to multiples of 4.

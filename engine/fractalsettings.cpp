@@ -63,3 +63,19 @@ TFractalSettings &FractalSettings()
     static TFractalSettings instance;
     return instance;
 }
+
+namespace {
+thread_local TFractalSettings *threadSettings = nullptr;
+}
+
+TFractalSettings &DocumentSettings()
+{
+    return threadSettings ? *threadSettings : FractalSettings();
+}
+
+TThreadSettings::Use::Use(TThreadSettings &settings) : previous_(threadSettings)
+{
+    threadSettings = &settings.copy_;
+}
+
+TThreadSettings::Use::~Use() { threadSettings = previous_; }

@@ -40,3 +40,35 @@ public:
 // Documents keep a reference to it; it changes only on the GUI thread (settings reader and
 // the preferences dialog), render threads read it when they are created.
 TFractalSettings &FractalSettings();
+
+// The settings a document created on this thread points at: the process-wide instance, or
+// the copy of a TThreadSettings alive on this thread. A thread other than the GUI thread that
+// creates and renders documents (a batch job) keeps one for its whole run, so its documents
+// never read the instance the GUI changes meanwhile.
+TFractalSettings &DocumentSettings();
+
+class TThreadSettings
+{
+public:
+    // Takes the copy; call it on the GUI thread.
+    TThreadSettings() : copy_(FractalSettings()) {}
+    TThreadSettings(const TThreadSettings &) = delete;
+    TThreadSettings &operator=(const TThreadSettings &) = delete;
+    TFractalSettings &Copy() { return copy_; }
+
+    // While a Use is alive, DocumentSettings on its thread gives the copy.
+    class Use
+    {
+    public:
+        explicit Use(TThreadSettings &settings);
+        ~Use();
+        Use(const Use &) = delete;
+        Use &operator=(const Use &) = delete;
+
+    private:
+        TFractalSettings *previous_;
+    };
+
+private:
+    TFractalSettings copy_;
+};

@@ -137,6 +137,7 @@ void TJobThread::Post(int message, qintptr wParam)
 
 void TJobThread::Execute()
 {
+    const TThreadSettings::Use use(Settings);
     Post(UM_JOB_PHASE, 0);
     if (!QFileInfo(SpotName).isFile()) {
         Post(UM_JOB_FILE_MISSING);

@@ -2,11 +2,12 @@
 // TJobThread: the worker of one batch job run. It loads the spot into a document of its own
 // (no panel), renders the optional thumbnail and full image at the sizes of the job's options
 // and has them saved by the GUI thread. Everything it needs of the job (spot name, options,
-// notification window) is copied when it is created, so the GUI may change the job meanwhile.
+// notification window, global settings) is copied when it is created, so the GUI may change the job meanwhile.
 //
 // Saving is handed to the GUI thread and the worker waits for it; Terminate cancels a
 // hand-over that has not run yet, so stopping a job from the GUI thread (which then waits for
 // the worker) never deadlocks.
+#include "engine/fractalsettings.h"
 #include "production/batchjob.h"
 
 #include <QSize>
@@ -48,6 +49,9 @@ public:
     const QString SpotName;
     const TGroupData Data;
     const TWindowHandle Window;
+    // The global settings as they were at the start: the worker's documents render with them
+    // while the GUI may change the global ones.
+    TThreadSettings Settings;
 
     // The longest poll interval of WaitRender in milliseconds (a stop request wakes it at once).
     static constexpr int kPollMs = 250;

@@ -147,10 +147,13 @@ TEST_F(MainForm, UnusableSettingsFileGivesDefaultsAndTheExitGoesOn)
     TMVMainForm *f = NewMainForm();
     EXPECT_TRUE(MainSettings().Autosave);
     EXPECT_EQ(f->geometry().size(), QSize(540, 420)); // 320 x 360 grown to the minimum
-    // Writing the settings fails at exit; the error is swallowed and the exit completes.
+    // Writing the settings fails at exit: the user is told once and the exit completes.
     WriteFile(Recovery("recovery.sav"), Stream("s"));
     EXPECT_TRUE(f->close());
-    EXPECT_TRUE(prompts.calls().empty());
+    ASSERT_EQ(prompts.calls().size(), 1u);
+    EXPECT_EQ(prompts.calls()[0].icon, PromptIcon::Error);
+    EXPECT_TRUE(prompts.calls()[0].text.contains("settings could not be saved")) << prompts.calls()[0].text.toStdString();
+    EXPECT_TRUE(prompts.calls()[0].text.contains(profile + "fractal.ini")) << prompts.calls()[0].text.toStdString();
     EXPECT_FALSE(QFile::exists(Recovery("recovery.sav")));
 }
 

@@ -524,6 +524,36 @@ TEST_F(BaseFractalCalculate, FormulaTheUserTypedCompilesWithoutQuestion)
     EXPECT_EQ(d.LibKey, 0);
 }
 
+TEST_F(BaseFractalCalculate, OnlyReportedCompileFailuresAreQuietAtTheCompileStep)
+{
+    FakeLibraryManager lib;
+    ScriptedPrompts p;
+    // A failure the compiler reported itself (a code of 0 or an abort after its message)
+    // leaves the document without a library and without a render; anything else is a fault
+    // that reaches the caller's error handler.
+    const struct { const char *name; std::function<int32_t(const QStringList &)> compile; bool fault; } table[] = {
+        {"code 0", [](const QStringList &) -> int32_t { return 0; }, false},
+        {"abort after the message", [](const QStringList &) -> int32_t { throw SilentAbort(); }, false},
+        {"programming error", [](const QStringList &) -> int32_t { throw std::logic_error("fault"); }, true},
+    };
+    for (const auto &c : table) {
+        SCOPED_TRACE(c.name);
+        FormulaLibraryLink().CompileFormula = c.compile;
+        TMandelFractal d(nullptr);
+        d.SetSize(16, 16);
+        d.SetNumber(3000);
+        d.SetFormulaText({QString::fromLatin1(c.name)});
+        if (c.fault) {
+            EXPECT_THROW(d.Calculate(), std::logic_error);
+        } else {
+            EXPECT_NO_THROW(d.Calculate());
+            EXPECT_EQ(d.ThreadSlot, -1);
+        }
+        EXPECT_EQ(d.LibKey, 0);
+    }
+    EXPECT_TRUE(p.calls().empty());
+}
+
 TEST_F(BaseFractalCalculate, KeptValuesOnlyForSmallImages)
 {
     TMandelFractal d(nullptr);

@@ -3,6 +3,7 @@
 // and can render "slowly" (until stopped), registered for IFS, attractor and quaternion spots;
 // and a pump that serves the GUI thread until a condition holds.
 #include "engine/customfractal.h"
+#include "engine/fractalsettings.h"
 #include "engine/fractalthread.h"
 #include "engine/mandelfractal.h"
 #include "engine/messages.h"
@@ -39,6 +40,12 @@ struct FakeDocLog
         static std::vector<int> v;
         return v;
     }
+    // Per Calculate: the document renders with the process-wide settings; its supersampling distance.
+    static std::vector<std::pair<bool, int>> &settings()
+    {
+        static std::vector<std::pair<bool, int>> v;
+        return v;
+    }
     static std::atomic<int> &alive()
     {
         static std::atomic<int> n{0};
@@ -60,6 +67,7 @@ struct FakeDocLog
         maxIters().clear();
         sizes().clear();
         antialias().clear();
+        settings().clear();
         slow() = false;
         failLoad() = false;
     }
@@ -113,6 +121,7 @@ public:
             std::lock_guard<std::mutex> g(FakeDocLog::lock());
             FakeDocLog::sizes().push_back(QSize(Width, Height));
             FakeDocLog::antialias().push_back(AntialiasMode);
+            FakeDocLog::settings().emplace_back(Settings == &FractalSettings(), Settings->AntialiasingLevel);
         }
         Stop();
         if (FakeDocLog::slow())

@@ -364,6 +364,25 @@ TEST_F(JobThreadTest, TheThreadWorksOnCopiesTakenAtTheStart)
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("copy.png"))));
 }
 
+TEST_F(JobThreadTest, DocumentsRenderWithTheSettingsOfTheStart)
+{
+    const QString spot = dir.filePath(QStringLiteral("settings.fr4"));
+    WriteSpot(spot, 100, 100);
+    const TFractalSettings saved = FractalSettings();
+    FractalSettings().AntialiasingLevel = 77;
+    {
+        TJobThread t(spot, data, rec.handle);
+        FractalSettings().AntialiasingLevel = 12; // the GUI changes them meanwhile
+        ASSERT_TRUE(PumpUntil([&] { return t.Finished(); }));
+        t.WaitFor();
+    }
+    FractalSettings() = saved;
+    QCoreApplication::sendPostedEvents(nullptr, 0);
+    const std::vector<std::pair<bool, int>> want = {{false, 77}, {false, 77}};
+    EXPECT_EQ(FakeDocLog::settings(), want);
+    EXPECT_EQ(&DocumentSettings(), &FractalSettings()); // this thread's documents are unchanged
+}
+
 TEST(RealJob, EscapeTimeSpotRendersToJpegAndThumbnail)
 {
     QTemporaryDir dir;
