@@ -33,6 +33,7 @@
 
 #include <cmath>
 #include <tuple>
+#include "tests/support/guitest.h"
 
 namespace {
 
@@ -63,29 +64,6 @@ protected:
     QPoint PointerPos() const override { return pointer; }
     void MovePointer(const QPoint &pos) override { movedTo = pos; }
 };
-
-void WaitForRender(TCustomFractal *doc)
-{
-    if (TThreadManager *m = ThreadManager())
-        if (TCustomFractalThread *t = m->GetThread(doc->ThreadSlot))
-            t->WaitFor();
-    QCoreApplication::sendPostedEvents(nullptr, 0);
-}
-
-void Mouse(QWidget *w, QEvent::Type type, Qt::MouseButton button, QPoint p,
-           Qt::KeyboardModifiers mods = Qt::NoModifier)
-{
-    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-    QMouseEvent e(type, QPointF(p), w->mapToGlobal(QPointF(p)), button, buttons, mods);
-    QCoreApplication::sendEvent(w, &e);
-}
-
-void Wheel(QWidget *w, QPoint p, int delta, Qt::KeyboardModifiers mods = Qt::NoModifier)
-{
-    QWheelEvent e(QPointF(p), w->mapToGlobal(QPointF(p)), QPoint(), QPoint(0, delta), Qt::NoButton, mods,
-                  Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(w, &e);
-}
 
 class MandelForm : public ::testing::Test
 {

@@ -40,28 +40,14 @@
 #include <QTreeWidgetItemIterator>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
+#include "tests/support/guitest.h"
 
 namespace {
-
-void WaitForRender(TCustomFractal *doc)
-{
-    if (TThreadManager *m = ThreadManager())
-        if (TCustomFractalThread *t = m->GetThread(doc->ThreadSlot))
-            t->WaitFor();
-    QCoreApplication::sendPostedEvents(nullptr, 0);
-}
 
 void Mouse(QWidget *w, QEvent::Type type, QPoint p)
 {
     const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent e(type, QPointF(p), w->mapToGlobal(QPointF(p)), Qt::LeftButton, buttons, Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &e);
-}
-
-void Wheel(QWidget *w, QPoint p, int delta, Qt::KeyboardModifiers mods = Qt::NoModifier)
-{
-    QWheelEvent e(QPointF(p), w->mapToGlobal(QPointF(p)), QPoint(), QPoint(0, delta), Qt::NoButton, mods,
-                  Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(w, &e);
 }
 

@@ -39,16 +39,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include "tests/support/guitest.h"
 
 namespace {
-
-void WaitForRender(TCustomFractal *doc)
-{
-    if (TThreadManager *m = ThreadManager())
-        if (TCustomFractalThread *t = m->GetThread(doc->ThreadSlot))
-            t->WaitFor();
-    QCoreApplication::sendPostedEvents(nullptr, 0);
-}
 
 void WriteFile(const QString &path, const QByteArray &data)
 {

@@ -35,16 +35,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include "tests/support/guitest.h"
 
 namespace {
-
-void WaitForRender(TCustomFractal *doc)
-{
-    if (TThreadManager *m = ThreadManager())
-        if (TCustomFractalThread *t = m->GetThread(doc->ThreadSlot))
-            t->WaitFor();
-    QCoreApplication::sendPostedEvents(nullptr, 0);
-}
 
 void WriteBytes(const QString &path, const QByteArray &bytes)
 {

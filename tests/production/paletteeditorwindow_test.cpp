@@ -28,23 +28,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include "tests/support/guitest.h"
 
 namespace {
-
-void WaitForRender(TCustomFractal *doc)
-{
-    if (TThreadManager *m = ThreadManager())
-        if (TCustomFractalThread *t = m->GetThread(doc->ThreadSlot))
-            t->WaitFor();
-    QCoreApplication::sendPostedEvents(nullptr, 0);
-}
-
-void Mouse(QWidget *w, QEvent::Type type, Qt::MouseButton button, QPoint p)
-{
-    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-    QMouseEvent e(type, QPointF(p), w->mapToGlobal(QPointF(p)), button, buttons, Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &e);
-}
 
 class PaletteEditorWindow : public ::testing::Test
 {
