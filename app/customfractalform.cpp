@@ -3,7 +3,10 @@
 #include "app/windowkinds.h"
 
 #include "app/paintpanel.h"
+#include "app/profilefolder.h"
+#include "engine/fpal.h"
 #include "engine/fractalsettings.h"
+#include "engine/globals.h"
 #include "engine/hourglass.h"
 #include "engine/imagesave.h"
 #include "engine/messages.h"
@@ -377,6 +380,21 @@ void TCustomFractalForm::ResizeImage(int width, int height)
 QPoint TCustomFractalForm::PointerPos() const { return PaintBox1->mapFromGlobal(QCursor::pos()); }
 
 void TCustomFractalForm::MovePointer(const QPoint &pos) { QCursor::setPos(PaintBox1->mapToGlobal(pos)); }
+
+void TCustomFractalForm::LoadDefaultPalette(TFPal &palette)
+{
+    const QString profile = ProfileFolder.isEmpty() ? DefaultProfileFolder() : ProfileFolder;
+    const QString defaultPalette = profile + QStringLiteral("default.frp");
+    if (QFileInfo(defaultPalette).isFile()) {
+        try {
+            palette.LoadFromFile(defaultPalette);
+            return;
+        } catch (...) {
+            // an unreadable default palette leaves the built-in one
+        }
+    }
+    palette.Reset();
+}
 
 bool TCustomFractalForm::ShowResizedImage(QSize &viewSize)
 {

@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 
+class TFPal;
 class QPrinter;
 class QScrollArea;
 class TPaintPanel;
@@ -136,6 +137,9 @@ public:
     // differs from the one the view was last rendered at (viewSize), keeps the view's centre,
     // notes the change and renders again. True when it rendered again.
     bool ShowResizedImage(QSize &viewSize);
+    // A new window's palette: "default.frp" of the profile folder when it can be read, else
+    // the built-in palette.
+    static void LoadDefaultPalette(TFPal &palette);
     // The pointer in PaintBox1 client coordinates (also outside the panel), and moving it
     // (tests stand in for the pointer here).
     virtual QPoint PointerPos() const;

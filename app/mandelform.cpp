@@ -227,19 +227,7 @@ void T_MandelForm::CreateDocument()
     };
     // The size the view was last shown at: a later resize keeps its centre from there.
     d->OnStart = [this](TCustomFractal *doc) { viewSize_ = QSize(doc->Width, doc->Height); };
-    const QString profile = ProfileFolder.isEmpty() ? DefaultProfileFolder() : ProfileFolder;
-    const QString defaultPalette = profile + QStringLiteral("default.frp");
-    bool loaded = false;
-    if (QFileInfo(defaultPalette).isFile()) {
-        try {
-            d->Palette->LoadFromFile(defaultPalette);
-            loaded = true;
-        } catch (...) {
-            // an unreadable default palette leaves the built-in one
-        }
-    }
-    if (!loaded)
-        d->Palette->Reset();
+    LoadDefaultPalette(*d->Palette);
     viewSize_ = QSize(d->Width, d->Height);
     SetDefaultView(*d);
 }
