@@ -8,6 +8,7 @@
 #include "engine/prompts.h"
 #include "engine/renderwait.h"
 #include "platform/fpfault.h"
+#include "platform/handover.h"
 #include "platform/numeric.h"
 
 #include <QCoreApplication>
@@ -79,6 +80,7 @@ public:
 
     bool event(QEvent *e) override
     {
+        MV_HANDOVER_ACQUIRE(e); // posted by the render thread (PostToProxy)
         if (e->type() == AreaEventType()) {
             QRect area;
             bool all;
@@ -291,6 +293,15 @@ void TCustomFractalThread::ApplyAffinity()
     pthread_setaffinity_np(pthread_self(), sizeof(set), &set); // an impossible mask is refused
 }
 
+namespace {
+// Posts a paint request from the render thread to the proxy on the GUI thread.
+void PostToProxy(QObject *proxy, QEvent *event)
+{
+    MV_HANDOVER_RELEASE(event);
+    QCoreApplication::postEvent(proxy, event);
+}
+} // namespace
+
 void TCustomFractalThread::PostProgress(int64_t perMille, int32_t stage)
 {
     if (target_.NotifyWindow == 0)
@@ -309,20 +320,20 @@ void TCustomFractalThread::ColumnDone()
     }
     if (paintProxy_) {
         const int first = std::max(0, Column - 1);
-        QCoreApplication::postEvent(paintProxy_, new UmEvent(UM_COLUMNS_READY, first, Column));
+        PostToProxy(paintProxy_, new UmEvent(UM_COLUMNS_READY, first, Column));
     }
 }
 
 void TCustomFractalThread::PaintAll()
 {
     if (paintProxy_)
-        QCoreApplication::postEvent(paintProxy_, new UmEvent(UM_PAINT_ALL));
+        PostToProxy(paintProxy_, new UmEvent(UM_PAINT_ALL));
 }
 
 void TCustomFractalThread::PaintArea(const QRect &area)
 {
     if (paintProxy_ && paintProxy_->MergeArea(area))
-        QCoreApplication::postEvent(paintProxy_, new QEvent(RenderPaintProxy::AreaEventType()));
+        PostToProxy(paintProxy_, new QEvent(RenderPaintProxy::AreaEventType()));
 }
 
 void TCustomFractalThread::Execute()

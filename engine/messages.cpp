@@ -1,5 +1,7 @@
 #include "engine/messages.h"
 
+#include "platform/handover.h"
+
 #include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
@@ -15,6 +17,7 @@ class MessageRouter : public QObject {
 public:
     bool event(QEvent *e) override
     {
+        MV_HANDOVER_ACQUIRE(e); // posted by PostUmMessage, possibly from a render thread
         if (UmEvent *um = AsUmEvent(e)) {
             if (QObject *window = WindowFromHandle(um->target))
                 QCoreApplication::sendEvent(window, um);
@@ -164,7 +167,9 @@ bool PostUmMessage(TWindowHandle handle, int message, qintptr wParam, qintptr lP
         return false;
     InitWindowMessages();
     MessageRouter *r = messageRouter();
-    QCoreApplication::postEvent(r, new UmEvent(message, wParam, lParam, handle));
+    auto *event = new UmEvent(message, wParam, lParam, handle);
+    MV_HANDOVER_RELEASE(event);
+    QCoreApplication::postEvent(r, event);
     return true;
 }
 

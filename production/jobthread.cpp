@@ -9,20 +9,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
+#include "platform/handover.h"
+
 #include <algorithm>
 #include <chrono>
 
-// Qt's event queue hands the save call to the GUI thread; ThreadSanitizer cannot see Qt's own
-// locks (Qt is not built with it), so the hand-over is stated to it here.
-#if defined(__SANITIZE_THREAD__)
-extern "C" void __tsan_acquire(void *addr);
-extern "C" void __tsan_release(void *addr);
-#define MV_HANDOVER_RELEASE(p) __tsan_release(p)
-#define MV_HANDOVER_ACQUIRE(p) __tsan_acquire(p)
-#else
-#define MV_HANDOVER_RELEASE(p) ((void)(p))
-#define MV_HANDOVER_ACQUIRE(p) ((void)(p))
-#endif
 
 // ---- file names ----------------------------------------------------------------------------
 
