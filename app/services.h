@@ -126,6 +126,20 @@ public:
     virtual void ParamsAnimation(TCustomFractal *document) = 0;
 };
 
+// The animation set-up dialogs of the production module, each created, shown modally and
+// freed by the call; the window is the one whose command opened it and the document its
+// document. Windows ask for it when their animation command arrives.
+class IAnimationDialogs
+{
+public:
+    virtual ~IAnimationDialogs() = default;
+    virtual void IterationClip(TCustomFractalForm *window, TCustomFractal *document) = 0;
+    virtual void ParamsAnimation(TCustomFractalForm *window, TCustomFractal *document) = 0;
+    virtual void AttractorMorph(TCustomFractalForm *window, TCustomFractal *document) = 0;
+    // The rotation clip of an attractor or quaternion document.
+    virtual void RotationClip(TCustomFractalForm *window, TCustomFractal *document) = 0;
+};
+
 // The colour histograms of a document's image, shown modally (the "Color histogram" command).
 class IHistogramsDialog
 {
