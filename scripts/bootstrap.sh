@@ -10,7 +10,7 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
   fp-compiler fp-units-rtl
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xauth fonts-dejavu-core
+  xauth fonts-dejavu-core shared-mime-info
 )
 
 missing=()
