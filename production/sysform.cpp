@@ -329,7 +329,7 @@ void TSysForm::BuildPages()
         const char *names[5] = {"Idle", "Lowest", "Lower", "Normal", "High"};
         for (int i = 0; i < 5; ++i) {
             QLabel *t = label(QString::fromLatin1(names[i]), w);
-            t->setFixedWidth(64);
+            t->setFixedWidth(76);
             if (i == 0)
                 t->setToolTip(QStringLiteral("Recommended!"));
             if (i >= 3)
