@@ -825,7 +825,7 @@ void TSysForm::ShowSignFont()
 void TSysForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous() && !filled_)
         FormShow();
 }
 
@@ -931,6 +931,7 @@ void TSysForm::FormShow()
     ComboBox7->setCurrentIndex(IndexOf(s.BlockDrawMode, ComboBox7->count()));
     CheckBox17->setChecked(s.CrossedBlock);
     UpdateEnabling();
+    filled_ = true;
     for (QSpinBox *spin : {SpinEdit5, SpinEdit6, RxSpinEdit1, WndListHeight, ShiftEdits[0], ShiftEdits[1], ShiftEdits[2], ShiftEdits[3]})
         spin->setProperty(kTouched, false);
     filling_ = false;
@@ -951,6 +952,9 @@ void TSysForm::done(int result)
 
 bool TSysForm::FormClose()
 {
+    // Never store controls that were not filled from the settings.
+    if (!filled_)
+        FormShow();
     TMainSettings &s = MainSettings();
     TFractalSettings &fs = FractalSettings();
     TFractalFormOptions &fo = FractalFormOptions();
@@ -1239,6 +1243,7 @@ public:
         {
             HourglassGuard wait;
             form = std::make_unique<TSysForm>(parent, MainWindowSysFormHost(parent));
+            form->FormShow();
         }
         RunModal(*form);
     }

@@ -107,7 +107,8 @@ public:
     explicit TSysForm(QWidget *parent = nullptr, TSysFormHost host = {});
     ~TSysForm() override;
 
-    // Fills every control from its setting and reads the association state.
+    // Fills every control from its setting and reads the association state (on the first
+    // show, or before closing when the dialog was never shown).
     void FormShow();
     // Stores every setting in the closing order; false when writing the settings failed (the
     // message was shown, nothing was broadcast and the dialog stays open).
@@ -246,6 +247,7 @@ private:
     TSysFormHost host_;
     std::unique_ptr<TFileAssociations> associations_;
     bool filling_ = false;
+    bool filled_ = false; // FormShow has run
     bool closing_ = false;
     QString signFontName_;
     int signFontSize_ = 8;
