@@ -16,6 +16,7 @@
 #include "engine/startup.h"
 #include "platform/inifile.h"
 #include "production/preferences.h"
+#include "tests/support/guitest.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -328,6 +329,27 @@ TEST_F(SysForm, SignPreviewAndSignRecord)
     EXPECT_EQ(DefaultSignOptions.FontColor, 77);
     EXPECT_EQ(DefaultSignOptions.BrushStyle, 5);   // none of the list chosen: kept
     EXPECT_EQ(DefaultSignOptions.ImageWidth, 100); // not moved: kept
+}
+
+TEST_F(SysForm, WheelStepsOfTheSpinEdits)
+{
+    auto f = Open();
+    struct Case { QSpinBox *spin; int start; Qt::KeyboardModifiers mods; int delta, expected; } cases[] = {
+        {f->SpinEdit5, 100, Qt::NoModifier, 120, 108},
+        {f->SpinEdit5, 100, Qt::ControlModifier, -120, 84},
+        {f->SpinEdit5, 100, Qt::ShiftModifier, 120, 102},
+        {f->SpinEdit6, 1000, Qt::NoModifier, 120, 1025},
+        {f->SpinEdit6, 1000, Qt::ControlModifier, 120, 1050},
+        {f->SpinEdit6, 1000, Qt::ShiftModifier, -120, 990},
+        {f->ShiftEdits[0], 10, Qt::ControlModifier, 120, 14},
+        {f->ShiftEdits[0], 10, Qt::NoModifier, 0, 10}, // no turn, no step
+        {f->RxSpinEdit1, 4, Qt::ShiftModifier, 120, 5},
+    };
+    for (const Case &c : cases) {
+        c.spin->setValue(c.start);
+        Wheel(c.spin, QPoint(5, 5), c.delta, c.mods);
+        EXPECT_EQ(c.spin->value(), c.expected) << c.spin->objectName().toStdString() << " " << c.start;
+    }
 }
 
 TEST_F(SysForm, PagesAndHelp)
