@@ -1219,8 +1219,7 @@ void TSysForm::ChooseAssociationIcon(int number)
     if (number < 1 || number > kAssociationKinds)
         return;
     TSelectIconForm chooser(this);
-    chooser.Edit1->setText(number - 1 == kLandscapeKind ? associations_->LandscapeLibrary()
-                                                        : associations_->IconModule());
+    chooser.Edit1->setText(associations_->IconModule());
     if (RunModal(chooser) != QDialog::Accepted)
         return;
     const QString module = chooser.Edit1->text();

@@ -4,6 +4,7 @@
 #include "production/sysform.h"
 
 #include "app/fractalformhost.h"
+#include "app/iconchooser.h"
 #include "app/kowindowlist2.h"
 #include "app/mvmainform.h"
 #include "app/services.h"
@@ -413,6 +414,18 @@ TEST_F(SysForm, AssociationPage)
     }
     EXPECT_FALSE(f->Button1->isEnabled());
     EXPECT_TRUE(f->Button2->isEnabled());
+
+    // A click on an image: the chooser starts on the program's icons; Save takes the icon.
+    script.dialog([](QDialog &d) {
+        auto &chooser = dynamic_cast<TSelectIconForm &>(d);
+        EXPECT_TRUE(chooser.Edit1->text().endsWith(QStringLiteral("/prog/mvicons.ico")));
+        chooser.ScrollBar1->setValue(3);
+        return int(QDialog::Accepted);
+    });
+    f->ChooseAssociationIcon(1);
+    EXPECT_EQ(DesktopEntryValue(f->Associations().DesktopFile(0), QStringLiteral("X-Morvelle-DefaultIcon")),
+              f->Associations().IconModule() + QStringLiteral(",3"));
+    EXPECT_FALSE(f->AssocImages[0]->pixmap().isNull());
 
     f->ClearAssociations();
     EXPECT_EQ(script.calls().back().text, QStringLiteral("Now file associations deleted !"));
