@@ -28,6 +28,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QStatusBar>
+#include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolBar>
@@ -47,7 +48,7 @@ const QChar kNumeroSign(0x2116);
 // every redraw.
 constexpr int kMaxPreviewPoints = 1000000;
 
-// The probability cells take one digit, the point and up to four digits.
+// The probability cells take one digit, the point and up to four digits ("1.25", ".5").
 class TProbabilityDelegate : public QStyledItemDelegate
 {
 public:
@@ -56,7 +57,8 @@ public:
     {
         QWidget *w = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto *e = qobject_cast<QLineEdit *>(w))
-            e->setInputMask(QStringLiteral("9.0000"));
+            e->setValidator(new QRegularExpressionValidator(
+                QRegularExpression(QStringLiteral("[0-9]?(\\.[0-9]{0,4})?")), e));
         return w;
     }
 };
@@ -186,7 +188,7 @@ TIFSbuilder::TIFSbuilder(TIFSFractal *document, TCustomFractalForm *owner, QWidg
     body->addWidget(PaintBox1, 1);
 
     auto *panel1 = new QWidget(this);
-    panel1->setFixedWidth(128);
+    panel1->setFixedWidth(150);
     body->addWidget(panel1);
     auto *side = new QVBoxLayout(panel1);
     side->setContentsMargins(4, 4, 4, 4);
@@ -259,7 +261,7 @@ TIFSbuilder::TIFSbuilder(TIFSFractal *document, TCustomFractalForm *owner, QWidg
     StringGrid1->verticalHeader()->hide();
     StringGrid1->verticalHeader()->setDefaultSectionSize(16);
     StringGrid1->horizontalHeader()->setFixedHeight(18);
-    StringGrid1->setColumnWidth(0, 26);
+    StringGrid1->setColumnWidth(0, 30);
     StringGrid1->horizontalHeader()->setStretchLastSection(true);
     StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     StringGrid1->setEditTriggers(QAbstractItemView::AllEditTriggers);
@@ -596,7 +598,7 @@ void TIFSbuilder::ShowConstructor()
     if (Modified) {
         const PromptAnswer a = prompts().message(
             kBuilderCaption,
-            QStringLiteral("Transformations was changed. Do you want to save them before the IFS constructor opens ?"),
+            QStringLiteral("Transformations were changed. Do you want to save them before the IFS constructor opens ?"),
             PromptIcon::Question, PromptButtons::YesNoCancel);
         if (a == PromptAnswer::Cancel)
             return;

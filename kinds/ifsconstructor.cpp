@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -164,6 +165,16 @@ TIFSForm::TIFSForm(TIFSFractal *document, QWidget *parent)
     ListBox1->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(QString(82, QLatin1Char('0'))));
     ListBox1->setMinimumHeight(140);
     layout->addWidget(ListBox1);
+    // The header's letters stand over the list's columns: eight header characters span one
+    // eleven-character column of the bold list font.
+    {
+        const qreal listChar = QFontMetricsF(bold).horizontalAdvance(QLatin1Char('0'));
+        const qreal headChar = QFontMetricsF(fixed).horizontalAdvance(QLatin1Char('0'));
+        QFont head = fixed;
+        head.setLetterSpacing(QFont::AbsoluteSpacing, listChar * 11 / 8 - headChar);
+        Label1->setFont(head);
+        Label1->setContentsMargins(ListBox1->frameWidth() + 2, 0, 0, 0);
+    }
     connect(ListBox1, &QListWidget::itemClicked, this, [this] { RunGuarded([&] { ListBox1Click(); }); });
     connect(ListBox1, &QListWidget::currentRowChanged, this, [this](int) { RunGuarded([&] { ShowValues(); }); });
 
