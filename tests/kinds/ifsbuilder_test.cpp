@@ -550,6 +550,13 @@ TEST_F(IFSBuilder, ZoomLimitsWheelAndNumberStepping)
     EXPECT_EQ(builder->Work.Selected, 3);
     EXPECT_EQ(builder->StringGrid1->currentRow(), 2);
     builder->NumberMouseUp();
+    // Over the point count the wheel steps by 50, unless numbers are not stepped by the wheel.
+    Wheel(builder->Edit8, QPoint(2, 2), 120);
+    EXPECT_EQ(builder->Edit8->text(), "150");
+    MainSettings().WheelForNumbers = false;
+    Wheel(builder->Edit8, QPoint(2, 2), 120);
+    EXPECT_EQ(builder->Edit8->text(), "150");
+    Settle();
     builder->hide();
 }
 
