@@ -1,5 +1,6 @@
 #include "kinds/kindsmodules.h"
 
+#include "kinds/ifsbuilder.h"
 #include "kinds/ifsform.h"
 #include "kinds/orbitform.h"
 
@@ -7,6 +8,7 @@ void RegisterKindsModules()
 {
     // The IFS window and the reader of ".ifs" files.
     RegisterIFSWindows();
+    RegisterVisualIFSBuilder();
     // The orbit window.
     RegisterOrbitaForm();
 }

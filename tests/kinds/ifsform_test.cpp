@@ -19,6 +19,7 @@
 #include "tests/app/fractalformfakes.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -519,10 +520,16 @@ TEST_F(IFSForm, CenteringToggleAndHomeView)
     SendUmMessage(form->Handle(), UM_CENTERING, 0);
     EXPECT_EQ(doc->Centering, 0);
     WaitForRender(doc);
-    // The visual builder is not there yet: it says so and stores no snapshot.
+    // The select command stores a snapshot, then shows the visual builder on the document.
     const int undo = UndoCount();
+    QString caption;
+    prompts.dialog([&](QDialog &d) {
+        caption = d.windowTitle();
+        return 0;
+    });
     SendUmMessage(form->Handle(), UM_SELECT_FRACTAL);
-    EXPECT_EQ(UndoCount(), undo);
+    EXPECT_EQ(UndoCount(), undo + 1);
+    EXPECT_EQ(caption, "Visual IFS builder: Fern");
 }
 
 } // namespace
