@@ -1,5 +1,6 @@
 #include "production/productionmodules.h"
 
+#include "production/animationdialogs.h"
 #include "production/avisetup.h"
 #include "production/batchform.h"
 #include "production/paletteeditorowner.h"
@@ -12,4 +13,6 @@ void RegisterProductionModules()
     RegisterPaletteEditor();
     // The batch rendering window.
     RegisterBatchRendering();
+    // The animation set-up dialogs and the zoom-animation editor.
+    RegisterAnimationDialogs();
 }
