@@ -167,7 +167,7 @@ TAVIifs::TAVIifs(TCustomFractalForm *owner, TIFSFractal *document)
     listView1_->setSelectionBehavior(QAbstractItemView::SelectRows);
     listView1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     listView1_->setHeaderLabels({QStringLiteral("IFSname"), QStringLiteral("Frames"), QStringLiteral("Iterations")});
-    listView1_->setColumnWidth(0, 260);
+    listView1_->setColumnWidth(0, 200);
     listView1_->setToolTip(QStringLiteral("Click on the formula to view an image"));
     listView1_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(listView1_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {

@@ -126,8 +126,12 @@ void TSpotsForm::BuildWindow()
     bar_ = new QToolBar(QStringLiteral("Zoom animation"), this);
     bar_->setObjectName(QStringLiteral("ZoomAnimationBar"));
     bar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto add = [this](const char *name, const QString &text, const QString &hint, void (TSpotsForm::*slot)()) {
-        QAction *a = bar_->addAction(text);
+    // The bar's commands in two rows, so that they fit the editor's width.
+    QToolBar *row2 = new QToolBar(QStringLiteral("Zoom animation"), this);
+    row2->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    QToolBar *bar = bar_;
+    auto add = [this, &bar](const char *name, const QString &text, const QString &hint, void (TSpotsForm::*slot)()) {
+        QAction *a = bar->addAction(text);
         a->setObjectName(QLatin1String(name));
         a->setToolTip(hint);
         connect(a, &QAction::triggered, this, [this, slot] { RunGuarded([&] { (this->*slot)(); }); });
@@ -148,24 +152,26 @@ void TSpotsForm::BuildWindow()
         QStringLiteral("This button will insert a node after the selected\r\nwith the \"middle\" value of the "
                        "parameters."),
         &TSpotsForm::InsertMiddleNode);
+    bar = row2;
     add("tbDelete", QStringLiteral("Delete node"), QStringLiteral("Delete selected node"), &TSpotsForm::DeleteNode);
     add("tbFrames", QStringLiteral("Frames count"), QStringLiteral("Change the count of frames for selected interval"),
         &TSpotsForm::FramesCount);
     add("tbDraw", QStringLiteral("Draw selected"), QStringLiteral("Draw selected node in the main window"),
         &TSpotsForm::DrawSelected);
-    bar_->addSeparator();
-    tbSpline_ = new QComboBox(bar_);
+    row2->addSeparator();
+    tbSpline_ = new QComboBox(row2);
     tbSpline_->setObjectName(QStringLiteral("tbSpline"));
     tbSpline_->addItems({QStringLiteral("Line spline"), QStringLiteral("Square spline"), QStringLiteral("Cube spline")});
     tbSpline_->setToolTip(QString::fromUtf8("Choose the «zooming spline» mode"));
-    bar_->addWidget(tbSpline_);
+    row2->addWidget(tbSpline_);
     add("tbStart", QStringLiteral("Start"), QStringLiteral("Start rendering of the animation"), &TSpotsForm::Start);
-    bar_->addSeparator();
-    QAction *close = bar_->addAction(QStringLiteral("Close"));
+    row2->addSeparator();
+    QAction *close = row2->addAction(QStringLiteral("Close"));
     close->setObjectName(QStringLiteral("tbClose"));
     close->setToolTip(QStringLiteral("Close"));
     connect(close, &QAction::triggered, this, &QWidget::close);
     layout->addWidget(bar_);
+    layout->addWidget(row2);
 
     listView1_ = new QTreeWidget(this);
     listView1_->setObjectName(QStringLiteral("ListView1"));
@@ -348,7 +354,7 @@ QString TSpotsForm::StatusText(int panel) const
 
 QAction *TSpotsForm::Action(const char *name) const
 {
-    return bar_->findChild<QAction *>(QLatin1String(name));
+    return findChild<QAction *>(QLatin1String(name));
 }
 
 void TSpotsForm::Changed(int select)
@@ -520,8 +526,11 @@ void TSpotsForm::DropFiles(const QStringList &files)
 void TSpotsForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (event->spontaneous())
+    // Only the first showing starts afresh: the window is shown again whenever a modal dialog
+    // lowers and raises the topmost windows, and that must not reset the user's choices.
+    if (event->spontaneous() || shown_)
         return;
+    shown_ = true;
     for (QLabel *l : status_)
         l->clear();
     tbSpline_->setCurrentIndex(0);

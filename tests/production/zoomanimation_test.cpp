@@ -327,6 +327,12 @@ TEST_F(ZoomEditor, StartHandsTheWriterTheNodesAndTheirFrames)
     });
     editor->Start();
     EXPECT_TRUE(ran);
+    // Shown again (a modal dialog lowers and raises the tool windows): the choices stay.
+    editor->Select(1);
+    editor->hide();
+    editor->show();
+    EXPECT_EQ(editor->SplineBox()->currentIndex(), 2);
+    EXPECT_EQ(editor->Selected(), 1);
 }
 
 TEST_F(ZoomEditor, LoadingKeepsTheListWhenRefusedOrDamaged)
