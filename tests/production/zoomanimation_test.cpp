@@ -206,6 +206,53 @@ TEST(ZoomProject, SquareAndCubeSplinesMoveOnTheLineWithoutPositiveWidths)
         }
 }
 
+namespace {
+
+// Records the widths of a zoom run; every frame is written.
+struct WidthRecorder : IAnimationDocument, IFrameLoopHost
+{
+    std::vector<long double> widths;
+    void SetCoords(long double, long double, long double w) override { widths.push_back(w); }
+    void SetPValues(const long double *) override {}
+    void SetJuliaPoint(long double, long double) override {}
+    void RecolorToIterLimit(int32_t) override {}
+    int32_t GetMaxIter() override { return 0; }
+    void SetMaxIter(int32_t) override {}
+    void Calculate() override {}
+    void Rotate(float, float) override {}
+    void PrepareIFS(int32_t) override {}
+    void SetIFSMap(int, const double *) override {}
+    void SetIFSMaps(const TIFSTransform *) override {}
+    void PrepareAttractor(int32_t) override {}
+    void SetAttractorValues(const TAttractorMorphBlock &) override {}
+    bool Running() const override { return true; }
+    bool WriteFrame(int64_t) override { return true; }
+    int AviErrorCode() const override { return 0; }
+    int32_t FrameCount() const override { return 4; }
+    int32_t TimeOfFrame() const override { return 1; }
+    void SetProgressMax(int32_t) override {}
+    void SetProgress(int32_t) override {}
+    void ShowFrameNumber(int32_t) override {}
+    bool WaitForRender() override { return true; }
+    void PumpOnce() override {}
+};
+
+} // namespace
+
+TEST(ZoomProject, ZoomRunWithAWidthOfZeroStaysFinite)
+{
+    for (int mode : {1, 2}) {
+        WidthRecorder r;
+        TAnimationInputs in;
+        in.SplineMode = mode;
+        in.ZoomNodes = {N(0, 0, 2, 4), N(1, 1, 0, 0)};
+        AnimateZoom(r, r, in);
+        ASSERT_EQ(r.widths.size(), 5u);
+        for (size_t j = 0; j < r.widths.size(); ++j)
+            EXPECT_EQ(r.widths[j], 2 - 0.5L * j) << mode << " " << j;
+    }
+}
+
 // ---- the editor window ---------------------------------------------------------------------------
 
 class ZoomEditor : public ::testing::Test
