@@ -1281,16 +1281,24 @@ void FreeSelectionDialog()
 }
 
 namespace {
-// The selection half of the escape-time window's dialogs; the other dialogs belong to their own
-// modules and do nothing here until those take this service over.
+// The selection half of the escape-time window's dialogs; the iteration clip and the parameter
+// animation are passed on to the animation module (nothing happens while it is not built in).
 class TSelectionDialogService : public IEscapeTimeDialogs
 {
 public:
     TMandelFractal *SelectionPreview() override { return SelectionDialog()->Preview.get(); }
     bool RunSelection() override { return SelectForm && SelectForm->Execute(); }
     void Histograms(TCustomFractal *) override {}
-    void IterationClip(TCustomFractal *) override {}
-    void ParamsAnimation(TCustomFractal *) override {}
+    void IterationClip(TCustomFractal *document) override
+    {
+        if (IAnimationDialogs *dialogs = Service<IAnimationDialogs>())
+            dialogs->IterationClip(nullptr, document);
+    }
+    void ParamsAnimation(TCustomFractal *document) override
+    {
+        if (IAnimationDialogs *dialogs = Service<IAnimationDialogs>())
+            dialogs->ParamsAnimation(nullptr, document);
+    }
 };
 } // namespace
 

@@ -21,6 +21,8 @@ long double ZoomWidth(int mode, long double w0, long double w1, int32_t n, int32
 {
     if (n <= 0)
         return w0;
+    if (!(w0 > 0 && w1 > 0))
+        mode = 0; // the curved splines need positive widths
     switch (mode) {
     case 0:
         return w0 + j * (w1 - w0) / n;
@@ -98,18 +100,21 @@ void AnimateZoom(IAnimationDocument &doc, IFrameLoopHost &host, TAnimationInputs
         const TZoomNode &a = nodes[i], &b = nodes[i + 1];
         const int32_t n = a.Frames > 0 ? a.Frames : 0;
         const bool sameWidth = a.W == b.W;
+        // The square and cube splines need positive widths (logarithm, square root); an
+        // interval with a width of 0 or below moves on the line spline instead.
+        const int mode = a.W > 0 && b.W > 0 ? in.SplineMode : 0;
         // The square spline's width is formed by successive multiplications.
         long double r = 1;
-        if (in.SplineMode == 1 && n > 0)
+        if (mode == 1 && n > 0)
             r = a.W > b.W ? std::exp(std::log(b.W / a.W) / n) : 1 / std::exp(std::log(a.W / b.W) / n);
         long double squareW = a.W;
         for (int32_t j = 0; j < n; ++j) {
             long double w;
-            if (in.SplineMode == 1) {
+            if (mode == 1) {
                 w = squareW;
                 squareW *= r;
             } else {
-                w = ZoomWidth(in.SplineMode, a.W, b.W, n, j);
+                w = ZoomWidth(mode, a.W, b.W, n, j);
             }
             double x, y;
             if (!sameWidth) {

@@ -1,5 +1,6 @@
 #include "production/productionmodules.h"
 
+#include "production/animationdialogs.h"
 #include "production/avisetup.h"
 #include "production/batchform.h"
 #include "production/paletteeditorowner.h"
@@ -15,4 +16,6 @@ void RegisterProductionModules()
     RegisterBatchRendering();
     // The preferences dialog.
     RegisterPreferences();
+    // The animation set-up dialogs and the zoom-animation editor.
+    RegisterAnimationDialogs();
 }
