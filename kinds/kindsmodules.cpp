@@ -2,6 +2,7 @@
 
 #include "kinds/ifsform.h"
 #include "kinds/orbitform.h"
+#include "kinds/quatform.h"
 
 void RegisterKindsModules()
 {
@@ -9,4 +10,6 @@ void RegisterKindsModules()
     RegisterIFSWindows();
     // The orbit window.
     RegisterOrbitaForm();
+    // The quaternion window and its selection dialog.
+    RegisterQuatForm();
 }
