@@ -103,8 +103,6 @@ void T_QuatForm::FormCreate()
     // Icons "N1_QUATNORMAL" / "N1_QUATCHANGED", the spot filter and the recovery file
     // "recovery_4d" (".sav" or ".fr4").
     TakeKindDescriptor(TDocumentKind::Quat);
-    dragging_ = false;
-    dragStopped_ = false;
 }
 
 void T_QuatForm::CreateDocument()
@@ -198,14 +196,12 @@ bool T_QuatForm::KeyDown(int key, Qt::KeyboardModifiers mods)
     if (!d)
         return false;
     if (key == Qt::Key_Escape) {
-        if (!dragging_)
-            return false;
         // The unshifted image comes back; a render the drag stopped goes on.
-        EndDrag();
+        if (!Drag.Cancel(*d))
+            return false;
+        if (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
         PaintBox1->update();
-        if (dragStopped_)
-            d->Calculate();
-        dragStopped_ = false;
         return true;
     }
     const float angle = RotationStep(mods);
@@ -261,65 +257,39 @@ bool T_QuatForm::Wheel(int delta, Qt::KeyboardModifiers mods, int x, int y)
 void T_QuatForm::PanelMouseDown(Qt::MouseButton button, int x, int y)
 {
     TQuatFractal *d = Document();
-    if (!d || button != Qt::LeftButton || dragging_)
+    if (!d || Drag.Dragging())
         return;
-    // Panel (image plus its 4-pixel edge) below 644 x 644.
-    if (d->Width + 4 >= 644 || d->Height + 4 >= 644)
-        return;
-    dragStart_ = QPoint(x, y);
-    dragOffset_ = QPoint();
-    dragging_ = true;
-    dragStopped_ = false;
+    Drag.Press(button, d->Width, d->Height, x, y);
 }
 
 void T_QuatForm::PanelMouseMove(int x, int y)
 {
     TQuatFractal *d = Document();
-    if (!d || !dragging_)
+    if (!d || !Drag.Move(*d, x, y))
         return;
-    if (std::abs(x - dragStart_.x()) < 2 && std::abs(y - dragStart_.y()) < 2)
-        return;
-    if (dragOffset_.isNull() && !QGuiApplication::overrideCursor())
+    if (!QGuiApplication::overrideCursor())
         QGuiApplication::setOverrideCursor(QCursor(Qt::ClosedHandCursor));
-    if (d->IsRunning()) {
-        d->Stop();
-        dragStopped_ = true;
-    }
-    dragOffset_ = QPoint(x, y) - dragStart_;
     PaintBox1->update();
-}
-
-void T_QuatForm::EndDrag()
-{
-    if (QGuiApplication::overrideCursor())
-        QGuiApplication::restoreOverrideCursor();
-    dragging_ = false;
-    dragOffset_ = QPoint();
 }
 
 void T_QuatForm::PanelMouseUp(int x, int y)
 {
     TQuatFractal *d = Document();
-    if (!d || !dragging_)
+    if (!d || !Drag.Dragging())
         return;
-    EndDrag();
-    const bool stopped = dragStopped_;
-    dragStopped_ = false;
-    if (std::abs(x - dragStart_.x()) < 3 && std::abs(y - dragStart_.y()) < 3) {
-        // No pan: the unshifted image again, and a render the drag stopped goes on.
-        PaintBox1->update();
-        if (stopped)
-            d->Calculate();
+    if (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+    const TDragPan::TRelease release = Drag.Release(*d, x, y); // a drag without a pan renders again
+    PaintBox1->update();
+    if (release != TDragPan::TRelease::Pan)
         return;
-    }
     PushUndo();
     const long double k = d->Width > 0 ? d->ViewW / d->Width : 0;
     d->Stop();
-    d->ViewX += (dragStart_.x() - x) * k;
-    d->ViewY -= (dragStart_.y() - y) * k;
+    d->ViewX += Drag.PanBy.x() * k;
+    d->ViewY -= Drag.PanBy.y() * k;
     PerformChanged();
     d->Calculate();
-    PaintBox1->update();
 }
 
 // ---- painting and events -------------------------------------------------------------------------
@@ -328,16 +298,8 @@ void T_QuatForm::PaintImage(QPainter &painter)
 {
     if (!Fractal)
         return;
-    if (dragging_ && !dragOffset_.isNull()) {
-        painter.save();
-        painter.translate(dragOffset_);
+    if (!Drag.PaintPreview(painter, *Fractal))
         Fractal->DrawToDC(&painter);
-        painter.restore();
-        for (const QRect &r : PanStrips(dragOffset_.x(), dragOffset_.y(), PaintBox1->width(), PaintBox1->height()))
-            painter.fillRect(r, Qt::black);
-        return;
-    }
-    Fractal->DrawToDC(&painter);
 }
 
 bool T_QuatForm::PaintBoxWndProc(QEvent *e)

@@ -10,6 +10,7 @@
 // - the quaternion selection dialog (TSelectQForm) on UM_SELECT_FRACTAL and the rotation clip
 //   on UM_QUAT_ROTATION.
 #include "app/customfractalform.h"
+#include "app/dragpan.h"
 
 #include <QPoint>
 
@@ -41,8 +42,11 @@ public:
     void PanelMouseDown(Qt::MouseButton button, int x, int y);
     void PanelMouseMove(int x, int y);
     void PanelMouseUp(int x, int y);
-    bool Dragging() const { return dragging_; }
-    QPoint DragOffset() const { return dragOffset_; }
+    bool Dragging() const { return Drag.Dragging(); }
+    QPoint DragOffset() const { return Drag.Shift(); }
+
+    // The drag of the panel: the preview from 2 pixels, a pan from 3, images below 640 x 640.
+    TDragPan Drag{TDragPanRules{2, 3, 644}};
 
     // ---- the dialogs --------------------------------------------------------------------------
     // The selection dialog for the document: on OK the document becomes the dialog's preview
@@ -71,11 +75,6 @@ protected:
 private:
     void RenderCommand(qintptr command, qintptr param);
     void RenderProgress(UmEvent &m);
-    void EndDrag();
-
-    bool dragging_ = false;
-    bool dragStopped_ = false; // the drag stopped a running render
-    QPoint dragStart_, dragOffset_;
 };
 
 // Attaches T_QuatForm to the quaternion kind (window class, icons, spot filter and the 3D

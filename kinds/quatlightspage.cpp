@@ -1,11 +1,11 @@
 #include "kinds/quatlightspage.h"
 
-#include "app/fractalformhost.h"
 #include "app/selecthelpers.h"
 #include "app/spinbutton.h"
 #include "engine/globals.h"
 #include "engine/prompts.h"
 #include "engine/quatfractal.h"
+#include "kinds/lightpad.h"
 #include "kinds/selectquat.h"
 #include "platform/inifile.h"
 #include "platform/numtext.h"
@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QToolButton>
@@ -94,6 +95,43 @@ QIcon LightIcon(const QColor &c)
     p.drawEllipse(1, 1, 10, 10);
     return QIcon(pm);
 }
+
+// The light position pad behind the page's pad interface.
+class TLightPadLink : public ILightPad
+{
+public:
+    TLightPadLink() : pad_(new TAttractorLightForm(nullptr)) {}
+    ~TLightPadLink() override { delete pad_.data(); }
+    bool IsShown() const override { return pad_ && pad_->isVisible(); }
+    void SetMarker(int n, float x, float y, bool visible) override
+    {
+        if (pad_ && n >= 1 && n <= 4)
+            pad_->Markers[static_cast<size_t>(n - 1)] = {x, y, visible};
+    }
+    void SetReceiver(TWindowHandle handle) override
+    {
+        if (pad_)
+            pad_->Receiver = handle;
+    }
+    void ShowPad() override
+    {
+        if (pad_)
+            pad_->show();
+    }
+    void PlaceMarkers() override
+    {
+        if (pad_)
+            pad_->PlaceMarkers();
+    }
+    void ClosePad() override
+    {
+        if (pad_)
+            pad_->close();
+    }
+
+private:
+    QPointer<TAttractorLightForm> pad_;
+};
 
 } // namespace
 
@@ -522,11 +560,7 @@ void TQuatLightsPage::LightPadClick()
     if (!d)
         return;
     if (!pad_) {
-        if (!LightPadFactory()) {
-            ShowComesLater(QStringLiteral("The light position pad"));
-            return;
-        }
-        pad_ = LightPadFactory()();
+        pad_ = LightPadFactory() ? LightPadFactory()() : std::make_unique<TLightPadLink>();
         if (!pad_)
             return;
     }
@@ -654,7 +688,7 @@ bool TQuatLightsPage::MouseWheel(int sign, QPoint global)
 bool TQuatLightsPage::event(QEvent *e)
 {
     if (UmEvent *m = AsUmEvent(e)) {
-        const int light = m->message() - kLightMovedFirst + 1;
+        const int light = m->message() - UM_LIGHT1_MOVED + 1;
         if (light >= 1 && light <= 4)
             RunGuarded([&] { LightMoved(light, m->wParam, m->lParam); });
         return true;

@@ -25,8 +25,7 @@ class TSelectQForm;
 class TSpinButton;
 class TQuatFractal;
 
-// The pad's messages: light n (1..4) is message kLightMovedFirst - 1 + n.
-constexpr int kLightMovedFirst = 2995;
+// The pad's messages: light n (1..4) is message UM_LIGHT1_MOVED - 1 + n (kinds/lightpad.h).
 
 // The clamps of the light edits, as plain functions.
 // A position on leaving its edit: 0 for an empty or unreadable text, clamped to -20..20,
@@ -68,7 +67,8 @@ public:
     virtual void PlaceMarkers() = 0;
     virtual void ClosePad() = 0;
 };
-// Makes the pad (tests and the pad's module set it); nullptr: no pad in this version.
+// Makes the pad; unset, the page uses the light position pad of kinds/lightpad.h (tests set a
+// stand-in).
 using TLightPadFactory = std::function<std::unique_ptr<ILightPad>()>;
 TLightPadFactory &LightPadFactory();
 

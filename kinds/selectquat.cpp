@@ -164,7 +164,6 @@ TSelectQForm::TSelectQForm(TQuatFractal *source, TCustomFractalForm *owner) : so
     setWindowTitle(QStringLiteral("Select quaternion"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     BuildControls();
-    dragging_ = false;
     try {
         preview_ = std::make_unique<TQuatFractal>(Fpb);
         preview_->Settings = &FractalSettings();
@@ -564,10 +563,8 @@ void TSelectQForm::FormClose()
         }
     }
     hide();
-    if (dragging_) {
-        dragging_ = false;
-        dragOffset_ = QPoint();
-    }
+    if (preview_)
+        drag_.Cancel(*preview_);
     if (preview_) {
         preview_->Block.StepBig = SpinEdit1->value();
         preview_->Block.StepSmall = 10;
@@ -958,62 +955,34 @@ bool TSelectQForm::MouseWheel(int delta, Qt::KeyboardModifiers mods, QPoint glob
 
 void TSelectQForm::PaintPreview(QPainter &painter)
 {
-    if (!preview_)
-        return;
-    if (dragging_ && !dragOffset_.isNull()) {
-        painter.save();
-        painter.translate(dragOffset_);
+    if (preview_ && !drag_.PaintPreview(painter, *preview_))
         preview_->DrawToDC(&painter);
-        painter.restore();
-        for (const QRect &r : PanStrips(dragOffset_.x(), dragOffset_.y(), Fpb->width(), Fpb->height()))
-            painter.fillRect(r, Qt::black);
-        return;
-    }
-    preview_->DrawToDC(&painter);
 }
 
 void TSelectQForm::PreviewMouseDown(QPoint pos)
 {
-    dragging_ = true;
-    dragStopped_ = false;
-    dragStart_ = pos;
-    dragOffset_ = QPoint();
+    if (preview_ && !drag_.Dragging())
+        drag_.Press(Qt::LeftButton, preview_->Width, preview_->Height, pos.x(), pos.y());
 }
 
 void TSelectQForm::PreviewMouseMove(QPoint pos)
 {
-    if (!dragging_ || !preview_)
-        return;
-    if (std::abs(pos.x() - dragStart_.x()) < 3 && std::abs(pos.y() - dragStart_.y()) < 3)
-        return;
-    if (preview_->IsRunning()) {
-        preview_->Stop();
-        dragStopped_ = true;
-    }
-    dragOffset_ = pos - dragStart_;
-    Fpb->update();
+    if (preview_ && drag_.Move(*preview_, pos.x(), pos.y()))
+        Fpb->update();
 }
 
 void TSelectQForm::PreviewMouseUp(QPoint pos)
 {
-    if (!dragging_)
+    if (!preview_ || !drag_.Dragging())
         return;
-    dragging_ = false;
-    dragOffset_ = QPoint();
-    const bool stopped = dragStopped_;
-    dragStopped_ = false;
+    const TDragPan::TRelease release = drag_.Release(*preview_, pos.x(), pos.y()); // no pan: renders again
     Fpb->update();
-    if (!preview_)
+    if (release != TDragPan::TRelease::Pan)
         return;
-    if (std::abs(pos.x() - dragStart_.x()) < 3 && std::abs(pos.y() - dragStart_.y()) < 3) {
-        if (stopped)
-            preview_->Calculate(); // the drag stopped the render without moving the view
-        return;
-    }
     const long double k = preview_->Width > 0 ? preview_->ViewW / preview_->Width : 0;
     preview_->Stop();
-    preview_->ViewX += (dragStart_.x() - pos.x()) * k;
-    preview_->ViewY -= (dragStart_.y() - pos.y()) * k;
+    preview_->ViewX += drag_.PanBy.x() * k;
+    preview_->ViewY -= drag_.PanBy.y() * k;
     preview_->Calculate();
 }
 

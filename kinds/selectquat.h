@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <QPoint>
 #include "app/customfractalform.h"
+#include "app/dragpan.h"
 
 #include <QPointer>
 #include <memory>
@@ -134,7 +135,7 @@ public:
     void PreviewMouseUp(QPoint pos);
     // A wheel turn with the pointer at global position `global`; true when it was used.
     bool MouseWheel(int delta, Qt::KeyboardModifiers mods, QPoint global);
-    bool Dragging() const { return dragging_; }
+    bool Dragging() const { return drag_.Dragging(); }
 
     // The value edit of a code, or nullptr.
     QLineEdit *EditOfCode(int code) const;
@@ -160,7 +161,6 @@ private:
     std::unique_ptr<TQuatFractal> preview_;
     QByteArray resetState_; // the preview as it was shown
     bool wroteRecovery_ = false;
-    bool dragging_ = false;
-    bool dragStopped_ = false;
-    QPoint dragStart_, dragOffset_;
+    // The preview's drag: the shifted image and a pan both from 3 pixels, on any preview size.
+    TDragPan drag_{TDragPanRules{3, 3, 1 << 30}};
 };

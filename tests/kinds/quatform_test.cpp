@@ -11,6 +11,7 @@
 #include "engine/prompts.h"
 #include "engine/quatfractal.h"
 #include "engine/threadmanager.h"
+#include "kinds/lightpad.h"
 #include "kinds/quatform.h"
 #include "kinds/quatlightspage.h"
 #include "kinds/selectquat.h"
@@ -18,7 +19,9 @@
 #include "tests/app/fractalformfakes.h"
 #include "tests/support/guitest.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFrame>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -593,7 +596,7 @@ TEST_F(QuatWindow, PadMessagesMergeModesAndLoadingLights)
 
     // Light 3 moved while "Ls 1" is shown: light 3 changes, the edits of light 1 stay.
     const QString light1X = page->Edit1->text();
-    PostUmMessage(made->receiver, kLightMovedFirst + 2, 350, -120);
+    PostUmMessage(made->receiver, UM_LIGHT3_MOVED, 350, -120);
     QCoreApplication::sendPostedEvents(nullptr, 0);
     EXPECT_FLOAT_EQ(preview->Lights[2].X, 3.5f);
     EXPECT_FLOAT_EQ(preview->Lights[2].Y, -1.2f);
@@ -641,4 +644,33 @@ TEST_F(QuatWindow, PadMessagesMergeModesAndLoadingLights)
     page->LightPadClick();
     dialog->FormClose();
     EXPECT_EQ(closed, 2);
+}
+
+TEST_F(QuatWindow, TheLightPadReportsItsMarkersToTheDialog)
+{
+    OpenDialog();
+    TQuatLightsPage *page = dialog->LightsPage;
+    preview->Lights[1].X = 2;
+    preview->Lights[1].Y = 2;
+    preview->Lights[1].Enabled = 1;
+    page->LightPadClick();
+    TAttractorLightForm *pad = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *p = qobject_cast<TAttractorLightForm *>(w); p && p->isVisible())
+            pad = p;
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(pad->Markers[1].X, 2.0f);
+    EXPECT_TRUE(pad->Markers[1].Visible);
+    EXPECT_EQ(pad->Panels[1]->pos(), QPoint(118, 79));
+    // The user drags marker 2 one pixel to the right and lets go.
+    pad->Panels[1]->move(128, 79);
+    pad->MarkerMouseUp(1);
+    QCoreApplication::sendPostedEvents(nullptr, 0);
+    EXPECT_FLOAT_EQ(preview->Lights[1].X, 3.0f);
+    EXPECT_FLOAT_EQ(preview->Lights[1].Y, 2.0f);
+    preview->Stop();
+    // Closing the dialog frees the pad.
+    QPointer<TAttractorLightForm> watch(pad);
+    dialog->FormClose();
+    EXPECT_TRUE(watch.isNull());
 }
