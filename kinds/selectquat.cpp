@@ -543,10 +543,12 @@ void TSelectQForm::FormShow()
     }
     preview_->Block.StepBig = 200;
     preview_->Block.StepSmall = 10;
-    preview_->Calculate();
     LightsPage->SetStartFolder(preview_->FileName);
     resetState_ = preview_->SaveStreamBytes();
+    // The controls first: a user formula whose library cannot be built falls back to formula
+    // 4000 when it renders, and its text still belongs in the editor.
     RefreshFromFractal();
+    preview_->Calculate();
 }
 
 void TSelectQForm::FormClose()
