@@ -224,6 +224,7 @@ void TSelectQForm::BuildControls()
         item->setData(Qt::UserRole, f.Number);
     }
     UserPage = new TUserQuatPage(*this);
+    Pages->setMinimumWidth(300);
     Pages->addWidget(ListBox1);
     Pages->addWidget(UserPage);
     left->addWidget(Pages, 1);
@@ -449,6 +450,15 @@ QWidget *TSelectQForm::BuildParameters()
     counts->addWidget(CheckBox2, 1, 2);
     col->addLayout(counts);
     col->addStretch();
+    // Hidden parameter and function controls keep their place: the dialog does not jump.
+    std::vector<QWidget *> keep = P1Controls;
+    keep.insert(keep.end(), P2Controls.begin(), P2Controls.end());
+    keep.insert(keep.end(), {Label23, ComboBox2, ComboBox3});
+    for (QWidget *w : keep) {
+        QSizePolicy p = w->sizePolicy();
+        p.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(p);
+    }
     return box;
 }
 
