@@ -41,6 +41,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -269,6 +270,14 @@ void TSelectQForm::BuildControls()
     buttons->addWidget(BitBtn3);
     buttons->addWidget(BitBtn4);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // Ctrl+Enter selects, wherever the focus is (the editor included).
+    for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto *select = new QShortcut(keys, this);
+        connect(select, &QShortcut::activated, this, [this] {
+            RunGuarded([&] { ApplyFocusedEdit(); });
+            accept();
+        });
+    }
 }
 
 QWidget *TSelectQForm::BuildParameters()
@@ -553,7 +562,7 @@ void TSelectQForm::FormShow()
     }
     preview_->Block.StepBig = 200;
     preview_->Block.StepSmall = 10;
-    LightsPage->SetStartFolder(preview_->FileName);
+    LightsPage->SetStartFolder(source_->FileName);
     resetState_ = preview_->SaveStreamBytes();
     // The controls first: a user formula whose library cannot be built falls back to formula
     // 4000 when it renders, and its text still belongs in the editor.
@@ -564,7 +573,7 @@ void TSelectQForm::FormShow()
 void TSelectQForm::FormClose()
 {
     UserPage->CloseHelp();
-    if (MainSettings().SaveLastPos && !ProfileFolder.isEmpty()) {
+    if (MainSettings().Autosave && MainSettings().SaveLastPos && !ProfileFolder.isEmpty()) {
         try {
             IniFile ini(ProfileFolder + QStringLiteral("fractal.ini"));
             ini.writeInteger(QStringLiteral("SelectQForm"), QStringLiteral("Left"), x());

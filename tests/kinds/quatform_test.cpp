@@ -4,6 +4,7 @@
 // Cancel and the recovery file, and the lights with their pad messages.
 #include "app/mainsettings.h"
 #include "app/paintpanel.h"
+#include "app/services.h"
 #include "app/spinbutton.h"
 #include "app/windowkinds.h"
 #include "engine/globals.h"
@@ -333,6 +334,37 @@ TEST_F(QuatWindow, RenderCommandsAndProgress)
     host.active = nullptr;
     SendUmMessage(form->Handle(), UM_RENDER_PROGRESS, 500);
     EXPECT_TRUE(host.panels.isEmpty()); // an inactive window changes no panel
+}
+
+namespace {
+class RecordingAnimations : public IAnimationDialogs
+{
+public:
+    void IterationClip(TCustomFractalForm *, TCustomFractal *) override {}
+    void ParamsAnimation(TCustomFractalForm *, TCustomFractal *) override {}
+    void AttractorMorph(TCustomFractalForm *, TCustomFractal *) override {}
+    void RotationClip(TCustomFractalForm *w, TCustomFractal *d) override
+    {
+        window = w;
+        document = d;
+    }
+    TCustomFractalForm *window = nullptr;
+    TCustomFractal *document = nullptr;
+};
+} // namespace
+
+TEST_F(QuatWindow, TheRotationClipComesFromTheAnimationModuleOrSaysItComesLater)
+{
+    const size_t before = prompts.calls().size();
+    SendUmMessage(form->Handle(), UM_QUAT_ROTATION);
+    ASSERT_EQ(prompts.calls().size(), before + 1);
+    EXPECT_TRUE(prompts.calls().back().text.startsWith("The rotation clip dialog comes later"));
+    auto clips = std::make_shared<RecordingAnimations>();
+    RegisterService<IAnimationDialogs>(clips);
+    SendUmMessage(form->Handle(), UM_QUAT_ROTATION);
+    RegisterService<IAnimationDialogs>(nullptr);
+    EXPECT_EQ(clips->window, form.data());
+    EXPECT_EQ(clips->document, doc);
 }
 
 // ---- the dialog ----------------------------------------------------------------------------------
