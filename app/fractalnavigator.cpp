@@ -1,6 +1,7 @@
 #include "app/fractalnavigator.h"
 
 #include "app/customfractalform.h"
+#include "app/dragpan.h"
 #include "app/mainsettings.h"
 #include "app/paintpanel.h"
 #include "app/selectionframe.h"
@@ -355,8 +356,8 @@ void TFractalNavigator::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers mo
         Panel()->update();
         if (std::abs(mouse.PanStartX - x) < 2 && std::abs(mouse.PanStartY - y) < 2) {
             // No pan: the image is shown as it was; a render the preview stopped goes on.
-            if (stopped && doc && Policy.RestartStoppedRender)
-                doc->Calculate();
+            if (doc && Policy.RestartStoppedRender)
+                RestartStoppedRender(*doc, stopped);
             return;
         }
         if (!doc)

@@ -45,28 +45,37 @@ QString ConverterProgram(const QString &programFolder) { return InFolder(program
 
 } // namespace
 
-QStringList DefaultFormulaLines(const QString &profileFolder, const QString &programFolder)
+bool ReadFormulaFile(const QString &profileFolder, const QString &programFolder, const QString &fileName,
+                     QStringList &lines)
 {
     for (const QString &folder : {profileFolder, programFolder}) {
         if (folder.isEmpty())
             continue;
-        QFile f(InFolder(folder, kDefaultFile));
+        QFile f(QDir(folder).absoluteFilePath(fileName));
         if (!f.open(QIODevice::ReadOnly))
             continue;
         QString text = QString::fromLocal8Bit(f.readAll());
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        QStringList lines = text.split(QLatin1Char('\n'));
+        lines = text.split(QLatin1Char('\n'));
         if (!lines.isEmpty() && lines.last().isEmpty())
             lines.removeLast(); // the last line's line break
-        return lines;
+        return true;
     }
+    return false;
+}
+
+QStringList DefaultFormulaLines(const QString &profileFolder, const QString &programFolder)
+{
+    QStringList lines;
+    if (ReadFormulaFile(profileFolder, programFolder, QString::fromLatin1(kDefaultFile), lines))
+        return lines;
     return DefaultUserFormulaText();
 }
 
-bool SaveDefaultFormula(const QString &profileFolder, const QStringList &lines)
+bool SaveDefaultFormula(const QString &profileFolder, const QStringList &lines, const QString &fileName)
 {
     QDir().mkpath(profileFolder);
-    QSaveFile f(InFolder(profileFolder, kDefaultFile));
+    QSaveFile f(QDir(profileFolder).absoluteFilePath(fileName));
     if (!f.open(QIODevice::WriteOnly))
         return false;
     QByteArray data;

@@ -19,8 +19,13 @@ class TSelectForm;
 // The default text's lines: the first default.frm found (profile folder, then program folder),
 // else DefaultUserFormulaText().
 QStringList DefaultFormulaLines(const QString &profileFolder, const QString &programFolder);
-// Writes the lines into profileFolder/default.frm (replacing it); false when it failed.
-bool SaveDefaultFormula(const QString &profileFolder, const QStringList &lines);
+// The lines of the first fileName found (profile folder, then program folder); false when
+// neither folder has a readable one.
+bool ReadFormulaFile(const QString &profileFolder, const QString &programFolder, const QString &fileName,
+                     QStringList &lines);
+// Writes the lines into profileFolder/fileName (replacing it); false when it failed.
+bool SaveDefaultFormula(const QString &profileFolder, const QStringList &lines,
+                        const QString &fileName = QStringLiteral("default.frm"));
 
 class TUserFormulaPage : public QWidget
 {

@@ -3,6 +3,7 @@
 #include "kinds/ifsbuilder.h"
 #include "kinds/ifsform.h"
 #include "kinds/orbitform.h"
+#include "kinds/quatform.h"
 
 void RegisterKindsModules()
 {
@@ -11,4 +12,6 @@ void RegisterKindsModules()
     RegisterVisualIFSBuilder();
     // The orbit window.
     RegisterOrbitaForm();
+    // The quaternion window and its selection dialog.
+    RegisterQuatForm();
 }
