@@ -170,19 +170,19 @@ TLightPadFactory &LightPadFactory()
 
 // ---- the colour swatch ---------------------------------------------------------------------------
 
-TColorShape::TColorShape(int tag, QWidget *parent) : QWidget(parent), Tag(tag)
+TLightColorShape::TLightColorShape(int tag, QWidget *parent) : QWidget(parent), Tag(tag)
 {
     setFixedSize(22, 22);
     setCursor(Qt::PointingHandCursor);
 }
 
-void TColorShape::SetColor(const QColor &c)
+void TLightColorShape::SetColor(const QColor &c)
 {
     Color = c;
     update();
 }
 
-void TColorShape::paintEvent(QPaintEvent *)
+void TLightColorShape::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -191,7 +191,7 @@ void TColorShape::paintEvent(QPaintEvent *)
     p.drawEllipse(rect().adjusted(1, 1, -2, -2));
 }
 
-void TColorShape::mousePressEvent(QMouseEvent *)
+void TLightColorShape::mousePressEvent(QMouseEvent *)
 {
     emit Clicked();
 }
@@ -214,13 +214,13 @@ TQuatLightsPage::TQuatLightsPage(TSelectQForm &form) : QWidget(&form), form_(for
     Label4 = new QLabel(QStringLiteral("Ambient:"), this);
     Label5 = new QLabel(QStringLiteral("Diffuse:"), this);
     Label8 = new QLabel(QStringLiteral("Specular:"), this);
-    Shape1 = new TColorShape(1, this);
-    Shape2 = new TColorShape(2, this);
-    Shape3 = new TColorShape(3, this);
-    Shape4 = new TColorShape(kBackgroundTag, this);
+    Shape1 = new TLightColorShape(1, this);
+    Shape2 = new TLightColorShape(2, this);
+    Shape3 = new TLightColorShape(3, this);
+    Shape4 = new TLightColorShape(kBackgroundTag, this);
     Shape4->setToolTip(QStringLiteral("Click to select background color"));
-    for (TColorShape *s : {Shape1, Shape2, Shape3, Shape4})
-        connect(s, &TColorShape::Clicked, this, [this, s] { RunGuarded([&] { ShapeClick(s); }); });
+    for (TLightColorShape *s : {Shape1, Shape2, Shape3, Shape4})
+        connect(s, &TLightColorShape::Clicked, this, [this, s] { RunGuarded([&] { ShapeClick(s); }); });
     auto *colours = new QHBoxLayout;
     colours->addWidget(Label4);
     colours->addWidget(Shape1);
@@ -439,7 +439,7 @@ uint8_t *TQuatLightsPage::ColourOfTag(TQuatFractal &d, int tag) const
     return nullptr;
 }
 
-void TQuatLightsPage::ShapeClick(TColorShape *shape)
+void TQuatLightsPage::ShapeClick(TLightColorShape *shape)
 {
     TQuatFractal *d = form_.Preview();
     if (!d || !shape)

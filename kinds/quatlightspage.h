@@ -38,11 +38,11 @@ float LightIntensityFromText(const QString &text);
 int MergeModeCode(int row, bool opposite);
 
 // A round colour swatch that reports clicks (any mouse button).
-class TColorShape : public QWidget
+class TLightColorShape : public QWidget
 {
     Q_OBJECT
 public:
-    TColorShape(int tag, QWidget *parent);
+    TLightColorShape(int tag, QWidget *parent);
     int Tag;
     QColor Color;
     void SetColor(const QColor &c);
@@ -82,7 +82,7 @@ public:
     // ---- controls ------------------------------------------------------------------------------
     QTabBar *TabControl1 = nullptr;
     QLabel *Label4 = nullptr, *Label5 = nullptr, *Label8 = nullptr;
-    TColorShape *Shape1 = nullptr, *Shape2 = nullptr, *Shape3 = nullptr, *Shape4 = nullptr;
+    TLightColorShape *Shape1 = nullptr, *Shape2 = nullptr, *Shape3 = nullptr, *Shape4 = nullptr;
     QLabel *LabelX = nullptr, *LabelY = nullptr, *LabelZ = nullptr, *Label24 = nullptr;
     QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit19 = nullptr;
     TSpinButton *SpinButton1 = nullptr, *SpinButton2 = nullptr, *SpinButton7 = nullptr, *SpinButton8 = nullptr,
@@ -102,7 +102,7 @@ public:
     // Every control from the preview (the tab stays as it is).
     void Refresh();
     void TabControl1Change();
-    void ShapeClick(TColorShape *shape);
+    void ShapeClick(TLightColorShape *shape);
     void PositionEditExit(QLineEdit *edit);
     void PositionSpin(TSpinButton *button, bool up);
     void IntensityEditExit();
