@@ -3,6 +3,8 @@
 #include "app/browserfileops.h"
 #include "app/mainservices.h"
 #include "app/mainsettings.h"
+#include "app/commandtable.h"
+#include "app/mvcommandsbuilder.h"
 #include "app/mvmainform.h"
 #include "app/nvimage.h"
 #include "app/paintpanel.h"
@@ -118,9 +120,14 @@ private:
     TBrowserForm *form_;
 };
 
-QIcon ThemeIcon(const char *name, QStyle::StandardPixmap fallback)
+// The theme's icon, else the program's drawn stand-in with the caption's first letters.
+QIcon PanelIcon(const char *id, const char *theme, const QString &caption)
 {
-    return QIcon::fromTheme(QLatin1String(name), QApplication::style()->standardIcon(fallback));
+    TCommandSpec spec;
+    spec.Id = QLatin1String(id);
+    spec.Caption = caption;
+    spec.Icon = QLatin1String(theme);
+    return CommandIcon(spec);
 }
 
 bool IsLauncherOrProgram(const QFileInfo &fi)
@@ -276,7 +283,7 @@ TBrowserForm::TBrowserForm(TMVMainForm *mainWindow, QWidget *parent) : QWidget(p
 
     BrowserBar = new QToolBar(QStringLiteral("FileBrowser"), this);
     BrowserBar->setObjectName(QStringLiteral("FileBrowser"));
-    BrowserBar->setIconSize(QSize(16, 16));
+    BrowserBar->setIconSize(QSize(20, 20));
     layout->addWidget(BrowserBar);
 
     // The list above the preview area.
@@ -399,6 +406,7 @@ TBrowserForm::TBrowserForm(TMVMainForm *mainWindow, QWidget *parent) : QWidget(p
             [this](const QPoint &pos) { PreviewMenu->popup(ScrollBox1->mapToGlobal(pos)); });
     connect(Report->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         UpdateSelectionStatus();
+        UpdatePopupMenu(); // the toolbar's buttons follow the selection too
         if (ScrollBox1->isVisibleTo(this))
             Timer1->start();
     });
@@ -418,6 +426,7 @@ TBrowserForm::TBrowserForm(TMVMainForm *mainWindow, QWidget *parent) : QWidget(p
     connect(Model, &QAbstractItemModel::dataChanged, this, queueTotals);
     connect(Model, &QFileSystemModel::fileRenamed, this, queueTotals);
     ApplySettings();
+    UpdatePopupMenu();
 }
 
 TBrowserForm::~TBrowserForm()
@@ -453,14 +462,14 @@ void TBrowserForm::BuildMenus()
     add(PopupMenu, "mnLoadPalette", QStringLiteral("Load palette from selected spot"), {}, [this] { LoadPaletteFromSelected(); });
     PopupMenu->addSeparator();
     add(PopupMenu, "mnCut", QStringLiteral("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X), [this] { Cut(); })
-        ->setIcon(ThemeIcon("edit-cut", QStyle::SP_DialogDiscardButton));
+        ->setIcon(PanelIcon("mnCut", "edit-cut", QStringLiteral("Cut")));
     add(PopupMenu, "mnCopy", QStringLiteral("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), [this] { Copy(); })
-        ->setIcon(ThemeIcon("edit-copy", QStyle::SP_FileDialogNewFolder));
+        ->setIcon(PanelIcon("mnCopy", "edit-copy", QStringLiteral("Copy")));
     add(PopupMenu, "mnPaste", QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), [this] { Paste(); })
-        ->setIcon(ThemeIcon("edit-paste", QStyle::SP_DialogApplyButton));
+        ->setIcon(PanelIcon("mnPaste", "edit-paste", QStringLiteral("Paste")));
     add(PopupMenu, "mnDelete", QStringLiteral("Delete file(s)"), QKeySequence(Qt::CTRL | Qt::Key_Delete),
         [this] { DeleteSelected(); })
-        ->setIcon(ThemeIcon("edit-delete", QStyle::SP_TrashIcon));
+        ->setIcon(PanelIcon("mnDelete", "edit-delete", QStringLiteral("Delete file(s)")));
 
     QMenu *ops = PopupMenu->addMenu(QStringLiteral("File operations"));
     ops->setObjectName(QStringLiteral("mnFileOperations"));
@@ -555,15 +564,15 @@ void TBrowserForm::BuildToolbar()
         items_.insert(QLatin1String(name), a);
         return a;
     };
-    tool("tbUp", QStringLiteral("One level up"), ThemeIcon("go-up", QStyle::SP_FileDialogToParent), [this] { Up(); });
+    tool("tbUp", QStringLiteral("One level up"), PanelIcon("tbUp", "go-up", QStringLiteral("Up")), [this] { Up(); });
     BrowserBar->addSeparator();
-    tool("tbNewFolder", QStringLiteral("Create new folder"), ThemeIcon("folder-new", QStyle::SP_FileDialogNewFolder),
+    tool("tbNewFolder", QStringLiteral("Create new folder"), PanelIcon("tbNewFolder", "folder-new", QStringLiteral("New folder")),
          [this] { NewFolder(); });
-    tool("tbOpen", QStringLiteral("Open selected file"), ThemeIcon("document-open", QStyle::SP_DialogOpenButton),
+    tool("tbOpen", QStringLiteral("Open selected file"), PanelIcon("tbOpen", "document-open", QStringLiteral("Open")),
          [this] { OpenSelected(); });
-    tool("tbRename", QStringLiteral("Rename"), ThemeIcon("edit-rename", QStyle::SP_FileDialogDetailedView),
+    tool("tbRename", QStringLiteral("Rename"), PanelIcon("tbRename", "edit-rename", QStringLiteral("Rename")),
          [this] { RenameSelected(); });
-    tool("tbDelete", QStringLiteral("Delete file(s)"), ThemeIcon("edit-delete", QStyle::SP_TrashIcon),
+    tool("tbDelete", QStringLiteral("Delete file(s)"), PanelIcon("tbDelete", "edit-delete", QStringLiteral("Delete")),
          [this] { DeleteSelected(); });
     BrowserBar->addSeparator();
     BrowserBar->addAction(Item(QStringLiteral("mnCut")));
@@ -571,12 +580,12 @@ void TBrowserForm::BuildToolbar()
     BrowserBar->addAction(Item(QStringLiteral("mnPaste")));
     BrowserBar->addSeparator();
     QAction *view = Item(QStringLiteral("mnView"));
-    view->setIcon(ThemeIcon("view-list-details", QStyle::SP_FileDialogListView));
+    view->setIcon(PanelIcon("mnView", "view-list-details", QStringLiteral("View")));
     BrowserBar->addAction(view);
     if (auto *button = qobject_cast<QToolButton *>(BrowserBar->widgetForAction(view)))
         button->setPopupMode(QToolButton::InstantPopup);
     QAction *preview = Item(QStringLiteral("mnPreviewArea"));
-    preview->setIcon(ThemeIcon("view-preview", QStyle::SP_FileDialogContentsView));
+    preview->setIcon(PanelIcon("mnPreviewArea", "view-preview", QStringLiteral("Preview area")));
     BrowserBar->addAction(preview);
 }
 

@@ -140,7 +140,8 @@ qint64 KiloBytes(qint64 bytes)
 QString SpotHintText(const QString &path)
 {
     const QFileInfo fi(path);
-    if (!fi.isFile() || !fi.isReadable())
+    // Spots are a few kilobytes; a large file under a spot's name is not read for a hint.
+    if (!fi.isFile() || !fi.isReadable() || fi.size() > kMaxHintSpotBytes)
         return QString();
     const IniFile ini(path);
     const QString main = QStringLiteral("Main");

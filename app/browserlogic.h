@@ -61,7 +61,8 @@ qint64 KiloBytes(qint64 bytes);
 // ---- hints ------------------------------------------------------------------------------------------
 // The hint of a spot: [Main] SignText with its templates expanded for the file, CR LF,
 // [Main] Comment ("no comments" when missing), CR LF, [Main] Renderer. Empty when the file
-// cannot be read.
+// cannot be read or is larger than kMaxHintSpotBytes.
+constexpr qint64 kMaxHintSpotBytes = 4 * 1024 * 1024;
 QString SpotHintText(const QString &path);
 // The hint of a previewed picture: type, two blanks, "<w>x<h>", CR LF, "<bytes> b (<kb> KB)",
 // CR LF, the modification time.

@@ -114,6 +114,11 @@ TEST(BrowserLogic, SpotHintExpandsTheSignAndKeepsThePathsCase)
     WriteFile(spot, "[Main]\nComment=deep zoom\n");
     EXPECT_EQ(SpotHintText(spot), "\r\ndeep zoom\r\n");
     EXPECT_EQ(SpotHintText(dir.filePath("gone.frs")), "");
+    QFile big(dir.filePath("big.frs"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(kMaxHintSpotBytes + 1)); // a sparse file; never read
+    big.close();
+    EXPECT_EQ(SpotHintText(big.fileName()), "");
     EXPECT_EQ(PictureHintText("PNG image", QSize(640, 480), 2049, QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9))),
               "PNG image  640x480\r\n2049 b (3 KB)\r\n2024-05-06 07:08:09");
 }
@@ -306,6 +311,11 @@ TEST_F(BrowserFileOps, MoveTakesFoldersAlongAndTheSameFolderDoesNothing)
     r = BrowserFileOperation(Qt::IgnoreAction, {src + "/b.frs"}, dst);
     EXPECT_EQ(r.Done, 0);
     EXPECT_TRUE(QFileInfo::exists(src + "/b.frs"));
+    // A folder whose name differs only in case is another folder.
+    QDir().mkpath(dir.filePath("SRC"));
+    r = BrowserFileOperation(Qt::MoveAction, {src + "/b.frs"}, dir.filePath("SRC"));
+    EXPECT_EQ(r.Done, 1);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("SRC/b.frs")));
     EXPECT_TRUE(prompts.calls().empty());
 }
 
