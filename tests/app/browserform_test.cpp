@@ -5,6 +5,7 @@
 #include "app/browserform.h"
 #include "app/browserlogic.h"
 #include "app/fractalformclasses.h"
+#include "app/mainservices.h"
 #include "app/mainsettings.h"
 #include "app/mvmainform.h"
 #include "app/nvimage.h"
@@ -23,8 +24,10 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollArea>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
@@ -424,6 +427,29 @@ TEST_F(BrowserPanel, OpeningGoesToTheProgramTheDesktopOrIntoTheFolder)
     EXPECT_EQ(form->Panel4->text(), " " + folder + " ");
 }
 
+TEST_F(BrowserPanel, KeysOfTheListAndRenamingInPlace)
+{
+    auto key = [this](int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QKeyEvent press(QEvent::KeyPress, k, m);
+        QCoreApplication::sendEvent(form->Report, &press);
+    };
+    form->SelectPaths({folder + "/a.frs", folder + "/b.frp"});
+    key(Qt::Key_Return); // two entries: nothing
+    EXPECT_TRUE(opened.isEmpty());
+    form->SelectPaths({folder + "/a.frs"});
+    key(Qt::Key_Return);
+    EXPECT_EQ(opened, QStringList{folder + "/a.frs"});
+    key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(FileListFromMimeData(QGuiApplication::clipboard()->mimeData()), QStringList{folder + "/a.frs"});
+    // The in-place editor's new name goes through the checked rename.
+    EXPECT_TRUE(form->Model->setData(form->Model->index(folder + "/a.frs"), "Renamed.frs"));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/Renamed.frs"));
+    EXPECT_FALSE(form->Model->setData(form->Model->index(folder + "/b.frp"), "Renamed.frs"));
+    EXPECT_EQ(ReadFile(folder + "/b.frp"), "palette");
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(form->Folder(), dir.path());
+}
+
 TEST_F(BrowserPanel, StatusFollowsTheFilterAndTheSelection)
 {
     EXPECT_EQ(form->StatusFiles->text(), FilesTotalText(2, QFileInfo(folder + "/a.frs").size() + 7));
@@ -477,6 +503,41 @@ TEST_F(BrowserPanel, NotepadWallpaperAndPaletteCommandsTakeTheSelection)
     form->SelectPaths({folder + "/b.frp"});
     form->LoadPaletteFromSelected(); // a palette file opens through the program
     EXPECT_EQ(opened, QStringList{folder + "/b.frp"});
+}
+
+TEST_F(BrowserPanel, WallpaperFromAPictureGoesThroughTheWallpaperService)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    RegisterImageServices();
+    TMainServices &services = MainServices();
+    const auto previous = services.ApplyWallpaper;
+    QList<int> modes;
+    services.ApplyWallpaper = [&](const QString &file, int mode) {
+        EXPECT_EQ(QImage(file).size(), QSize(30, 20));
+        modes << mode;
+        return true;
+    };
+    QImage picture(30, 20, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    ASSERT_TRUE(picture.save(folder + "/Green.PNG"));
+    WriteFile(folder + "/broken.gif", "GIF89a");
+    form->SelectPaths({folder + "/Green.PNG"});
+    form->UpdatePopupMenu();
+    EXPECT_TRUE(form->Item("mnWallpaper1")->isEnabled());
+    form->SetWallpaperFromSelected(1); // No: nothing
+    prompts.answer(PromptAnswer::Yes);
+    form->SetWallpaperFromSelected(1);
+    EXPECT_EQ(modes, QList<int>{1});
+    EXPECT_EQ(prompts.calls()[0].text, "Are you sure to set wallpaper ?");
+    prompts.answer(PromptAnswer::Yes);
+    form->SelectPaths({folder + "/broken.gif"});
+    form->SetWallpaperFromSelected(0);
+    EXPECT_EQ(modes.size(), 1);
+    EXPECT_EQ(prompts.calls().back().icon, PromptIcon::Error);
+    QFile::remove(WallpaperFile());
+    services.ApplyWallpaper = previous;
+    UnregisterImageServices();
+    QStandardPaths::setTestModeEnabled(false);
 }
 
 TEST_F(BrowserPanel, DropsFromTheOwnFolderDoNothingOthersCopyOrMove)
