@@ -1243,8 +1243,7 @@ bool TBrowserForm::ViewShortcutOverride(QKeyEvent *e) const
     const Qt::KeyboardModifiers m = e->modifiers() & ~Qt::KeypadModifier;
     const int k = e->key();
     if (m == Qt::NoModifier)
-        return k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Backspace || k == Qt::Key_F2 ||
-               k == Qt::Key_Delete;
+        return k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Backspace || k == Qt::Key_F2;
     if (m == Qt::ControlModifier)
         return k == Qt::Key_X || k == Qt::Key_C || k == Qt::Key_V || k == Qt::Key_A || k == Qt::Key_Delete ||
                k == Qt::Key_F4;
@@ -1268,8 +1267,6 @@ bool TBrowserForm::ViewKey(QAbstractItemView *, QKeyEvent *e)
                 Up();
             } else if (k == Qt::Key_F2) {
                 RenameSelected();
-            } else if (k == Qt::Key_Delete) {
-                DeleteSelected();
             }
         } else if (m == Qt::ControlModifier) {
             switch (k) {

@@ -12,7 +12,9 @@
 #include "app/paintpanel.h"
 #include "app/profilefolder.h"
 #include "app/services.h"
+#include "engine/3dfractal.h"
 #include "engine/customfractal.h"
+#include "engine/quatfractal.h"
 #include "engine/messages.h"
 #include "engine/prompts.h"
 #include "platform/inifile.h"
@@ -602,6 +604,24 @@ TEST_F(BrowserPanel, SpotPreviewRendersIntoTheBrowsersOwnDocument)
     form->PreviewTimer();
     EXPECT_EQ(form->PreviewDocument, nullptr);
     EXPECT_FALSE(form->FPreview->isVisible());
+
+    // Quaternion spots preview with 200 march steps, attractor spots with 300000 points.
+    RegisterQuaternionDocuments();
+    RegisterAttractorDocuments();
+    WriteFile(folder + "/q.fr4", "[Fractal]\nNumber=0\n[Quaternion]\nStepBig=30\n");
+    form->SelectPaths({folder + "/q.fr4"});
+    form->PreviewTimer();
+    auto *quat = dynamic_cast<TQuatFractal *>(form->PreviewDocument.get());
+    ASSERT_NE(quat, nullptr);
+    EXPECT_EQ(quat->Block.StepBig, 200);
+    WaitForRender(quat);
+    WriteFile(folder + "/a.fr3", "[Fractal]\nIFSNumber=3\n");
+    form->SelectPaths({folder + "/a.fr3"});
+    form->PreviewTimer();
+    auto *attractor = dynamic_cast<T3dFractal *>(form->PreviewDocument.get());
+    ASSERT_NE(attractor, nullptr);
+    EXPECT_EQ(attractor->GetMaxIter(), 300000);
+    form->PreviewDocument->Stop();
 }
 
 TEST_F(BrowserPanel, SettingsAreWrittenAndReadBack)
@@ -669,10 +689,21 @@ TEST(BrowserInMainWindow, DoubleClickOnASpotOpensItThroughTheMainWindow)
         EXPECT_FALSE(main.BrowserPanel()->isVisibleTo(&main));
         EXPECT_FALSE(main.Command("mnWindowList")->isEnabled());
         EXPECT_FALSE(MainSettings().FileNavigator);
+        EXPECT_EQ(IniFile(profile + "fractal.ini").readString("BrowserForm", "ListDir", ""), list);
+
+        // Shown again in another folder: the exit keeps both the panel's settings and its switch.
+        main.Command("tbFileBrowser")->trigger();
+        ASSERT_TRUE(browser->IsShown());
+        QDir().mkpath(list + "/Deeper");
+        ASSERT_TRUE(browser->SetFolder(list + "/Deeper"));
         for (TCustomFractalForm *f : main.FractalWindows())
             f->Modified = false;
+        ASSERT_TRUE(main.CloseFractalWindows());
+        main.FormClose();
     }
-    EXPECT_EQ(IniFile(profile + "fractal.ini").readString("BrowserForm", "ListDir", ""), list);
+    const IniFile saved(profile + "fractal.ini");
+    EXPECT_EQ(saved.readString("BrowserForm", "ListDir", ""), list + "/Deeper");
+    EXPECT_TRUE(saved.readBool("View", "FileNavigator", false));
     RegisterService<IFileBrowser>(nullptr);
     RegisterFractalFormClass(TDocumentKind::Mandel, TFractalFormClass());
     SetProfileRegistryFile(QString());
