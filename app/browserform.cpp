@@ -68,6 +68,7 @@ public:
     TBrowserView(TBrowserForm *form, QWidget *parent) : Base(parent), form_(form)
     {
         this->setAcceptDrops(true);
+        this->viewport()->setAcceptDrops(true);
         this->setDragEnabled(true);
         this->setDropIndicatorShown(false);
         this->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -558,6 +558,35 @@ TEST_F(BrowserPanel, DropsFromTheOwnFolderDoNothingOthersCopyOrMove)
     EXPECT_TRUE(QFileInfo::exists(other + "/x.frs"));
 }
 
+TEST_F(BrowserPanel, FilesDroppedOnAFolderEntryGoIntoThatFolder)
+{
+    // A list of one folder entry, so its row stays where it is while the list fills.
+    folder = dir.filePath("drop");
+    QDir().mkpath(folder + "/sub");
+    const QString other = dir.filePath("other");
+    QDir().mkpath(other);
+    WriteFile(other + "/x.frs", "x");
+    form->resize(300, 500);
+    form->show();
+    ASSERT_TRUE(form->SetFolder(folder));
+    const QModelIndex sub = form->Model->index(folder + "/sub");
+    QCoreApplication::processEvents();
+    const QRect rect = form->Report->visualRect(sub);
+    ASSERT_TRUE(rect.isValid());
+    std::unique_ptr<QMimeData> data(FileListMimeData({other + "/x.frs"}, false));
+    QDragEnterEvent enter(rect.center(), Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form->Report->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(rect.center()), Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton,
+                    Qt::NoModifier);
+    QCoreApplication::sendEvent(form->Report->viewport(), &drop);
+    EXPECT_EQ(drop.dropAction(), Qt::MoveAction);
+    QCoreApplication::sendPostedEvents(nullptr, 0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QFileInfo::exists(folder + "/sub/x.frs"));
+    EXPECT_FALSE(QFileInfo::exists(other + "/x.frs"));
+}
+
 TEST_F(BrowserPanel, PicturePreviewShrinksAndRetriesAPictureNotYetReadable)
 {
     form->resize(240, 600);
