@@ -189,6 +189,13 @@ QVariant TBrowserModel::data(const QModelIndex &index, int role) const
     }
     if (role == Qt::EditRole && index.column() == 0)
         return fileName(index);
+    if (role == Qt::DecorationRole && index.column() == 0) {
+        // Without an icon theme the style's plain file and folder icons stand in.
+        const QIcon icon = QFileSystemModel::data(index, role).value<QIcon>();
+        if (!icon.isNull() && !icon.availableSizes().isEmpty())
+            return icon;
+        return QApplication::style()->standardIcon(isDir(index) ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
+    }
     if (index.column() == 4) {
         if (role == Qt::TextAlignmentRole)
             return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
