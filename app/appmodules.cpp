@@ -1,5 +1,6 @@
 #include "app/appmodules.h"
 
+#include "app/browserform.h"
 #include "app/compileprogress.h"
 #include "app/mainservices.h"
 #include "app/mandelform.h"
@@ -15,4 +16,6 @@ void RegisterAppModules()
     RegisterSelectionDialog();
     // The image dialogs and the main window's services to fractal windows.
     RegisterImageServices();
+    // The file browser panel of the main window.
+    RegisterBrowserForm();
 }

@@ -22,6 +22,7 @@
 #include "engine/prompts.h"
 #include "platform/inifile.h"
 
+#include <QImageReader>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
@@ -148,6 +149,11 @@ class TWallpaperService : public IWallpaperService
 {
 public:
     void SetWallpaper(TCustomFractal *document, int mode) override { MainServices().SetWallpaper(document, mode); }
+    bool SetWallpaperFromPicture(const QString &pictureFile, int mode) override
+    {
+        MainServices().SetWallpaperFromPicture(pictureFile, mode);
+        return true;
+    }
 };
 class TLandscapeService : public ILandscapeService
 {
@@ -635,6 +641,31 @@ void TMainServices::SetWallpaper(TCustomFractal *document, int mode)
         const TImageSaveResult r = ::SaveImage(ImageViewOf(*document), file, options);
         if (!r.Ok) {
             ShowError(r.Message);
+            return;
+        }
+    }
+    if (ApplyWallpaper && ApplyWallpaper(file, mode))
+        return;
+    ShowMessage(QStringLiteral("Setting the desktop wallpaper is not available on this desktop.\r\n"
+                               "The image was saved as ") +
+                file + QStringLiteral(" ."));
+}
+
+void TMainServices::SetWallpaperFromPicture(const QString &pictureFile, int mode)
+{
+    const QString file = WallpaperFile();
+    {
+        HourglassGuard wait;
+        QImageReader reader(pictureFile);
+        reader.setAutoTransform(true);
+        const QImage picture = reader.read();
+        if (picture.isNull()) {
+            ShowError(QStringLiteral("The picture %1 could not be read.").arg(pictureFile));
+            return;
+        }
+        QDir().mkpath(QFileInfo(file).path());
+        if (!picture.convertToFormat(QImage::Format_RGB888).save(file, "BMP")) {
+            ShowError(QStringLiteral("Unable to write to %1").arg(file));
             return;
         }
     }

@@ -87,6 +87,9 @@ public:
     void PreviewSign(const TSignOptions &sign);
     // The wallpaper command for the active window's image (mode 0 tile, 1 centre, 2 stretch).
     void SetWallpaper(TCustomFractal *document, int mode);
+    // A picture file (BMP, GIF, JPEG, PNG) as the wallpaper, kept as WallpaperFile(); the caller
+    // has asked the user. A picture that cannot be read or written gets an error box.
+    void SetWallpaperFromPicture(const QString &pictureFile, int mode);
     void OpenLandscapeProject(const QString &fileName);
     void ShowLandscapeLibraryDialog();
 

@@ -160,7 +160,9 @@ TMVMainForm::TMVMainForm(QWidget *parent)
     // 6. Hint timing.
     ApplyHintTiming();
     // 7. The kernel entry table is a constant table of the kernels (one pair per precision).
-    // 8. Settings.
+    // 8. Settings (the file browser, when built in, shows itself by them).
+    if (IFileBrowser *fileBrowser = Service<IFileBrowser>())
+        fileBrowser->AttachMainWindow(this);
     LoadSettings(ProfileFolder + QStringLiteral("fractal.ini"));
     // 9. FloatFormat follows DecimalDigits (LoadSettings sets it).
     UpdateFloatFormat();
@@ -179,6 +181,8 @@ TMVMainForm::~TMVMainForm()
     // this host is still installed.
     for (TCustomFractalForm *form : FractalWindows())
         delete form;
+    if (IFileBrowser *fileBrowser = Service<IFileBrowser>())
+        fileBrowser->AttachMainWindow(nullptr);
     SetFractalFormHost(previousHost_);
     UnregisterWindow(handle_);
 }
@@ -277,11 +281,15 @@ void TMVMainForm::ApplyWindowSettings()
     if (QAction *a = Command(QStringLiteral("mnStatusBar")))
         a->setChecked(s.StatusBar);
     statusBar()->setVisible(s.StatusBar);
-    // The file browser comes with its own module; until then its panel stays hidden. The
-    // Window list toggle is enabled exactly while the browser is shown.
-    browserPanel_->setVisible(false);
+    // The file browser is shown by [View] FileNavigator when its module is built in; else its
+    // panel stays hidden. The Window list toggle is enabled exactly while the browser is shown.
+    IFileBrowser *fileBrowser = Service<IFileBrowser>();
+    const bool browserShown = fileBrowser && s.FileNavigator;
+    if (fileBrowser)
+        fileBrowser->SetBrowserVisible(browserShown);
+    browserPanel_->setVisible(browserShown);
     if (QAction *browser = Command(QStringLiteral("tbFileBrowser")))
-        browser->setChecked(false);
+        browser->setChecked(browserShown);
     if (QAction *a = Command(QStringLiteral("mnWindowList"))) {
         a->setChecked(s.WindowList);
         a->setEnabled(browserPanel_->isVisibleTo(this));
@@ -806,7 +814,9 @@ void TMVMainForm::FormClose()
     if (closed_)
         return;
     closed_ = true;
-    // 1. The browser's preview document.
+    // 1. The browser's preview document; a shown browser writes its settings.
+    if (IFileBrowser *fileBrowser = Service<IFileBrowser>())
+        fileBrowser->MainWindowClosing();
     if (browserPreviewDocument_) {
         browserPreviewDocument_->Stop();
         browserPreviewDocument_.reset();

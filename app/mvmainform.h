@@ -125,6 +125,9 @@ public:
 
     // ---- windows ----------------------------------------------------------------------------
     QMdiArea *MdiArea() const { return mdiArea_; }
+    // The file browser's place (Panel1) and the splitter between it and the MDI area.
+    QWidget *BrowserPanel() const { return browserPanel_; }
+    QSplitter *BrowserSplitter() const { return splitter_; }
     TKoWindowList2 *WindowList() const { return windowList_; }
     // The fractal windows in window order (topmost first).
     QList<TCustomFractalForm *> FractalWindows() const;

@@ -14,6 +14,7 @@ class QWidget;
 class TCustomFractal;
 class TCustomFractalForm;
 class TMandelFractal;
+class TMVMainForm;
 
 // ---- the registry -----------------------------------------------------------------------------
 
@@ -54,6 +55,14 @@ class IWallpaperService
 public:
     virtual ~IWallpaperService() = default;
     virtual void SetWallpaper(TCustomFractal *document, int mode) = 0;
+    // Sets a picture file (BMP, GIF, JPEG, PNG) as the wallpaper, after the caller's question;
+    // false when this service cannot (nothing was changed then).
+    virtual bool SetWallpaperFromPicture(const QString &pictureFile, int mode)
+    {
+        (void)pictureFile;
+        (void)mode;
+        return false;
+    }
 };
 
 // The file browser panel.
@@ -62,6 +71,11 @@ class IFileBrowser
 public:
     virtual ~IFileBrowser() = default;
     virtual void SetBrowserVisible(bool visible) = 0;
+    // The main window the panel lives in, told when the window is made (before its settings
+    // are applied) and when it goes (nullptr).
+    virtual void AttachMainWindow(TMVMainForm *mainWindow) { (void)mainWindow; }
+    // The main window's exit: the preview stops and a shown panel writes its settings.
+    virtual void MainWindowClosing() {}
 };
 
 // The batch window: shown or hidden; whether a job is rendering (asked at exit); a saved spot
