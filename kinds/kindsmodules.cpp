@@ -1,5 +1,6 @@
 #include "kinds/kindsmodules.h"
 
+#include "kinds/attractorform.h"
 #include "kinds/ifsform.h"
 #include "kinds/orbitform.h"
 
@@ -9,4 +10,6 @@ void RegisterKindsModules()
     RegisterIFSWindows();
     // The orbit window.
     RegisterOrbitaForm();
+    // The attractor window and its tool window.
+    RegisterAttractorForm();
 }
