@@ -151,6 +151,20 @@ QIcon TabIcon(const QColor &c)
     return QIcon(pm);
 }
 
+// The light pad button's picture: the pad with its axes and two lights.
+QIcon PadIcon()
+{
+    QPixmap pm(16, 16);
+    pm.fill(QColor(24, 32, 48));
+    QPainter p(&pm);
+    p.setPen(QColor(128, 144, 176));
+    p.drawLine(8, 1, 8, 14);
+    p.drawLine(1, 8, 14, 8);
+    p.fillRect(10, 3, 3, 3, QColor(255, 255, 128));
+    p.fillRect(3, 4, 3, 3, QColor(0, 255, 0));
+    return QIcon(pm);
+}
+
 const char *const kPositionHint =
     "This is the coordinates of the light source.\r\n\r\nThe default camera position is:\r\n   X =  0\r\n   Y =  "
     "0\r\n   Z = -4\r\n\r\nThe default light source position is:\r\n   X =  2\r\n   Y =  2\r\n   Z = -4";
@@ -229,6 +243,10 @@ TSelect3DForm::TSelect3DForm(TCustomFractalForm *owner)
     const QColor tabColors[4] = {QColor(255, 255, 128), QColor(0, 255, 0), QColor(255, 0, 0), QColor(0, 0, 255)};
     for (int i = 0; i < 4; ++i)
         TabControl1->addTab(TabIcon(tabColors[i]), QStringLiteral("Ls %1").arg(i + 1));
+    TabControl1->setIconSize(QSize(8, 8));
+    TabControl1->setUsesScrollButtons(false);
+    TabControl1->setExpanding(true);
+    TabControl1->setStyleSheet(QStringLiteral("QTabBar::tab { width: 53px; padding: 2px 0px; }"));
     TabControl1->setGeometry(4, 4, 221, 24);
     connect(TabControl1, &QTabBar::currentChanged, this, [this](int t) { RunGuarded([&] { ShowLight(t); }); });
 
@@ -274,7 +292,7 @@ TSelect3DForm::TSelect3DForm(TCustomFractalForm *owner)
     label(QStringLiteral("Edit light sources position:"), 8, 132);
     ToolButton1 = new QToolButton(this);
     ToolButton1->setCheckable(true);
-    ToolButton1->setText(QStringLiteral("\u2316"));
+    ToolButton1->setIcon(PadIcon());
     ToolButton1->setGeometry(196, 128, 24, 22);
     ToolButton1->setToolTip(QString::fromUtf8("Show \u00ABLight sources position\u00BB window.\r\nThis window allow you to "
                                               "change position of the light sources in \u00ABvisual\u00BB mode."));
@@ -306,7 +324,9 @@ TSelect3DForm::TSelect3DForm(TCustomFractalForm *owner)
         RotationButtons[static_cast<size_t>(r.slot)] = b;
     }
 
-    label(QStringLiteral("Attractor's parameters editor:"), 82, 158);
+    QLabel *label1 = label(QStringLiteral("Attractor's parameters editor:"), 82, 146);
+    label1->setWordWrap(true);
+    label1->setGeometry(82, 146, 143, 30);
     ToolButton2 = new QToolButton(this);
     ToolButton2->setCheckable(true);
     ToolButton2->setText(QStringLiteral("?"));
@@ -763,8 +783,12 @@ bool TSelect3DForm::eventFilter(QObject *watched, QEvent *e)
             return false;
         return true; // every other character is dropped
     }
-    if (e->type() == QEvent::FocusOut && edit != Edit5)
-        RunGuarded([&] { EditExit(edit); });
+    if (e->type() == QEvent::FocusOut && edit != Edit5) {
+        // Leaving the edit for another control of this window; switching windows is no exit.
+        const Qt::FocusReason why = static_cast<QFocusEvent *>(e)->reason();
+        if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason)
+            RunGuarded([&] { EditExit(edit); });
+    }
     return QWidget::eventFilter(watched, e);
 }
 
