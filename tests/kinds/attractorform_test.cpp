@@ -1,7 +1,9 @@
 // The attractor window, offscreen, with real renders of small images: the search and its
 // status texts, the iteration, zoom, rotation and drag rules, the command states and the tool
 // window's life.
+#include "app/fractalformclasses.h"
 #include "app/mainsettings.h"
+#include "app/windowkinds.h"
 #include "app/paintpanel.h"
 #include "app/services.h"
 #include "engine/3dfractal.h"
@@ -520,4 +522,37 @@ TEST_F(AttrForm, ClipCommandsReachTheAnimationDialogsWhenThere)
     EXPECT_EQ(dialogs->calls, (QStringList{"rotation", "morph"}));
     EXPECT_EQ(dialogs->window, form.data());
     EXPECT_EQ(dialogs->doc, doc);
+}
+
+TEST_F(AttrForm, RegisteredAsTheWindowOfAttractorSpotsWithItsRotation)
+{
+    const TFractalFormClass *cls = FractalFormClassOf(TDocumentKind::Attractor);
+    ASSERT_NE(cls, nullptr);
+    EXPECT_STREQ(cls->ClassName, "T_AttrForm");
+    EXPECT_EQ(WindowKindForFile("/some/where/Spot.FR3"), TDocumentKind::Attractor);
+    const TRotationKind *rotation = RotationKindOf(form);
+    ASSERT_NE(rotation, nullptr);
+    EXPECT_FALSE(rotation->Degrees);
+    doc->Stop();
+    doc->A1 = doc->A2 = doc->A3 = 1;
+    rotation->ResetAngles(*doc);
+    EXPECT_EQ(doc->A1, 0);
+    EXPECT_EQ(doc->A3, 0);
+
+    // A spot saved by one window opens in another with its type and view.
+    doc->SetView(8, 0, 0, 0);
+    doc->SetCoords(-3, 3, 6);
+    Settle();
+    const QString spot = dir.filePath("cloud.fr3");
+    doc->SaveToFile(spot, doc->Width, doc->Height);
+    QPointer<TCustomFractalForm> other = cls->CreateSized(24, 16);
+    auto *d2 = dynamic_cast<T3dFractal *>(other->Fractal.get());
+    ASSERT_NE(d2, nullptr);
+    WaitForRender(d2);
+    d2->LoadFromFile(spot);
+    WaitForRender(d2);
+    EXPECT_EQ(d2->FracData->AttractorType, 8);
+    EXPECT_EQ(double(d2->ViewW), 6.0);
+    other->Modified = false;
+    delete other.data();
 }

@@ -17,6 +17,7 @@
 #include "tests/support/guitest.h"
 
 #include <QColorDialog>
+#include <QFocusEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -213,6 +214,17 @@ TEST_F(AttrTool, PositionEditsClampAndSnap)
         EXPECT_FLOAT_EQ(doc->Lights[0].X, c.value) << c.typed;
         EXPECT_EQ(UndoCount(), undo + 1);
     }
+    // Switching to another window is no exit from the edit: nothing is stored.
+    const int undo = UndoCount();
+    tool->Edit1->setText("7");
+    QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(tool->Edit1, &away);
+    EXPECT_EQ(UndoCount(), undo);
+    QFocusEvent tab(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(tool->Edit1, &tab);
+    EXPECT_FLOAT_EQ(doc->Lights[0].X, 7);
+    EXPECT_EQ(UndoCount(), undo + 1);
+    Settle();
     // The edits take digits, "-" and one ".".
     tool->Edit2->setText("1.5");
     QKeyEvent dot(QEvent::KeyPress, Qt::Key_Period, Qt::NoModifier, ".");
@@ -244,6 +256,8 @@ TEST_F(AttrTool, SpinButtonsStepWithoutClampAndTheWheelStepsFine)
     EXPECT_FLOAT_EQ(doc->Lights[0].Z, -5);
     EXPECT_EQ(UndoCount(), undo + 2);
     EXPECT_FALSE(tool->WheelAt(tool->Edit2->mapToGlobal(QPoint(3, 3)), 0));
+    Wheel(tool->Edit3, QPoint(3, 3), 120); // a real wheel turn over Z
+    EXPECT_FLOAT_EQ(doc->Lights[0].Z, -4.9f);
     EXPECT_FALSE(tool->WheelAt(tool->ComboBox1->mapToGlobal(QPoint(3, 3)), 120));
     MainSettings().WheelForNumbers = false;
     EXPECT_FALSE(tool->WheelAt(tool->Edit2->mapToGlobal(QPoint(3, 3)), 120));
