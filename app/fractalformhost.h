@@ -91,6 +91,8 @@ public:
     virtual void SetCommandState(const QString &item, bool enabled) { (void)item; (void)enabled; }
     virtual void SetCommandDown(const QString &item, bool down) { (void)item; (void)down; }
     virtual bool CommandDown(const QString &item) const { (void)item; return false; }
+    // The text a command shows in its box (the attractor iteration box, "tbAttrIter").
+    virtual void SetCommandText(const QString &item, const QString &text) { (void)item; (void)text; }
     // Toolbar 5 is the 3D rotation bar.
     virtual void SetToolbarVisible(int toolbar, bool visible) { (void)toolbar; (void)visible; }
     // The hint and font colour of a status panel.

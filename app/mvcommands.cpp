@@ -193,6 +193,17 @@ bool TMVMainForm::CommandDown(const QString &item) const
     return a && a->isChecked();
 }
 
+void TMVMainForm::SetCommandText(const QString &item, const QString &text)
+{
+    if (item == QLatin1String("tbAttrIter")) {
+        if (iterationsCombo_)
+            iterationsCombo_->setEditText(text);
+        return;
+    }
+    if (QAction *a = KnownCommand(item))
+        a->setText(text);
+}
+
 void TMVMainForm::SetToolbarVisible(int toolbar, bool visible)
 {
     if (toolbar != kToolbarRotation)

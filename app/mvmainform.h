@@ -165,6 +165,7 @@ public:
     void SetCommandState(const QString &item, bool enabled) override;
     void SetCommandDown(const QString &item, bool down) override;
     bool CommandDown(const QString &item) const override;
+    void SetCommandText(const QString &item, const QString &text) override;
     // Toolbar 5 is the 3D rotation bar.
     void SetToolbarVisible(int toolbar, bool visible) override;
     void SetStatusHint(int panel, const QString &hint, const QColor &font) override;

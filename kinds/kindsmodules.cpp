@@ -1,5 +1,6 @@
 #include "kinds/kindsmodules.h"
 
+#include "kinds/attractorform.h"
 #include "kinds/ifsbuilder.h"
 #include "kinds/ifsform.h"
 #include "kinds/orbitform.h"
@@ -14,4 +15,6 @@ void RegisterKindsModules()
     RegisterOrbitaForm();
     // The quaternion window and its selection dialog.
     RegisterQuatForm();
+    // The attractor window and its tool window.
+    RegisterAttractorForm();
 }
