@@ -15,7 +15,6 @@
 #include "platform/inifile.h"
 #include "platform/numtext.h"
 
-#include <QColorDialog>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -130,17 +129,6 @@ float EditValue(QLineEdit *edit)
                                                       std::numeric_limits<float>::max()));
 }
 
-uint32_t ColorValue(const QColor &c)
-{
-    return static_cast<uint32_t>(c.red()) | (static_cast<uint32_t>(c.green()) << 8) |
-           (static_cast<uint32_t>(c.blue()) << 16);
-}
-
-QColor FromColorValue(uint32_t v)
-{
-    return QColor(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF), static_cast<int>((v >> 16) & 0xFF));
-}
-
 QIcon TabIcon(const QColor &c)
 {
     QPixmap pm(10, 10);
@@ -194,31 +182,6 @@ float &AttractorCoefficient(T3dFracData &data, int row, int column)
 
 // ---- the colour shape --------------------------------------------------------------------------
 
-TColorShape::TColorShape(QWidget *parent) : QWidget(parent)
-{
-    setCursor(Qt::PointingHandCursor);
-}
-
-void TColorShape::SetColor(const QColor &color)
-{
-    color_ = color;
-    setToolTip(QString::asprintf("R=%-3d\r\nG=%-3d\r\nB=%-3d", color.red(), color.green(), color.blue()));
-    update();
-}
-
-void TColorShape::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.fillRect(rect(), color_);
-    p.setPen(Qt::black);
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
-}
-
-void TColorShape::mousePressEvent(QMouseEvent *)
-{
-    emit Pressed();
-}
-
 // ---- the tool window ---------------------------------------------------------------------------
 
 TSelect3DForm::TSelect3DForm(TCustomFractalForm *owner)
@@ -254,8 +217,11 @@ TSelect3DForm::TSelect3DForm(TCustomFractalForm *owner)
     label(QStringLiteral("Diffuse:"), 8, 58);
     label(QStringLiteral("Specular:"), 8, 80);
     Shape3 = new TColorShape(this);
+    Shape3->ColorInToolTip = true;
     Shape4 = new TColorShape(this);
+    Shape4->ColorInToolTip = true;
     Shape5 = new TColorShape(this);
+    Shape5->ColorInToolTip = true;
     Shape3->setGeometry(66, 34, 30, 18);
     Shape4->setGeometry(66, 56, 30, 18);
     Shape5->setGeometry(66, 78, 30, 18);
@@ -284,6 +250,7 @@ TSelect3DForm::TSelect3DForm(TCustomFractalForm *owner)
 
     label(QStringLiteral("Background color:"), 8, 106);
     Shape6 = new TColorShape(this);
+    Shape6->ColorInToolTip = true;
     Shape6->Tag = 4;
     Shape6->setGeometry(124, 104, 30, 18);
     for (TColorShape *s : {Shape3, Shape4, Shape5, Shape6})
@@ -437,7 +404,7 @@ void TSelect3DForm::RefreshFromFractal()
     if (!d)
         return;
     ShowLight(TabControl1->currentIndex());
-    Shape6->SetColor(FromColorValue(d->GetInfinityColor()));
+    Shape6->SetColor(ColorValueToQColor(d->GetInfinityColor()));
     if (LightPad) {
         for (int i = 0; i < 2; ++i) {
             LightPad->Markers[i].X = d->Lights[i].X;
@@ -468,9 +435,9 @@ void TSelect3DForm::ShowLight(int tab)
     Shape3->Tag = 4 * tab + 1;
     Shape4->Tag = 4 * tab + 2;
     Shape5->Tag = 4 * tab + 3;
-    Shape3->SetColor(FromColorValue(BGRToColor(l.Ambient)));
-    Shape4->SetColor(FromColorValue(BGRToColor(l.Diffuse)));
-    Shape5->SetColor(FromColorValue(BGRToColor(l.Specular)));
+    Shape3->SetColor(ColorValueToQColor(BGRToColor(l.Ambient)));
+    Shape4->SetColor(ColorValueToQColor(BGRToColor(l.Diffuse)));
+    Shape5->SetColor(ColorValueToQColor(BGRToColor(l.Specular)));
     Edit1->setText(PositionText(l.X));
     Edit2->setText(PositionText(l.Y));
     Edit3->setText(PositionText(l.Z));
@@ -590,15 +557,12 @@ void TSelect3DForm::ShapeMouseDown(TColorShape *shape)
     T3dFractal *d = Document();
     if (!d || !shape)
         return;
-    QColorDialog dialog(shape->Color(), this);
-    dialog.setOption(QColorDialog::DontUseNativeDialog);
-    if (RunModal(dialog) != QDialog::Accepted)
+    if (!shape->ChooseColor())
         return;
-    const QColor chosen = dialog.currentColor();
-    shape->SetColor(chosen);
+    const QColor chosen = shape->Color();
     PushUndo();
     d->Stop();
-    const uint32_t c = ColorValue(chosen);
+    const uint32_t c = QColorToColorValue(chosen);
     const int tag = shape->Tag;
     if (tag == 4) {
         d->SetInfinityColor(c);

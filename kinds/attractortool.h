@@ -5,6 +5,7 @@
 // opens the light position pad (kinds/lightpad.h) and the formula information window
 // (kinds/attractorinfo.h). Every change but a pad move stores an undo snapshot first
 // (UM_PUSH_UNDO to the owner); closing it tells the owner (UM_TOOL_CLOSED 5) and frees it.
+#include "app/colorshape.h"
 #include "engine/messages.h"
 
 #include <QPointer>
@@ -53,26 +54,6 @@ const std::vector<TAttractorParamName> &AttractorParamNames();
 std::span<const TAttractorParamName> AttractorParamsOfType(int type);
 // The coefficient a name addresses.
 float &AttractorCoefficient(T3dFracData &data, int row, int column);
-
-// A coloured shape that opens the colour dialog when pressed.
-class TColorShape : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit TColorShape(QWidget *parent = nullptr);
-    int Tag = 0;
-    QColor Color() const { return color_; }
-    void SetColor(const QColor &color);
-signals:
-    void Pressed();
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-
-private:
-    QColor color_;
-};
 
 class TSelect3DForm : public QWidget
 {

@@ -11,7 +11,6 @@
 #include "platform/numtext.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -76,12 +75,6 @@ long double TextValue(const QString &text)
 QString PositionText(long double v) { return FormatTrimmed(QStringLiteral("%5.1f"), v); }
 QString IntensityText(long double v) { return FormatTrimmed(QStringLiteral("%4.2f"), v); }
 
-QColor ToQColor(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-uint32_t FromQColor(const QColor &c)
-{
-    return static_cast<uint32_t>(c.red()) | (static_cast<uint32_t>(c.green()) << 8) |
-           (static_cast<uint32_t>(c.blue()) << 16);
-}
 
 // The tab images: a small lamp in the light's marker colour.
 QIcon LightIcon(const QColor &c)
@@ -168,34 +161,6 @@ TLightPadFactory &LightPadFactory()
     return factory;
 }
 
-// ---- the colour swatch ---------------------------------------------------------------------------
-
-TLightColorShape::TLightColorShape(int tag, QWidget *parent) : QWidget(parent), Tag(tag)
-{
-    setFixedSize(22, 22);
-    setCursor(Qt::PointingHandCursor);
-}
-
-void TLightColorShape::SetColor(const QColor &c)
-{
-    Color = c;
-    update();
-}
-
-void TLightColorShape::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(isEnabled() ? Qt::black : Qt::gray);
-    p.setBrush(isEnabled() ? Color : Color.lighter(160));
-    p.drawEllipse(rect().adjusted(1, 1, -2, -2));
-}
-
-void TLightColorShape::mousePressEvent(QMouseEvent *)
-{
-    emit Clicked();
-}
-
 // ---- creation ----------------------------------------------------------------------------------
 
 TQuatLightsPage::TQuatLightsPage(TSelectQForm &form) : QWidget(&form), form_(form)
@@ -214,13 +179,21 @@ TQuatLightsPage::TQuatLightsPage(TSelectQForm &form) : QWidget(&form), form_(for
     Label4 = new QLabel(QStringLiteral("Ambient:"), this);
     Label5 = new QLabel(QStringLiteral("Diffuse:"), this);
     Label8 = new QLabel(QStringLiteral("Specular:"), this);
-    Shape1 = new TLightColorShape(1, this);
-    Shape2 = new TLightColorShape(2, this);
-    Shape3 = new TLightColorShape(3, this);
-    Shape4 = new TLightColorShape(kBackgroundTag, this);
+    Shape1 = new TColorShape(this, TColorShape::TOutline::Circle);
+    Shape1->Tag = 1;
+    Shape1->setFixedSize(22, 22);
+    Shape2 = new TColorShape(this, TColorShape::TOutline::Circle);
+    Shape2->Tag = 2;
+    Shape2->setFixedSize(22, 22);
+    Shape3 = new TColorShape(this, TColorShape::TOutline::Circle);
+    Shape3->Tag = 3;
+    Shape3->setFixedSize(22, 22);
+    Shape4 = new TColorShape(this, TColorShape::TOutline::Circle);
+    Shape4->Tag = kBackgroundTag;
+    Shape4->setFixedSize(22, 22);
     Shape4->setToolTip(QStringLiteral("Click to select background color"));
-    for (TLightColorShape *s : {Shape1, Shape2, Shape3, Shape4})
-        connect(s, &TLightColorShape::Clicked, this, [this, s] { RunGuarded([&] { ShapeClick(s); }); });
+    for (TColorShape *s : {Shape1, Shape2, Shape3, Shape4})
+        connect(s, &TColorShape::Pressed, this, [this, s] { RunGuarded([&] { ShapeClick(s); }); });
     auto *colours = new QHBoxLayout;
     colours->addWidget(Label4);
     colours->addWidget(Shape1);
@@ -360,7 +333,7 @@ void TQuatLightsPage::Refresh()
     TabControl1Change();
     ShowMergeControls();
     if (TQuatFractal *d = form_.Preview())
-        Shape4->SetColor(ToQColor(d->GetInfinityColor()));
+        Shape4->SetColor(ColorValueToQColor(d->GetInfinityColor()));
 }
 
 void TQuatLightsPage::ShowMergeControls()
@@ -389,9 +362,9 @@ void TQuatLightsPage::TabControl1Change()
     CheckBox4->setChecked(on);
     Label4->setVisible(n == 0);
     Shape1->setVisible(n == 0);
-    Shape1->SetColor(ToQColor(BGRToColor(l.Ambient)));
-    Shape2->SetColor(ToQColor(BGRToColor(l.Diffuse)));
-    Shape3->SetColor(ToQColor(BGRToColor(l.Specular)));
+    Shape1->SetColor(ColorValueToQColor(BGRToColor(l.Ambient)));
+    Shape2->SetColor(ColorValueToQColor(BGRToColor(l.Diffuse)));
+    Shape3->SetColor(ColorValueToQColor(BGRToColor(l.Specular)));
     Shape1->Tag = c.ambient;
     Shape2->Tag = c.diffuse;
     Shape3->Tag = c.specular;
@@ -439,21 +412,19 @@ uint8_t *TQuatLightsPage::ColourOfTag(TQuatFractal &d, int tag) const
     return nullptr;
 }
 
-void TQuatLightsPage::ShapeClick(TLightColorShape *shape)
+void TQuatLightsPage::ShapeClick(TColorShape *shape)
 {
     TQuatFractal *d = form_.Preview();
     if (!d || !shape)
         return;
-    QColorDialog dialog(shape->Color, this);
-    if (RunModal(dialog) != QDialog::Accepted)
+    if (!shape->ChooseColor())
         return;
-    const QColor chosen = dialog.currentColor();
-    shape->SetColor(chosen);
+    const QColor chosen = shape->Color();
     d->Stop();
     if (shape->Tag == kBackgroundTag)
-        d->SetInfinityColor(FromQColor(chosen));
+        d->SetInfinityColor(QColorToColorValue(chosen));
     else if (uint8_t *bgr = ColourOfTag(*d, shape->Tag))
-        ColorToBGR(FromQColor(chosen), bgr);
+        ColorToBGR(QColorToColorValue(chosen), bgr);
     form_.SaveRecovery();
     d->Calculate();
 }

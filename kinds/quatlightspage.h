@@ -7,6 +7,7 @@
 //
 // The page is a window of its own for the program's messages: the light pad posts the released
 // marker's position to it (UM_LIGHT1_MOVED .. UM_LIGHT4_MOVED, X and Y in hundredths).
+#include "app/colorshape.h"
 #include "engine/messages.h"
 
 #include <QColor>
@@ -37,23 +38,6 @@ float LightIntensityFromText(const QString &text);
 // The merge mode code of a combo row and the "opposite" switch; and back.
 int MergeModeCode(int row, bool opposite);
 
-// A round colour swatch that reports clicks (any mouse button).
-class TLightColorShape : public QWidget
-{
-    Q_OBJECT
-public:
-    TLightColorShape(int tag, QWidget *parent);
-    int Tag;
-    QColor Color;
-    void SetColor(const QColor &c);
-signals:
-    void Clicked();
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-    void mousePressEvent(QMouseEvent *) override;
-};
-
 // The light position pad as the page drives it (one pad for the program).
 class ILightPad
 {
@@ -82,7 +66,7 @@ public:
     // ---- controls ------------------------------------------------------------------------------
     QTabBar *TabControl1 = nullptr;
     QLabel *Label4 = nullptr, *Label5 = nullptr, *Label8 = nullptr;
-    TLightColorShape *Shape1 = nullptr, *Shape2 = nullptr, *Shape3 = nullptr, *Shape4 = nullptr;
+    TColorShape *Shape1 = nullptr, *Shape2 = nullptr, *Shape3 = nullptr, *Shape4 = nullptr;
     QLabel *LabelX = nullptr, *LabelY = nullptr, *LabelZ = nullptr, *Label24 = nullptr;
     QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit19 = nullptr;
     TSpinButton *SpinButton1 = nullptr, *SpinButton2 = nullptr, *SpinButton7 = nullptr, *SpinButton8 = nullptr,
@@ -102,7 +86,7 @@ public:
     // Every control from the preview (the tab stays as it is).
     void Refresh();
     void TabControl1Change();
-    void ShapeClick(TLightColorShape *shape);
+    void ShapeClick(TColorShape *shape);
     void PositionEditExit(QLineEdit *edit);
     void PositionSpin(TSpinButton *button, bool up);
     void IntensityEditExit();

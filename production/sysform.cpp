@@ -50,8 +50,15 @@ const std::array<int, 12> TSysForm::kImageSizes = {64, 128, 200, 300, 320, 400, 
 
 namespace {
 
-QColor ToQColor(int c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-int FromQColor(const QColor &c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
+// The 40 x 20 swatch of the preferences pages; a left press opens the colour dialog.
+TColorShape *NewColorShape(QWidget *parent)
+{
+    auto *shape = new TColorShape(parent);
+    shape->setFixedSize(40, 20);
+    QObject::connect(shape, &TColorShape::Pressed, shape, [shape] { RunGuarded([shape] { shape->ChooseColor(); }); });
+    return shape;
+}
+
 
 QString WithSlash(QString folder)
 {
@@ -107,45 +114,6 @@ int Kept(const QSpinBox *s, int stored) { return s->property(kTouched).toBool() 
 QString Padded(const char *text) { return QString::fromLatin1(text).leftJustified(48, QLatin1Char(' ')); }
 
 } // namespace
-
-// ---- the colour swatch ----------------------------------------------------------------------
-
-TColorShape::TColorShape(QWidget *parent) : QFrame(parent)
-{
-    setFixedSize(40, 20);
-    setFrameShape(QFrame::Box);
-    setCursor(Qt::PointingHandCursor);
-}
-
-void TColorShape::SetColor(int color)
-{
-    color_ = color & 0xFFFFFF;
-    update();
-}
-
-bool TColorShape::ChooseColor()
-{
-    QColorDialog dialog(ToQColor(color_), this);
-    dialog.setOption(QColorDialog::DontUseNativeDialog);
-    if (RunModal(dialog) != QDialog::Accepted)
-        return false;
-    SetColor(FromQColor(dialog.currentColor()));
-    return true;
-}
-
-void TColorShape::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && isEnabled())
-        RunGuarded([this] { ChooseColor(); });
-}
-
-void TColorShape::paintEvent(QPaintEvent *event)
-{
-    QPainter p(this);
-    p.fillRect(rect(), ToQColor(color_));
-    p.end();
-    QFrame::paintEvent(event);
-}
 
 // ---- the selection-box preview ----------------------------------------------------------------
 
@@ -529,7 +497,7 @@ void TSysForm::BuildPages()
         Edit2->setToolTip(QStringLiteral("Templates: %copy%, %year%, %year2%, %time%, %dateDMY%, %dateYMD%, %name%"));
         BitBtn3 = new QPushButton(QStringLiteral("Font..."), w);
         BitBtn3->setToolTip(QStringLiteral("Select font for sign"));
-        Shape3 = new TColorShape(w);
+        Shape3 = NewColorShape(w);
         Shape3->setToolTip(QStringLiteral("font color"));
         row(l, Edit2, BitBtn3, Shape3);
         auto *positions = new QGridLayout;
@@ -542,7 +510,7 @@ void TSysForm::BuildPages()
         l->addLayout(positions);
         QLabel *brushLabel = label(QStringLiteral("Brush style:"), w);
         ComboBox9 = Combo(w, {QStringLiteral("Transparent"), QStringLiteral("Solid")});
-        Shape2 = new TColorShape(w);
+        Shape2 = NewColorShape(w);
         Shape2->setToolTip(QStringLiteral("brush color"));
         row(l, brushLabel, ComboBox9, Shape2);
         QLabel *widthLabel = label(QStringLiteral("Min image width:"), w);
@@ -613,7 +581,7 @@ void TSysForm::BuildPages()
         row(l, CheckBox28);
         l->addWidget(label(QStringLiteral("Window list:"), w));
         WndListHeight = new TWheelSpin(2, 20, 1, 1, 1, 1, w);
-        Shape1 = new TColorShape(w);
+        Shape1 = NewColorShape(w);
         row(l, label(QStringLiteral("height in items:"), w), WndListHeight);
         row(l, label(QStringLiteral("color:"), w), Shape1);
         l->addStretch(1);
@@ -890,13 +858,13 @@ void TSysForm::FormShow()
     signUnderline_ = g.Underline;
     signItalic_ = g.Italic;
     ShowSignFont();
-    Shape3->SetColor(g.FontColor);
+    Shape3->SetColor(ColorValueToQColor(g.FontColor));
     for (QRadioButton *r : SignPositions)
         r->setAutoExclusive(false), r->setChecked(false), r->setAutoExclusive(true);
     if (g.Position >= 0 && g.Position < 6)
         SignPositions[g.Position]->setChecked(true);
     ComboBox9->setCurrentIndex(IndexOf(g.BrushStyle, 2));
-    Shape2->SetColor(g.BrushColor);
+    Shape2->SetColor(ColorValueToQColor(g.BrushColor));
     SpinEdit6->setValue(g.ImageWidth);
     ComboBox8->setCurrentIndex(s.SignDefaultVal ? 0 : 1);
     UpdateSignEnabling();
@@ -916,7 +884,7 @@ void TSysForm::FormShow()
     CheckBox27->setChecked(s.WheelForZoom);
     CheckBox28->setChecked(s.WheelForNumbers);
     WndListHeight->setValue(host_.WindowList ? host_.WindowList->MaxVisibleItems() : s.WndListHeight);
-    Shape1->SetColor(s.WndListColor);
+    Shape1->SetColor(ColorValueToQColor(s.WndListColor));
     // 13
     const int shifts[4] = {s.Shift, s.CtrlShift, s.ShiftShift, s.AltShift};
     for (int i = 0; i < 4; ++i)
@@ -995,11 +963,11 @@ bool TSysForm::FormClose()
     fo.FastSaving = CheckBox23->isChecked();
     // 10
     s.WndListHeight = Kept(WndListHeight, s.WndListHeight);
-    s.WndListColor = Shape1->Color();
+    s.WndListColor = static_cast<int>(QColorToColorValue(Shape1->Color()));
     if (host_.WindowList) {
         host_.WindowList->SetMaxVisibleItems(std::max(s.WndListHeight, 0));
         QPalette pal = host_.WindowList->palette();
-        pal.setColor(QPalette::Base, ToQColor(s.WndListColor));
+        pal.setColor(QPalette::Base, ColorValueToQColor(s.WndListColor));
         host_.WindowList->setPalette(pal);
     }
     // 11
@@ -1068,12 +1036,12 @@ TSignOptions TSysForm::SignFromControls() const
     sign.Bold = signBold_;
     sign.Underline = signUnderline_;
     sign.Italic = signItalic_;
-    sign.FontColor = Shape3->Color();
+    sign.FontColor = static_cast<int>(QColorToColorValue(Shape3->Color()));
     for (int i = 0; i < 6; ++i)
         if (SignPositions[i]->isChecked())
             sign.Position = i;
     sign.BrushStyle = Chosen(ComboBox9, sign.BrushStyle);
-    sign.BrushColor = Shape2->Color();
+    sign.BrushColor = static_cast<int>(QColorToColorValue(Shape2->Color()));
     return sign;
 }
 

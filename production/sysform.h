@@ -7,6 +7,7 @@
 //
 // What the dialog needs of the main window comes through TSysFormHost, so tests drive the
 // dialog without one.
+#include "app/colorshape.h"
 #include "engine/signoptions.h"
 #include "production/fileassociations.h"
 
@@ -49,26 +50,6 @@ struct TSysFormHost
 
 // The host for a parent that is the main window (an empty host otherwise).
 TSysFormHost MainWindowSysFormHost(QWidget *parent);
-
-// A colour swatch: shows a colour (red in the low byte) and opens the colour dialog on a
-// mouse press.
-class TColorShape : public QFrame
-{
-    Q_OBJECT
-public:
-    explicit TColorShape(QWidget *parent = nullptr);
-    int Color() const { return color_; }
-    void SetColor(int color);
-    // The colour dialog starting at the swatch's colour; true when a colour was taken.
-    bool ChooseColor();
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    int color_ = 0;
-};
 
 // The draggable selection-box preview of page 14: a 64 x 64 square on black.
 class TSelectionPreview : public QWidget
