@@ -3,6 +3,7 @@
 #include "production/avisetup.h"
 #include "production/batchform.h"
 #include "production/paletteeditorowner.h"
+#include "production/texturesform.h"
 
 void RegisterProductionModules()
 {
@@ -12,4 +13,6 @@ void RegisterProductionModules()
     RegisterPaletteEditor();
     // The batch rendering window.
     RegisterBatchRendering();
+    // The texture toolkit and the image filters.
+    RegisterTextureTools();
 }
