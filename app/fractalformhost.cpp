@@ -4,6 +4,7 @@
 
 #include "app/customfractalform.h"
 #include "app/mainservices.h"
+#include "app/services.h"
 #include "engine/customfractal.h"
 #include "engine/globals.h"
 #include "engine/hourglass.h"
@@ -118,7 +119,13 @@ void IFractalFormHost::EditProjectInfo(TCustomFractal *document)
         ShowComesLater(QStringLiteral("The project info dialog"));
 }
 
-void IFractalFormHost::ShowFilters(TCustomFractal *) { ShowComesLater(QStringLiteral("The filters dialog")); }
+void IFractalFormHost::ShowFilters(TCustomFractal *document)
+{
+    if (IFiltersDialog *dialog = Service<IFiltersDialog>())
+        dialog->ShowFilters(document);
+    else
+        ShowComesLater(QStringLiteral("The filters dialog"));
+}
 
 bool IFractalFormHost::LoadPalette(TFPal &palette)
 {

@@ -65,6 +65,15 @@ public:
     }
 };
 
+// The "Filters" dialog on a document's image, created, shown modally and freed by the call
+// (the fractal windows' UM_FILTERS).
+class IFiltersDialog
+{
+public:
+    virtual ~IFiltersDialog() = default;
+    virtual void ShowFilters(TCustomFractal *document) = 0;
+};
+
 // The file browser panel.
 class IFileBrowser
 {

@@ -306,6 +306,15 @@ TBGR TCustomFractal::GetPixelColor(int32_t x, int32_t y) const
     return TBGR{p[0], p[1], p[2]};
 }
 
+bool TCustomFractal::ReplaceImage(const uint8_t *bits, int64_t size)
+{
+    if (!Bits || !bits || size != ImageBytes() || IsRunning())
+        return false;
+    std::memcpy(Bits, bits, static_cast<size_t>(size));
+    Paint();
+    return true;
+}
+
 void TCustomFractal::Paint()
 {
     if (Panel && Bits)

@@ -210,6 +210,10 @@ public:
     // The pixel at column x and stored row y (counted from the bottom row), x clamped to
     // 0..Width-1 and y to 0..Height-1. Black without image.
     TBGR GetPixelColor(int32_t x, int32_t y) const;
+    // Replaces the whole image buffer by size bytes in its own layout (ImageBytes()) and
+    // repaints. False, with the image as it was, while a render runs (it writes the same
+    // buffer) or when size is not the buffer's size.
+    bool ReplaceImage(const uint8_t *bits, int64_t size);
 
     // Supersampling mode of the next render (0..3).
     void SetAntialiasMode(int32_t mode) { AntialiasMode = mode; }

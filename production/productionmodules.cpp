@@ -5,6 +5,7 @@
 #include "production/batchform.h"
 #include "production/paletteeditorowner.h"
 #include "production/sysform.h"
+#include "production/texturesform.h"
 
 void RegisterProductionModules()
 {
@@ -18,4 +19,6 @@ void RegisterProductionModules()
     RegisterPreferences();
     // The animation set-up dialogs and the zoom-animation editor.
     RegisterAnimationDialogs();
+    // The texture toolkit and the image filters.
+    RegisterTextureTools();
 }
