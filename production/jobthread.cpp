@@ -5,14 +5,17 @@
 #include "engine/imagesave.h"
 #include "platform/inifile.h"
 
+#include "platform/handover.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
-#include <QMetaObject>
-#include "platform/handover.h"
+#include <QObject>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 
 // ---- file names ----------------------------------------------------------------------------
@@ -62,6 +65,58 @@ QString ImageFileOf(const QString &spotName, const TGroupData &d)
 }
 
 // ---- the hand-over to the GUI thread ---------------------------------------------------------
+
+namespace {
+
+// A piece of work the job thread posts to the GUI thread. Its body is built on the job thread
+// and run on the GUI thread; the post states that hand-over (see platform/handover.h).
+class GuiWorkEvent : public QEvent
+{
+public:
+    explicit GuiWorkEvent(std::function<void()> work) : QEvent(Type()), Work(std::move(work)) {}
+    static QEvent::Type Type()
+    {
+        static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+    std::function<void()> Work;
+};
+
+// Runs posted work on the application's thread; lives as long as the process.
+class GuiWorkRunner : public QObject
+{
+public:
+    bool event(QEvent *e) override
+    {
+        if (e->type() != GuiWorkEvent::Type())
+            return QObject::event(e);
+        MV_HANDOVER_ACQUIRE(e);
+        static_cast<GuiWorkEvent *>(e)->Work();
+        return true;
+    }
+};
+
+// Posts work to the GUI thread; false when there is no application to run it.
+bool PostToGuiThread(std::function<void()> work)
+{
+    static std::once_flag once;
+    static GuiWorkRunner *runner = nullptr;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return false;
+    std::call_once(once, [app] {
+        auto *r = new GuiWorkRunner;
+        if (r->thread() != app->thread())
+            r->moveToThread(app->thread());
+        runner = r;
+    });
+    auto *event = new GuiWorkEvent(std::move(work));
+    MV_HANDOVER_RELEASE(event);
+    QCoreApplication::postEvent(runner, event);
+    return true;
+}
+
+} // namespace
 
 struct TJobThread::SaveCall
 {
@@ -179,29 +234,26 @@ bool TJobThread::SaveImage(TCustomFractal &doc, const QString &fileName, bool si
             return false;
         pending_ = call;
     }
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
+    const bool posted = PostToGuiThread([call] {
+        std::lock_guard<std::mutex> hold(call->m);
+        if (call->state != SaveCall::Pending)
+            return; // cancelled: the worker has gone on without it
+        try {
+            call->result = call->work();
+        } catch (const std::exception &e) {
+            call->result.Ok = false;
+            call->result.Message = QString::fromLocal8Bit(e.what());
+        } catch (...) {
+            call->result.Ok = false;
+        }
+        call->state = SaveCall::Done;
+        call->cv.notify_all();
+    });
+    if (!posted) {
+        std::lock_guard<std::mutex> hold(lock_);
+        pending_.reset();
         throw std::runtime_error("no GUI thread to save with");
-    MV_HANDOVER_RELEASE(call.get());
-    QMetaObject::invokeMethod(
-        app,
-        [call] {
-            MV_HANDOVER_ACQUIRE(call.get());
-            std::lock_guard<std::mutex> hold(call->m);
-            if (call->state != SaveCall::Pending)
-                return; // cancelled: the worker has gone on without it
-            try {
-                call->result = call->work();
-            } catch (const std::exception &e) {
-                call->result.Ok = false;
-                call->result.Message = QString::fromLocal8Bit(e.what());
-            } catch (...) {
-                call->result.Ok = false;
-            }
-            call->state = SaveCall::Done;
-            call->cv.notify_all();
-        },
-        Qt::QueuedConnection);
+    }
     int state;
     {
         std::unique_lock<std::mutex> hold(call->m);
