@@ -3,15 +3,12 @@
 #include "engine/customfractal.h"
 #include "engine/globals.h"
 #include "engine/imagesave.h"
+#include "engine/messages.h"
 #include "platform/inifile.h"
-
-#include "platform/handover.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEvent>
 #include <QFileInfo>
-#include <QObject>
 
 #include <algorithm>
 #include <chrono>
@@ -65,58 +62,6 @@ QString ImageFileOf(const QString &spotName, const TGroupData &d)
 }
 
 // ---- the hand-over to the GUI thread ---------------------------------------------------------
-
-namespace {
-
-// A piece of work the job thread posts to the GUI thread. Its body is built on the job thread
-// and run on the GUI thread; the post states that hand-over (see platform/handover.h).
-class GuiWorkEvent : public QEvent
-{
-public:
-    explicit GuiWorkEvent(std::function<void()> work) : QEvent(Type()), Work(std::move(work)) {}
-    static QEvent::Type Type()
-    {
-        static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
-        return type;
-    }
-    std::function<void()> Work;
-};
-
-// Runs posted work on the application's thread; lives as long as the process.
-class GuiWorkRunner : public QObject
-{
-public:
-    bool event(QEvent *e) override
-    {
-        if (e->type() != GuiWorkEvent::Type())
-            return QObject::event(e);
-        MV_HANDOVER_ACQUIRE(e);
-        static_cast<GuiWorkEvent *>(e)->Work();
-        return true;
-    }
-};
-
-// Posts work to the GUI thread; false when there is no application to run it.
-bool PostToGuiThread(std::function<void()> work)
-{
-    static std::once_flag once;
-    static GuiWorkRunner *runner = nullptr;
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
-        return false;
-    std::call_once(once, [app] {
-        auto *r = new GuiWorkRunner;
-        if (r->thread() != app->thread())
-            r->moveToThread(app->thread());
-        runner = r;
-    });
-    auto *event = new GuiWorkEvent(std::move(work));
-    MV_HANDOVER_RELEASE(event);
-    QCoreApplication::postEvent(runner, event);
-    return true;
-}
-
-} // namespace
 
 struct TJobThread::SaveCall
 {
