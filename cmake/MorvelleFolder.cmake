@@ -64,8 +64,9 @@ function(mv_folder_tests folder lib)
     set(exe ${folder}_${n})
     add_executable(${exe} ${t})
     # ENABLE_EXPORTS: compiled user formulas loaded by a test resolve MorvelleFuncDisp in it.
+    # No <program>_EXPORTS define: the programs of a folder share one precompiled header.
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-                          ENABLE_EXPORTS ON)
+                          ENABLE_EXPORTS ON DEFINE_SYMBOL "")
     target_compile_definitions(${exe} PRIVATE ${defs})
     target_link_libraries(${exe} PRIVATE ${helperlib} ${lib} morvelle_testsupport GTest::gtest GTest::gmock)
     if(arg_PCH AND MV_USE_PCH)
