@@ -1,10 +1,18 @@
 #include "app/compileprogress.h"
 
+#include "app/profilefolder.h"
+#include "engine/compilewindow.h"
+#include "engine/globals.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QTimer>
+
+namespace {
+constexpr int kOutputLines = 12;
+} // namespace
 
 bool TCompileProgressWait::wait(QProcess &process, int timeoutMs)
 {
@@ -14,7 +22,10 @@ bool TCompileProgressWait::wait(QProcess &process, int timeoutMs)
                            QApplication::activeWindow());
     dialog.setWindowTitle(QStringLiteral("Formula compiling"));
     dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.setMinimumDuration(300);
+    // With the "Window" setting on, the window comes up at once and shows what the compiler
+    // prints (the last lines), read without taking it from the runner.
+    const bool showOutput = ReadCompileWindow(ProgramFolder(), ProfileFolder).Shown;
+    dialog.setMinimumDuration(showOutput ? 0 : 300);
     dialog.setAutoClose(false);
     dialog.setAutoReset(false);
 
@@ -26,6 +37,15 @@ bool TCompileProgressWait::wait(QProcess &process, int timeoutMs)
         cancelled = true;
         loop.quit();
     });
+    if (showOutput) {
+        QObject::connect(&process, &QProcess::readyRead, &dialog, [&] {
+            QStringList lines = QString::fromLocal8Bit(process.peek(process.bytesAvailable()))
+                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            if (lines.size() > kOutputLines)
+                lines = lines.mid(lines.size() - kOutputLines);
+            dialog.setLabelText(QStringLiteral("Compiling the user formula ...\n\n") + lines.join(QLatin1Char('\n')));
+        });
+    }
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);

@@ -5,6 +5,7 @@
 #include "app/profilefolder.h"
 #include "app/selectform.h"
 #include "converter/converterlink.h"
+#include "engine/compilewindow.h"
 #include "engine/globals.h"
 #include "engine/libmanager.h"
 #include "engine/mandelfractal.h"
@@ -143,12 +144,15 @@ TUserFormulaPage::TUserFormulaPage(TSelectForm *form) : form_(form)
     tbHScroll = make(QStringLiteral("Show horizontal scroll bar"), QStringLiteral("Show horizontal scroll bar"),
                      &TUserFormulaPage::HScrollClick);
     tbHScroll->setCheckable(true);
+    tbWindow = make(QStringLiteral("Window"), QStringLiteral("Control the compilation window:"), &TUserFormulaPage::WindowClick);
+    tbWindow->setCheckable(true);
 
     tbParser->setEnabled(QFileInfo::exists(ConverterProgram(ProgramFolder())));
 
     ToolBar1->addAction(tbCompile);
     ToolBar1->addAction(tbClear);
     ToolBar2->addAction(tbParser);
+    ToolBar2->addAction(tbWindow);
     ToolBar2->addAction(tbEditor);
     ToolBar2->addAction(tbHelp);
 
@@ -166,6 +170,7 @@ TUserFormulaPage::TUserFormulaPage(TSelectForm *form) : form_(form)
     connect(Memo2, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { EditorPopup->popup(Memo2->mapToGlobal(p)); });
     ApplyHScroll();
+    LoadWindowSetting();
 }
 
 bool TUserFormulaPage::Active() const
@@ -258,6 +263,22 @@ void TUserFormulaPage::HelpClick()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     QApplication::restoreOverrideCursor();
+}
+
+void TUserFormulaPage::LoadWindowSetting()
+{
+    const QString profile = ProfileDir.isEmpty() ? ProfileFolder : ProfileDir;
+    const QString program = ProgramDir.isEmpty() ? ProgramFolder() : ProgramDir;
+    QSignalBlocker b(tbWindow);
+    tbWindow->setChecked(ReadCompileWindow(program, profile).Shown);
+}
+
+void TUserFormulaPage::WindowClick()
+{
+    // The toggle has already changed its state; a failed write leaves the stored setting.
+    const QString profile = ProfileDir.isEmpty() ? ProfileFolder : ProfileDir;
+    const QString program = ProgramDir.isEmpty() ? ProgramFolder() : ProgramDir;
+    WriteCompileWindow(program, profile, tbWindow->isChecked());
 }
 
 void TUserFormulaPage::HScrollClick()

@@ -39,7 +39,8 @@ public:
     QMenu *EditorPopup = nullptr;
     QAction *tbCompile = nullptr, *tbClear = nullptr, *tbSkeleton = nullptr, *tbParser = nullptr,
             *tbEditor = nullptr, *tbHelp = nullptr, *tbCut = nullptr, *tbCopy = nullptr,
-            *tbPaste = nullptr, *tbSelAll = nullptr, *tbDelSel = nullptr, *tbHScroll = nullptr;
+            *tbPaste = nullptr, *tbSelAll = nullptr, *tbDelSel = nullptr, *tbHScroll = nullptr,
+            *tbWindow = nullptr;
 
     // The editor's text as lines.
     QStringList Lines() const;
@@ -53,6 +54,10 @@ public:
     void EditorClick();
     void HelpClick();
     void HScrollClick();
+    // "Window": whether user-formula compiles show the compiler's output (engine/compilewindow.h).
+    // The toggle is read when the page is made; LoadWindowSetting reads it again.
+    void WindowClick();
+    void LoadWindowSetting();
 
     // Where the page looks for default.frm, the converter and the tutorial (tests change them).
     QString ProfileDir;

@@ -16,20 +16,68 @@ function(mv_folder_library folder)
   endif()
 endfunction()
 
-# mv_folder_tests(<folder> <library>): one test program per tests/<folder>/*_test.cpp.
+# The Qt headers nearly every window source includes, precompiled once per target.
+set(MV_QT_PCH_HEADERS
+  <QAction> <QApplication> <QCheckBox> <QComboBox> <QDialog> <QDir> <QFile> <QFileInfo>
+  <QGridLayout> <QHBoxLayout> <QImage> <QLabel> <QLineEdit> <QMenu> <QMouseEvent> <QPainter>
+  <QPointer> <QPushButton> <QString> <QStringList> <QTimer> <QVBoxLayout> <QWidget>
+  <algorithm> <functional> <memory> <vector>)
+
+# The precompiled header goes through ccache only with -fpch-preprocess (and the sloppiness
+# the scripts export, see test.sh).
+function(mv_pch_ccache target)
+  if(CCACHE_PROGRAM AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fpch-preprocess>)
+  endif()
+endfunction()
+
+# mv_qt_pch(<target>): the Qt headers above precompiled for one library.
+function(mv_qt_pch target)
+  if(MV_USE_PCH)
+    target_precompile_headers(${target} PRIVATE ${MV_QT_PCH_HEADERS})
+    mv_pch_ccache(${target})
+  endif()
+endfunction()
+
+# mv_folder_tests(<folder> <library> [PCH]): one test program per tests/<folder>/*_test.cpp.
+# The folder's *_helper.cpp files are compiled once into an object library that every program
+# of the folder links; the shared test support (tests/support) is linked into every program.
+# PCH: the Qt headers and GoogleTest are precompiled once, with the folder's first program,
+# and reused by the others.
 function(mv_folder_tests folder lib)
+  cmake_parse_arguments(arg "PCH" "" "" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp)
   file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_helper.cpp)
+  set(defs MV_BIN_DIR="${MV_OUTPUT_DIR}" MV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  set(helperlib)
+  if(helpers)
+    # An object library, so that helpers which only register something at start-up are
+    # linked in although no test names them.
+    set(helperlib ${folder}_test_helpers)
+    add_library(${helperlib} OBJECT ${helpers})
+    target_compile_definitions(${helperlib} PRIVATE ${defs})
+    target_link_libraries(${helperlib} PUBLIC ${lib} morvelle_testsupport GTest::gtest GTest::gmock)
+  endif()
+  set(pchowner)
   foreach(t ${tests})
     get_filename_component(n ${t} NAME_WE)
     set(exe ${folder}_${n})
-    add_executable(${exe} ${t} ${helpers})
+    add_executable(${exe} ${t})
     # ENABLE_EXPORTS: compiled user formulas loaded by a test resolve MorvelleFuncDisp in it.
+    # No <program>_EXPORTS define: the programs of a folder share one precompiled header.
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-                          ENABLE_EXPORTS ON)
-    target_compile_definitions(${exe} PRIVATE MV_BIN_DIR="${MV_OUTPUT_DIR}"
-                               MV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-    target_link_libraries(${exe} PRIVATE ${lib} morvelle_testmain GTest::gtest GTest::gmock)
+                          ENABLE_EXPORTS ON DEFINE_SYMBOL "")
+    target_compile_definitions(${exe} PRIVATE ${defs})
+    target_link_libraries(${exe} PRIVATE ${helperlib} ${lib} morvelle_testsupport GTest::gtest GTest::gmock)
+    if(arg_PCH AND MV_USE_PCH)
+      if(NOT pchowner)
+        set(pchowner ${exe})
+        target_precompile_headers(${exe} PRIVATE ${MV_QT_PCH_HEADERS} <gtest/gtest.h>)
+      else()
+        target_precompile_headers(${exe} REUSE_FROM ${pchowner})
+      endif()
+      mv_pch_ccache(${exe})
+    endif()
     gtest_discover_tests(${exe}
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8" TIMEOUT 120
       DISCOVERY_TIMEOUT 60)

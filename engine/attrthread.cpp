@@ -1,6 +1,7 @@
 #include "engine/attrthread.h"
 
 #include "engine/customfractal.h"
+#include "engine/messages.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -134,9 +135,7 @@ void TAttrThread::ReportMemory(int64_t bytes)
 {
     const QString text = AttractorMemoryMessage(bytes);
     // The box is shown by the GUI thread; the render does not wait for it.
-    if (QCoreApplication *app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [text] { TCustomFractal::ReportError(text); }, Qt::QueuedConnection);
-    else
+    if (!PostToGuiThread([text] { TCustomFractal::ReportError(text); }))
         qWarning().noquote() << text;
 }
 

@@ -4,6 +4,7 @@
 #include "engine/fpal.h"
 #include "engine/fractalsettings.h"
 #include "engine/globals.h"
+#include "engine/messages.h"
 #include "engine/paintpanel.h"
 #include "engine/prompts.h"
 #include "engine/renderwait.h"
@@ -370,10 +371,7 @@ void TCustomFractalThread::Execute()
         // The image is incomplete: the window shows the render as failed, and the user is told
         // why once, on the GUI thread.
         failed_.store(true, std::memory_order_relaxed);
-        if (QCoreApplication *app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(
-                app, [failure] { ShowError(QStringLiteral("The render stopped with an error:\r\n") + failure); },
-                Qt::QueuedConnection);
+        PostToGuiThread([failure] { ShowError(QStringLiteral("The render stopped with an error:\r\n") + failure); });
     }
 
     if (target_.Bits)

@@ -11,13 +11,29 @@
 
 namespace {
 
+// Work posted by PostToGuiThread.
+class GuiWorkEvent : public QEvent {
+public:
+    explicit GuiWorkEvent(std::function<void()> work) : QEvent(Type()), Work(std::move(work)) {}
+    static QEvent::Type Type()
+    {
+        static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+    std::function<void()> Work;
+};
+
 // Resolves posted messages on the GUI thread and hands them to the window they are
 // addressed to; messages for windows that are gone are dropped here.
 class MessageRouter : public QObject {
 public:
     bool event(QEvent *e) override
     {
-        MV_HANDOVER_ACQUIRE(e); // posted by PostUmMessage, possibly from a render thread
+        MV_HANDOVER_ACQUIRE(e); // posted by PostUmMessage or PostToGuiThread, possibly from a render thread
+        if (e->type() == GuiWorkEvent::Type()) {
+            static_cast<GuiWorkEvent *>(e)->Work();
+            return true;
+        }
         if (UmEvent *um = AsUmEvent(e)) {
             if (QObject *window = WindowFromHandle(um->target))
                 QCoreApplication::sendEvent(window, um);
@@ -192,4 +208,15 @@ qintptr PerformUmMessage(QObject *window, int message, qintptr wParam, qintptr l
     UmEvent e(message, wParam, lParam, HandleOfWindow(window));
     QCoreApplication::sendEvent(window, &e);
     return e.result;
+}
+
+bool PostToGuiThread(std::function<void()> work)
+{
+    if (!QCoreApplication::instance())
+        return false;
+    MessageRouter *r = messageRouter();
+    auto *event = new GuiWorkEvent(std::move(work));
+    MV_HANDOVER_RELEASE(event);
+    QCoreApplication::postEvent(r, event);
+    return true;
 }

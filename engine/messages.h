@@ -16,6 +16,7 @@
 //   perform - PerformUmMessage: synchronous to a window object, without the registry.
 #include <QEvent>
 #include <QtGlobal>
+#include <functional>
 #include <vector>
 
 class QObject;
@@ -166,6 +167,11 @@ TWindowHandle HandleOfWindow(const QObject *window); // 0 when not registered
 // for handle 0. Whether the window still exists is decided on the GUI thread when the message
 // arrives.
 bool PostUmMessage(TWindowHandle handle, int message, qintptr wParam = 0, qintptr lParam = 0);
+
+// Runs work on the GUI thread later, from any thread (an event of its own, whose hand-over is
+// stated to ThreadSanitizer like the posted messages'). False, and nothing queued, when there
+// is no application.
+bool PostToGuiThread(std::function<void()> work);
 
 // Delivers the message synchronously and returns the handler's result; 0 when the window is
 // closed or unknown, or when called off the GUI thread (nothing is delivered then).

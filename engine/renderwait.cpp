@@ -1,6 +1,7 @@
 #include "engine/renderwait.h"
 
 #include "engine/customfractal.h"
+#include "engine/messages.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -38,7 +39,8 @@ void NotifyRenderEnded()
 {
     if (!QCoreApplication::instance())
         return;
-    QMetaObject::invokeMethod(Notifier(), &TRenderEndNotifier::renderEnded, Qt::QueuedConnection);
+    TRenderEndNotifier *n = Notifier();
+    PostToGuiThread([n] { emit n->renderEnded(); });
 }
 
 bool WaitForRenderEnd(TCustomFractal &document, const QPointer<QObject> &guard)

@@ -3,16 +3,16 @@
 #include "engine/customfractal.h"
 #include "engine/globals.h"
 #include "engine/imagesave.h"
+#include "engine/messages.h"
 #include "platform/inifile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QMetaObject>
-#include "platform/handover.h"
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 
 // ---- file names ----------------------------------------------------------------------------
@@ -179,29 +179,26 @@ bool TJobThread::SaveImage(TCustomFractal &doc, const QString &fileName, bool si
             return false;
         pending_ = call;
     }
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
+    const bool posted = PostToGuiThread([call] {
+        std::lock_guard<std::mutex> hold(call->m);
+        if (call->state != SaveCall::Pending)
+            return; // cancelled: the worker has gone on without it
+        try {
+            call->result = call->work();
+        } catch (const std::exception &e) {
+            call->result.Ok = false;
+            call->result.Message = QString::fromLocal8Bit(e.what());
+        } catch (...) {
+            call->result.Ok = false;
+        }
+        call->state = SaveCall::Done;
+        call->cv.notify_all();
+    });
+    if (!posted) {
+        std::lock_guard<std::mutex> hold(lock_);
+        pending_.reset();
         throw std::runtime_error("no GUI thread to save with");
-    MV_HANDOVER_RELEASE(call.get());
-    QMetaObject::invokeMethod(
-        app,
-        [call] {
-            MV_HANDOVER_ACQUIRE(call.get());
-            std::lock_guard<std::mutex> hold(call->m);
-            if (call->state != SaveCall::Pending)
-                return; // cancelled: the worker has gone on without it
-            try {
-                call->result = call->work();
-            } catch (const std::exception &e) {
-                call->result.Ok = false;
-                call->result.Message = QString::fromLocal8Bit(e.what());
-            } catch (...) {
-                call->result.Ok = false;
-            }
-            call->state = SaveCall::Done;
-            call->cv.notify_all();
-        },
-        Qt::QueuedConnection);
+    }
     int state;
     {
         std::unique_lock<std::mutex> hold(call->m);

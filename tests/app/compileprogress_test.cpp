@@ -8,6 +8,10 @@
 #include <QTimer>
 
 #include "app/compileprogress.h"
+#include "app/profilefolder.h"
+#include "engine/compilewindow.h"
+
+#include <QTemporaryDir>
 
 namespace {
 
@@ -44,6 +48,40 @@ TEST(CompileProgress, FinishedProcessGivesItsOutputAndExitCode)
     EXPECT_EQ(out.status, TCompileOutcome::Finished);
     EXPECT_EQ(out.exitCode, 3);
     EXPECT_EQ(out.output.trimmed(), QStringLiteral("hello"));
+}
+
+TEST(CompileProgress, WindowSettingShowsTheCompilerOutput)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString savedProfile = ProfileFolder;
+    ProfileFolder = dir.path() + "/";
+    ASSERT_TRUE(WriteCompileWindow(QString(), ProfileFolder, true));
+    InstalledProgress installed;
+    // Watch the window until the compiler's lines are in it, then cancel.
+    QString seen;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QProgressDialog *>(w)) {
+                if (!d->labelText().contains("second line"))
+                    continue;
+                seen = d->labelText();
+                watch.stop();
+                const auto buttons = d->findChildren<QPushButton *>();
+                ASSERT_EQ(buttons.size(), 1);
+                buttons[0]->click();
+            }
+    });
+    watch.start(0);
+    TProcessCompileRunner runner;
+    const TCompileOutcome out = runner.run(
+        QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo first line; echo second line; sleep 30")},
+        QStringLiteral("/"));
+    ProfileFolder = savedProfile;
+    EXPECT_EQ(out.status, TCompileOutcome::Cancelled);
+    EXPECT_TRUE(seen.contains("first line\nsecond line")) << seen.toStdString();
+    EXPECT_EQ(out.output, "first line\nsecond line\n"); // the runner still gets all of it
 }
 
 TEST(CompileRunner, MissingProgramAndTimeLimit)

@@ -18,6 +18,7 @@
 #include "engine/prompts.h"
 #include "platform/inifile.h"
 #include "tests/app/fractalformfakes.h"
+#include "tests/support/mainwindowtest.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -123,40 +124,25 @@ protected:
     void CreateDocument() override { Fractal = std::make_unique<TMandelFractal>(PaintBox1); }
 };
 
-class Commands : public ::testing::Test
+class Commands : public MainWindowTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        InitWindowMessages();
-        ResetMainSettings();
-        profile = dir.filePath("profile") + "/";
-        QDir().mkpath(profile);
-        QDir().mkpath(dir.filePath("tmp"));
-        SetProfileRegistryFile(dir.filePath("registry.ini"));
-        WriteFile(dir.filePath("registry.ini"),
-                  QString("[Morvelle]\nMultiUsers=1\nProfilePath=%1\n").arg(profile).toLocal8Bit());
-        WriteFile(profile + "fractal.ini", "[System]\nTempFolder=" + dir.filePath("tmp").toLocal8Bit() + "\n");
+        MainWindowTest::SetUp();
         RegisterFractalFormClass(TDocumentKind::Mandel, Counting("mandel", TCustomFractalForm::ClassOf<TRecForm>("TRecForm")));
-        form = new TMVMainForm;
-        form->CommandLineArgs.clear();
+        NewMainForm();
         form->show();
     }
     void TearDown() override
     {
-        if (form) {
-            for (TCustomFractalForm *f : form->FractalWindows())
-                f->Modified = false;
-            delete form.data();
-        }
+        CloseMainForm();
         for (TDocumentKind k : {TDocumentKind::Mandel, TDocumentKind::IFS, TDocumentKind::Orbit,
                                 TDocumentKind::Attractor, TDocumentKind::Quat})
             RegisterFractalFormClass(k, TFractalFormClass());
         RegisterService<IImageSizeDialog>(nullptr);
         SetRotation(TDocumentKind::Attractor, TRotationKind());
-        SetProfileRegistryFile(QString());
-        ResetMainSettings();
+        MainWindowTest::TearDown();
     }
     // A class whose windows are counted under a name when created.
     TFractalFormClass Counting(const QString &name, TFractalFormClass c)
@@ -196,10 +182,6 @@ protected:
         return out;
     }
 
-    QTemporaryDir dir;
-    QString profile;
-    ScriptedPrompts prompts;
-    QPointer<TMVMainForm> form;
     QStringList created;
 };
 

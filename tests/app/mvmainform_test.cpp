@@ -38,6 +38,8 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+#include "tests/support/mainwindowtest.h"
+
 namespace {
 
 void WriteFile(const QString &path, const QByteArray &bytes)
@@ -49,47 +51,21 @@ void WriteFile(const QString &path, const QByteArray &bytes)
 
 // ---- the main window ------------------------------------------------------------------------
 
-class MainForm : public ::testing::Test
+class MainForm : public MainWindowTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        InitWindowMessages();
-        ResetMainSettings();
+        MainWindowTest::SetUp();
         SpotNameFormat = 0;
-        profile = dir.filePath("profile") + "/";
-        QDir().mkpath(profile);
-        QDir().mkpath(dir.filePath("tmp"));
-        SetProfileRegistryFile(dir.filePath("registry.ini"));
-        WriteFile(dir.filePath("registry.ini"),
-                  QString("[Morvelle]\nMultiUsers=1\nProfilePath=%1\n").arg(profile).toLocal8Bit());
-        WriteIni("");
         RegisterFractalFormClass(TDocumentKind::Mandel, TCustomFractalForm::ClassOf<TTestForm>("TTestForm"));
     }
     void TearDown() override
     {
-        if (form) {
-            for (TCustomFractalForm *f : form->FractalWindows())
-                f->Modified = false;
-            delete form.data();
-        }
+        CloseMainForm();
         RegisterFractalFormClass(TDocumentKind::Mandel, TFractalFormClass());
         RegisterService<IBatchWindow>(nullptr);
-        SetProfileRegistryFile(QString());
-        ResetMainSettings();
-    }
-    // fractal.ini in the profile folder, with the temporary folder inside the test folder.
-    void WriteIni(const QByteArray &more)
-    {
-        WriteFile(profile + "fractal.ini",
-                  "[System]\nTempFolder=" + dir.filePath("tmp").toLocal8Bit() + "\n" + more);
-    }
-    TMVMainForm *NewMainForm()
-    {
-        form = new TMVMainForm;
-        form->CommandLineArgs.clear();
-        return form;
+        MainWindowTest::TearDown();
     }
     QString Recovery(const QString &name) const { return RecoveryFolder() + name; }
     // A document stream of a test document whose comment is text.
@@ -108,11 +84,6 @@ protected:
         return path;
     }
     static void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-
-    QTemporaryDir dir;
-    QString profile;
-    ScriptedPrompts prompts;
-    QPointer<TMVMainForm> form;
 };
 
 TEST_F(MainForm, CreationCaptionStatusBarAndSettings)

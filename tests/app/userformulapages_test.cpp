@@ -9,6 +9,7 @@
 #include "app/selectform.h"
 #include "app/userformulapage.h"
 #include "engine/compilercheck.h"
+#include "engine/compilewindow.h"
 #include "engine/fractalthread.h"
 #include "engine/globals.h"
 #include "engine/libmanager.h"
@@ -23,6 +24,8 @@
 #include "tests/app/fractalformfakes.h"
 
 #include <QAction>
+#include <QMenu>
+#include <QToolBar>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -264,6 +267,39 @@ TEST_F(UserFormulaPages, HScrollToggleAndHelpWithoutItsFile)
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0], "File " + QDir(page->ProgramDir).absoluteFilePath("compiler.htm") +
                                  " does not exist.\nNo help available !");
+}
+
+TEST_F(UserFormulaPages, WindowToggleKeepsItsSettingOnAnyPage)
+{
+    const QList<QAction *> bar = page->ToolBar2->actions();
+    ASSERT_EQ(bar.size(), 4);
+    EXPECT_EQ(bar[1], page->tbWindow);
+    EXPECT_EQ(page->tbWindow->text(), "Window");
+    EXPECT_EQ(page->tbWindow->toolTip(), "Control the compilation window:");
+    EXPECT_FALSE(page->EditorPopup->actions().contains(page->tbWindow));
+
+    // Without make.pif: the profile keeps it, also while another page is active.
+    page->LoadWindowSetting();
+    EXPECT_TRUE(page->tbWindow->isEnabled());
+    EXPECT_FALSE(page->tbWindow->isChecked());
+    ShowPage(0);
+    page->tbWindow->trigger();
+    EXPECT_TRUE(page->tbWindow->isChecked());
+    EXPECT_TRUE(ReadCompileWindow(page->ProgramDir, page->ProfileDir).Shown);
+
+    // With make.pif: its byte 99 shows through and a click writes the whole byte.
+    QByteArray pif(120, char(0x33));
+    pif[99] = char(0xFF);
+    WriteFile(page->ProgramDir + "make.pif", pif);
+    page->LoadWindowSetting();
+    EXPECT_TRUE(page->tbWindow->isChecked());
+    page->tbWindow->trigger();
+    EXPECT_FALSE(page->tbWindow->isChecked());
+    QFile f(page->ProgramDir + "make.pif");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    pif[99] = 0;
+    EXPECT_EQ(f.readAll(), pif);
+    EXPECT_TRUE(ReadCompileWindow(QString(), page->ProfileDir).Shown); // the profile's is left
 }
 
 TEST_F(UserFormulaPages, PluginListCopyAndChoose)

@@ -17,6 +17,7 @@
 #include "engine/prompts.h"
 #include "platform/binstream.h"
 #include "tests/app/fractalformfakes.h"
+#include "tests/support/mainwindowtest.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -197,40 +198,21 @@ void WriteBytes(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
-class TestKindSeams : public ::testing::Test
+class TestKindSeams : public MainWindowTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        InitWindowMessages();
-        ResetMainSettings();
-        const QString profile = dir.filePath("profile") + "/";
-        QDir().mkpath(profile);
-        QDir().mkpath(dir.filePath("tmp"));
-        SetProfileRegistryFile(dir.filePath("registry.ini"));
-        WriteBytes(dir.filePath("registry.ini"),
-                   QString("[Morvelle]\nMultiUsers=1\nProfilePath=%1\n").arg(profile).toLocal8Bit());
-        WriteBytes(profile + "fractal.ini", "[System]\nTempFolder=" + dir.filePath("tmp").toLocal8Bit() + "\n");
+        MainWindowTest::SetUp();
         RegisterWindowKind(TestKind());
-        form = new TMVMainForm;
-        form->CommandLineArgs.clear();
+        NewMainForm();
     }
     void TearDown() override
     {
-        if (form) {
-            for (TCustomFractalForm *f : form->FractalWindows())
-                f->Modified = false;
-            delete form.data();
-        }
+        CloseMainForm();
         UnregisterWindowKind(kTestKind);
-        SetProfileRegistryFile(QString());
-        ResetMainSettings();
+        MainWindowTest::TearDown();
     }
-
-    QTemporaryDir dir;
-    ScriptedPrompts prompts;
-    QPointer<TMVMainForm> form;
 };
 
 } // namespace

@@ -9,7 +9,9 @@
 
 #include <sys/stat.h>
 
+#include "engine/compilewindow.h"
 #include "engine/libmanager.h"
+#include "platform/inifile.h"
 #include "engine/prompts.h"
 
 namespace {
@@ -413,3 +415,85 @@ TEST_F(LibManagerTest, LibraryWithoutEntry)
 }
 
 } // namespace
+
+// ---- the "Window" setting of compiles ----------------------------------------------------------
+
+namespace {
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+} // namespace
+
+TEST(CompileWindowSetting, PifByteRuleWhenThePackageFileIsThere)
+{
+    QTemporaryDir dir;
+    const QString program = dir.path() + "/program/", profile = dir.path() + "/profile/";
+    QDir().mkpath(program);
+    QDir().mkpath(profile);
+    // Byte 99 with other bits set: only bit 4 counts on reading.
+    QByteArray pif(200, char(0x5A));
+    pif[99] = char(0xEF); // every bit but 16
+    WriteAll(program + "make.pif", pif);
+    TCompileWindowSetting s = ReadCompileWindow(program, profile);
+    EXPECT_TRUE(s.InPifFile);
+    EXPECT_FALSE(s.Shown);
+    pif[99] = char(0x10);
+    WriteAll(program + "make.pif", pif);
+    EXPECT_TRUE(ReadCompileWindow(program, profile).Shown);
+
+    // A write puts 0 or 16 over the whole byte and leaves every other byte and the size alone.
+    pif[99] = char(0xFF);
+    WriteAll(program + "make.pif", pif);
+    ASSERT_TRUE(WriteCompileWindow(program, profile, false));
+    QByteArray want = pif;
+    want[99] = 0;
+    EXPECT_EQ(ReadAll(program + "make.pif"), want);
+    ASSERT_TRUE(WriteCompileWindow(program, profile, true));
+    want[99] = 16;
+    EXPECT_EQ(ReadAll(program + "make.pif"), want);
+    EXPECT_FALSE(QFile::exists(profile + "fractal.ini")); // the profile is not touched
+
+    // A read-only package file: the write fails quietly, nothing changes.
+    QFile::setPermissions(program + "make.pif", QFileDevice::ReadOwner);
+    if (!QFile(program + "make.pif").open(QIODevice::ReadWrite)) { // not when running as root
+        EXPECT_FALSE(WriteCompileWindow(program, profile, false));
+        EXPECT_EQ(ReadAll(program + "make.pif"), want);
+    }
+}
+
+TEST(CompileWindowSetting, ProfileKeyWithoutAUsablePackageFile)
+{
+    QTemporaryDir dir;
+    const QString program = dir.path() + "/program/", profile = dir.path() + "/profile/";
+    QDir().mkpath(program);
+    // No make.pif and no fractal.ini yet: off.
+    EXPECT_FALSE(ReadCompileWindow(program, profile).Shown);
+    ASSERT_TRUE(WriteCompileWindow(program, profile, true));
+    TCompileWindowSetting s = ReadCompileWindow(program, profile);
+    EXPECT_TRUE(s.Shown);
+    EXPECT_FALSE(s.InPifFile);
+    // The key sits with the other settings, whose lines stay.
+    WriteAll(profile + "fractal.ini", "[Select]\nHScroll=1\nCompileWindow=1\n");
+    ASSERT_TRUE(WriteCompileWindow(program, profile, false));
+    const IniFile ini(profile + "fractal.ini");
+    EXPECT_EQ(ini.readSectionValues("Select"), QStringList({"HScroll=1", "CompileWindow=0"}));
+
+    // A make.pif too short to hold byte 99 is not the package's: never grown, the profile rules.
+    const QByteArray shortPif(50, char(0x10));
+    WriteAll(program + "make.pif", shortPif);
+    EXPECT_FALSE(ReadCompileWindow(program, profile).InPifFile);
+    ASSERT_TRUE(WriteCompileWindow(program, profile, true));
+    EXPECT_EQ(ReadAll(program + "make.pif"), shortPif);
+    EXPECT_TRUE(ReadCompileWindow(program, profile).Shown);
+}
