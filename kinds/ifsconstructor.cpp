@@ -2,6 +2,7 @@
 
 #include "app/spinbutton.h"
 #include "engine/prompts.h"
+#include "kinds/dialogminimize.h"
 #include "platform/numtext.h"
 
 #include <QApplication>
@@ -15,7 +16,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QWindowStateChangeEvent>
 #include <cmath>
 
 // ---- number rules ------------------------------------------------------------------------------
@@ -109,24 +109,6 @@ double &IFSField(TIFSTransform &t, int tag)
     case 5: return t.E;
     case 6: return t.F;
     default: return t.P;
-    }
-}
-
-void FollowApplicationMinimize(QWidget *dialog, QEvent *event)
-{
-    if (event->type() != QEvent::WindowStateChange)
-        return;
-    const auto *change = static_cast<QWindowStateChangeEvent *>(event);
-    const bool minimized = dialog->isMinimized();
-    if (minimized == bool(change->oldState() & Qt::WindowMinimized))
-        return;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w == dialog || !w->isVisible() || qobject_cast<QDialog *>(w))
-            continue;
-        if (minimized && !w->isMinimized())
-            w->setWindowState(w->windowState() | Qt::WindowMinimized);
-        else if (!minimized && w->isMinimized())
-            w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
     }
 }
 

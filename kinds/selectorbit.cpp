@@ -9,6 +9,7 @@
 #include "engine/globals.h"
 #include "engine/orbitfractal.h"
 #include "engine/prompts.h"
+#include "kinds/dialogminimize.h"
 #include "kinds/orbitform.h"
 #include "platform/numtext.h"
 
@@ -32,7 +33,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
-#include <QWindowStateChangeEvent>
 #include <cmath>
 
 namespace {
@@ -821,20 +821,7 @@ void TSelectOrbit::keyPressEvent(QKeyEvent *event)
 void TSelectOrbit::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange)
-        return;
-    const auto *change = static_cast<QWindowStateChangeEvent *>(event);
-    const bool minimized = isMinimized();
-    if (minimized == bool(change->oldState() & Qt::WindowMinimized))
-        return;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w == this || !w->isVisible() || qobject_cast<QDialog *>(w))
-            continue;
-        if (minimized && !w->isMinimized())
-            w->setWindowState(w->windowState() | Qt::WindowMinimized);
-        else if (!minimized && w->isMinimized())
-            w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
-    }
+    FollowApplicationMinimize(this, event);
 }
 
 void TSelectOrbit::wheelEvent(QWheelEvent *event)

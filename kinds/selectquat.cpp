@@ -15,6 +15,7 @@
 #include "engine/messages.h"
 #include "engine/prompts.h"
 #include "engine/quatfractal.h"
+#include "kinds/dialogminimize.h"
 #include "kinds/quatform.h"
 #include "kinds/quatlightspage.h"
 #include "kinds/userquatpage.h"
@@ -48,7 +49,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
-#include <QWindowStateChangeEvent>
 #include <cmath>
 #include <stdexcept>
 
@@ -1070,20 +1070,7 @@ void TSelectQForm::keyPressEvent(QKeyEvent *event)
 void TSelectQForm::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange)
-        return;
-    const auto *change = static_cast<QWindowStateChangeEvent *>(event);
-    const bool minimized = isMinimized();
-    if (minimized == bool(change->oldState() & Qt::WindowMinimized))
-        return;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w == this || !w->isVisible() || qobject_cast<QDialog *>(w))
-            continue;
-        if (minimized && !w->isMinimized())
-            w->setWindowState(w->windowState() | Qt::WindowMinimized);
-        else if (!minimized && w->isMinimized())
-            w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
-    }
+    FollowApplicationMinimize(this, event);
 }
 
 void TSelectQForm::wheelEvent(QWheelEvent *event)
