@@ -1,5 +1,6 @@
 #include "kinds/ifsconstructor.h"
 
+#include "app/selecthelpers.h"
 #include "app/spinbutton.h"
 #include "engine/prompts.h"
 #include "kinds/dialogminimize.h"
@@ -85,18 +86,9 @@ QString IFSMapLine(const TIFSTransform &t)
 
 bool IFSEditAcceptsKey(const QString &text, bool hasSelection, QChar key)
 {
-    const ushort c = key.unicode();
-    if (c == 1 || c == 3 || c == 8 || c == 22 || c == 24)
-        return true;
-    if (!hasSelection && text.size() >= kIFSEditMaxChars)
+    if (!hasSelection && text.size() >= kIFSEditMaxChars && !IsEditingControlChar(key, true))
         return false;
-    if (key >= QLatin1Char('0') && key <= QLatin1Char('9'))
-        return true;
-    if (key == QLatin1Char('-'))
-        return !text.contains(QLatin1Char('-'));
-    if (key == QLatin1Char('.'))
-        return !text.contains(QLatin1Char('.'));
-    return false;
+    return ParamEditAcceptsKey(text, key);
 }
 
 double &IFSField(TIFSTransform &t, int tag)
