@@ -1,5 +1,6 @@
 #include "kinds/ifsconstructor.h"
 
+#include "app/editevents.h"
 #include "app/selecthelpers.h"
 #include "app/spinbutton.h"
 #include "engine/prompts.h"
@@ -361,17 +362,15 @@ bool TIFSForm::eventFilter(QObject *watched, QEvent *event)
     auto *edit = qobject_cast<QLineEdit *>(watched);
     if (edit && edit->property("tag").isValid()) {
         if (event->type() == QEvent::FocusOut) {
-            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            if (LeavesEdit(event))
                 RunGuarded([&] { EditExit(edit); });
             return false;
         }
         if (event->type() == QEvent::KeyPress) {
-            auto *k = static_cast<QKeyEvent *>(event);
-            const QString t = k->text();
-            if (t.isEmpty() || (k->modifiers() & Qt::ControlModifier) || !t.at(0).isPrint())
+            QChar c;
+            if (!TypedCharacter(event, c))
                 return false;
-            return !IFSEditAcceptsKey(edit->text(), edit->hasSelectedText(), t.at(0));
+            return !IFSEditAcceptsKey(edit->text(), edit->hasSelectedText(), c);
         }
     }
     return QDialog::eventFilter(watched, event);

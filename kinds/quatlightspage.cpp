@@ -1,5 +1,6 @@
 #include "kinds/quatlightspage.h"
 
+#include "app/editevents.h"
 #include "app/selecthelpers.h"
 #include "app/spinbutton.h"
 #include "engine/globals.h"
@@ -676,18 +677,14 @@ bool TQuatLightsPage::eventFilter(QObject *watched, QEvent *e)
     }
     if (auto *edit = qobject_cast<QLineEdit *>(watched)) {
         if (e->type() == QEvent::FocusOut) {
-            const Qt::FocusReason reason = static_cast<QFocusEvent *>(e)->reason();
-            if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
-                return false;
-            RunGuarded([&] { ApplyEdit(edit); });
+            if (LeavesEdit(e))
+                RunGuarded([&] { ApplyEdit(edit); });
             return false;
         }
         if (e->type() == QEvent::KeyPress) {
-            auto *k = static_cast<QKeyEvent *>(e);
-            const QString t = k->text();
-            if (t.isEmpty() || (k->modifiers() & Qt::ControlModifier) || !t.at(0).isPrint())
+            QChar c;
+            if (!TypedCharacter(e, c))
                 return false;
-            const QChar c = t.at(0);
             if (edit == Edit19) // no sign for intensities
                 return !(c.isDigit() || (c == QLatin1Char('.') && !edit->text().contains(QLatin1Char('.'))));
             return !QuatEditAcceptsKey(edit->text(), c);

@@ -1,6 +1,7 @@
 #include "kinds/selectorbit.h"
 
 #include "app/customfractalform.h"
+#include "app/editevents.h"
 #include "app/mainsettings.h"
 #include "app/mvmainform.h"
 #include "app/paintpanel.h"
@@ -872,8 +873,7 @@ bool TSelectOrbit::eventFilter(QObject *watched, QEvent *event)
         const bool coordinate = edit == Edit28 || edit == Edit29 || edit == Edit30;
         if (event->type() == QEvent::FocusOut) {
             // Leaving the edit inside the dialog, not another window or a popup taking the focus.
-            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-            if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+            if (!LeavesEdit(event))
                 return false;
             RunGuarded([&] {
                 if (coordinate)
@@ -885,11 +885,9 @@ bool TSelectOrbit::eventFilter(QObject *watched, QEvent *event)
         }
         if (!coordinate && event->type() == QEvent::KeyPress) {
             // The numeric key filter: digits, one "-", one decimal separator, and the editing keys.
-            auto *k = static_cast<QKeyEvent *>(event);
-            const QString t = k->text();
-            if (t.isEmpty() || (k->modifiers() & Qt::ControlModifier) || !t.at(0).isPrint())
+            QChar c;
+            if (!TypedCharacter(event, c))
                 return false;
-            const QChar c = t.at(0);
             if (c.isDigit())
                 return false;
             if (c == QLatin1Char('-') && !edit->text().contains(QLatin1Char('-')))

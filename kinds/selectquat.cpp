@@ -1,6 +1,7 @@
 #include "kinds/selectquat.h"
 
 #include "app/customfractalform.h"
+#include "app/editevents.h"
 #include "app/fractalformhost.h"
 #include "app/mainsettings.h"
 #include "app/mvmainform.h"
@@ -1112,18 +1113,15 @@ bool TSelectQForm::eventFilter(QObject *watched, QEvent *event)
     }
     if (auto *edit = qobject_cast<QLineEdit *>(watched)) {
         if (event->type() == QEvent::FocusOut) {
-            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-            if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
-                return false;
-            RunGuarded([&] { EditExit(edit); });
+            if (LeavesEdit(event))
+                RunGuarded([&] { EditExit(edit); });
             return false;
         }
         if (event->type() == QEvent::KeyPress) {
-            auto *k = static_cast<QKeyEvent *>(event);
-            const QString t = k->text();
-            if (t.isEmpty() || (k->modifiers() & Qt::ControlModifier) || !t.at(0).isPrint())
+            QChar c;
+            if (!TypedCharacter(event, c))
                 return false;
-            return !QuatEditAcceptsKey(edit->text(), t.at(0));
+            return !QuatEditAcceptsKey(edit->text(), c);
         }
     }
     if ((watched == SpinEdit3 || watched == SpinEdit2) && event->type() == QEvent::FocusOut) {
