@@ -3,6 +3,7 @@
 #include "app/windowkinds.h"
 
 #include "app/paintpanel.h"
+#include "app/services.h"
 #include "app/profilefolder.h"
 #include "engine/colornormalizator.h"
 #include "engine/fpal.h"
@@ -544,6 +545,25 @@ bool TCustomFractalForm::ToggleAutoLevels()
     PushUndo();
     Fractal->SetAutoLevels(!Fractal->Levels->Active);
     return true;
+}
+
+bool TCustomFractalForm::ShowHistograms()
+{
+    if (IHistogramsDialog *histograms = Service<IHistogramsDialog>())
+        histograms->ShowHistograms(Fractal.get());
+    else if (IEscapeTimeDialogs *dialogs = Service<IEscapeTimeDialogs>())
+        dialogs->Histograms(Fractal.get());
+    else
+        return false;
+    return true;
+}
+
+void TCustomFractalForm::ChangeAntialias(qintptr mode)
+{
+    if (!Fractal || mode == Fractal->AntialiasMode)
+        return;
+    Fractal->SetAntialiasMode(static_cast<int32_t>(mode));
+    Fractal->Calculate();
 }
 
 void TCustomFractalForm::DoubleClickZoom(Qt::MouseButton button)

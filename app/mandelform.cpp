@@ -698,16 +698,10 @@ void T_MandelForm::RenderCommand(qintptr command, qintptr param)
         PerformChanged();
         break;
     case kRenderHistogram:
-        if (IHistogramsDialog *histograms = Service<IHistogramsDialog>())
-            histograms->ShowHistograms(d);
-        else if (IEscapeTimeDialogs *dialogs = Service<IEscapeTimeDialogs>())
-            dialogs->Histograms(d);
+        ShowHistograms();
         break;
     case kRenderAntialias:
-        if (param != d->AntialiasMode) {
-            d->SetAntialiasMode(static_cast<int32_t>(param));
-            d->Calculate();
-        }
+        ChangeAntialias(param);
         break;
     case kRenderStart:
         d->Calculate();

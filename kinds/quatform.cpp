@@ -286,10 +286,8 @@ void T_QuatForm::PanelMouseUp(int x, int y)
 
 void T_QuatForm::PaintImage(QPainter &painter)
 {
-    if (!Fractal)
-        return;
-    if (!Drag.PaintPreview(painter, *Fractal))
-        Fractal->DrawToDC(&painter);
+    if (Fractal)
+        Drag.Paint(painter, *Fractal);
 }
 
 bool T_QuatForm::PaintBoxWndProc(QEvent *e)
@@ -434,18 +432,11 @@ void T_QuatForm::RenderCommand(qintptr command, qintptr param)
         PerformChanged();
         break;
     case kRenderHistogram:
-        if (IHistogramsDialog *histograms = Service<IHistogramsDialog>())
-            histograms->ShowHistograms(d);
-        else if (IEscapeTimeDialogs *dialogs = Service<IEscapeTimeDialogs>())
-            dialogs->Histograms(d);
-        else
+        if (!ShowHistograms())
             ShowComesLater(QStringLiteral("The colour histograms"));
         break;
     case kRenderAntialias:
-        if (param != d->AntialiasMode) {
-            d->SetAntialiasMode(static_cast<int32_t>(param));
-            d->Calculate();
-        }
+        ChangeAntialias(param);
         break;
     case kRenderStart:
         d->Calculate();
