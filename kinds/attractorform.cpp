@@ -369,10 +369,8 @@ void T_AttrForm::Rotate(float a, float b)
 
 void T_AttrForm::PaintImage(QPainter &painter)
 {
-    if (!Fractal)
-        return;
-    if (!Drag.PaintPreview(painter, *Fractal))
-        Fractal->DrawToDC(&painter);
+    if (Fractal)
+        Drag.Paint(painter, *Fractal);
 }
 
 bool T_AttrForm::PaintBoxWndProc(QEvent *e)

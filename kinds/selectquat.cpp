@@ -977,8 +977,8 @@ bool TSelectQForm::MouseWheel(int delta, Qt::KeyboardModifiers mods, QPoint glob
 
 void TSelectQForm::PaintPreview(QPainter &painter)
 {
-    if (preview_ && !drag_.PaintPreview(painter, *preview_))
-        preview_->DrawToDC(&painter);
+    if (preview_)
+        drag_.Paint(painter, *preview_);
 }
 
 void TSelectQForm::PreviewMouseDown(QPoint pos)
