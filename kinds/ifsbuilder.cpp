@@ -8,7 +8,7 @@
 #include "app/spinbutton.h"
 #include "engine/hourglass.h"
 #include "engine/prompts.h"
-#include "kinds/dialogminimize.h"
+#include "kinds/dialoghelpers.h"
 #include "kinds/ifsconstructor.h"
 #include "kinds/ifsform.h"
 #include "platform/inifile.h"

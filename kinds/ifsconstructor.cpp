@@ -4,7 +4,7 @@
 #include "app/selecthelpers.h"
 #include "app/spinbutton.h"
 #include "engine/prompts.h"
-#include "kinds/dialogminimize.h"
+#include "kinds/dialoghelpers.h"
 #include "platform/numtext.h"
 
 #include <QApplication>

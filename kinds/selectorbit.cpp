@@ -10,7 +10,7 @@
 #include "engine/globals.h"
 #include "engine/orbitfractal.h"
 #include "engine/prompts.h"
-#include "kinds/dialogminimize.h"
+#include "kinds/dialoghelpers.h"
 #include "kinds/orbitform.h"
 #include "platform/numtext.h"
 
@@ -50,11 +50,6 @@ const char *const kPreviewHint =
 const char *const kPlaneHint =
     "Visual selection of the parameters \r\nEach little colored square in the big black window\r\ncorresponds to the "
     "one parameter of the fractal: Julie, \r\nP1, P2, P3 or P4. Drag the squares to change those \r\nparameters.";
-
-QString Hint(const char *text)
-{
-    return QString::fromUtf8(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
 
 // Coordinates: general format with 18 significant digits.
 QString CoordText(long double v)
@@ -288,7 +283,7 @@ void TSelectOrbit::BuildControls()
     CheckBox2->setToolTip(QString::fromUtf8("Switch the \u00ABSeed\u00BB value between [seed] and 1/[seed]"));
     connect(CheckBox2, &QCheckBox::clicked, this, [this] { RunGuarded([&] { CheckBox2Click(); }); });
     CheckBox1 = new QCheckBox(QStringLiteral("Quick calculation"), this);
-    CheckBox1->setToolTip(Hint("Quick calculation: image will be repainted rarely.\r\nSlow calculation: every point "
+    CheckBox1->setToolTip(DialogHint("Quick calculation: image will be repainted rarely.\r\nSlow calculation: every point "
                                "will be drawn."));
     connect(CheckBox1, &QCheckBox::clicked, this, [this] { RunGuarded([&] { CheckBox1Click(); }); });
     flags->addWidget(iterLabel);
@@ -322,7 +317,7 @@ void TSelectOrbit::BuildControls()
     }
     CheckBox5 = new QCheckBox(QStringLiteral(" const: "), coords);
     CheckBox5->setToolTip(
-        Hint("Preserve coordinates\r\n(prevents changing when new fractal-set selected or compiled)"));
+        DialogHint("Preserve coordinates\r\n(prevents changing when new fractal-set selected or compiled)"));
     cg->addWidget(CheckBox5, 3, 1);
     lower->addWidget(coords);
 
@@ -334,7 +329,7 @@ void TSelectOrbit::BuildControls()
     grey.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
     Panel2->setPalette(grey);
     PaintBox1 = new TPaintPanel(Panel2);
-    PaintBox1->setToolTip(Hint(kPreviewHint));
+    PaintBox1->setToolTip(DialogHint(kPreviewHint));
     PaintBox1->setCursor(Qt::SizeAllCursor);
     PaintBox1->installEventFilter(this);
     PaintBox1->OnPaint = [this](TPaintPanel *, QPainter &painter) { PaintPreview(painter); };
@@ -350,12 +345,12 @@ void TSelectOrbit::BuildControls()
     connect(Button5, &QPushButton::clicked, this, [this] { RunGuarded([&] { ZoomButtonClick(2); }); });
     CheckBox4 = new QCheckBox(this);
     CheckBox4->setToolTip(
-        Hint("When checked - preview area is 96x96\r\nWhen unchecked - preview area is 128x128"));
+        DialogHint("When checked - preview area is 96x96\r\nWhen unchecked - preview area is 128x128"));
     connect(CheckBox4, &QCheckBox::clicked, this, [this] { RunGuarded([&] { CheckBox4Click(); }); });
     SpeedButton1 = new QToolButton(this);
     SpeedButton1->setText(QStringLiteral("P"));
     SpeedButton1->setCheckable(true);
-    SpeedButton1->setToolTip(Hint(kPlaneHint));
+    SpeedButton1->setToolTip(DialogHint(kPlaneHint));
     // The parameter plane is not part of this window kind yet: the toggle stays inactive.
     SpeedButton1->setEnabled(false);
     for (QWidget *w : std::initializer_list<QWidget *>{Button4, Button5, CheckBox4, SpeedButton1})

@@ -1,4 +1,4 @@
-#include "kinds/dialogminimize.h"
+#include "kinds/dialoghelpers.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -21,4 +21,9 @@ void FollowApplicationMinimize(QWidget *dialog, QEvent *event)
         else if (!minimized && w->isMinimized())
             w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
     }
+}
+
+QString DialogHint(const char *text)
+{
+    return QString::fromUtf8(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
