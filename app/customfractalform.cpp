@@ -3,7 +3,9 @@
 #include "app/windowkinds.h"
 
 #include "app/paintpanel.h"
+#include "app/services.h"
 #include "app/profilefolder.h"
+#include "engine/colornormalizator.h"
 #include "engine/fpal.h"
 #include "engine/fractalsettings.h"
 #include "engine/globals.h"
@@ -24,6 +26,7 @@
 #include <QPrinter>
 #include <QSaveFile>
 #include <QScrollArea>
+#include <QTime>
 #include <QVBoxLayout>
 #include <cmath>
 #include <map>
@@ -486,6 +489,103 @@ void TCustomFractalForm::RenderProgress(qintptr perMille)
 {
     FractalFormHost().SetStatusText(kStatusPanelProgress,
                                     QString::number(perMille * 0.1, 'f', 1) + QLatin1Char('%'));
+}
+
+double TCustomFractalForm::RenderElapsedMs() const
+{
+    return RenderStartTime.isValid() ? static_cast<double>(RenderStartTime.msecsTo(QDateTime::currentDateTime()))
+                                     : 0.0;
+}
+
+void TCustomFractalForm::ShowRenderProgress(UmEvent &m,
+                                            const std::function<QString(double elapsedMs, float estimateMs)> &text)
+{
+    IFractalFormHost &host = FractalFormHost();
+    if (!host.IsActiveChild(this))
+        return;
+    TCustomFractalForm::HandleMessage(m);
+    const double elapsed = RenderElapsedMs();
+    const float estimate = m.wParam > 0 ? static_cast<float>(elapsed / (m.wParam * 0.001)) : 0.0f;
+    host.SetStatusText(kStatusPanelTime, text(elapsed, estimate));
+}
+
+void TCustomFractalForm::ShowSpotInfoHint()
+{
+    if (!Fractal)
+        return;
+    const TCustomFractal &d = *Fractal;
+    FractalFormHost().SetStatusHint(kStatusPanelSpotInfo,
+                                    ExpandSignTemplate(d.Sign.Text, d.FileName) + QStringLiteral("\r\n") + d.Comment +
+                                        QStringLiteral("\r\nCreated with: ") + d.Renderer,
+                                    Qt::black);
+}
+
+void TCustomFractalForm::ShowIdleStatus()
+{
+    IFractalFormHost &host = FractalFormHost();
+    host.SetStatusText(kStatusPanelProgress, QString());
+    host.SetStatusText(kStatusPanelTime, QString());
+    host.SetStatusText(kStatusPanelZoomBox, QString());
+    ShowSpotInfoHint();
+}
+
+void TCustomFractalForm::ShowLevelsCommand()
+{
+    if (!Fractal)
+        return;
+    const TColorNormalizator &l = *Fractal->Levels;
+    FractalFormHost().SetCommandDown(QStringLiteral("tbMedian"), l.LowR > 0 || l.LowG > 0 || l.LowB > 0 ||
+                                                                     l.HighR < 255 || l.HighG < 255 || l.HighB < 255);
+}
+
+bool TCustomFractalForm::ToggleAutoLevels()
+{
+    if (!Fractal || Fractal->IsRunning())
+        return false;
+    PushUndo();
+    Fractal->SetAutoLevels(!Fractal->Levels->Active);
+    return true;
+}
+
+bool TCustomFractalForm::ShowHistograms()
+{
+    if (IHistogramsDialog *histograms = Service<IHistogramsDialog>())
+        histograms->ShowHistograms(Fractal.get());
+    else if (IEscapeTimeDialogs *dialogs = Service<IEscapeTimeDialogs>())
+        dialogs->Histograms(Fractal.get());
+    else
+        return false;
+    return true;
+}
+
+void TCustomFractalForm::ChangeAntialias(qintptr mode)
+{
+    if (!Fractal || mode == Fractal->AntialiasMode)
+        return;
+    Fractal->SetAntialiasMode(static_cast<int32_t>(mode));
+    Fractal->Calculate();
+}
+
+void TCustomFractalForm::DoubleClickZoom(Qt::MouseButton button)
+{
+    if (button == Qt::LeftButton)
+        SendUmMessage(Handle(), UM_ZOOM, kZoomIn);
+    else if (button == Qt::RightButton)
+        SendUmMessage(Handle(), UM_ZOOM, kZoomOut);
+}
+
+QString RenderClockText(double ms)
+{
+    if (!(ms >= 0) || !std::isfinite(ms))
+        ms = 0;
+    const double day = 24.0 * 3600 * 1000;
+    return QTime(0, 0).addMSecs(static_cast<int>(std::fmod(ms, day))).toString(QStringLiteral("hh:mm:ss"));
+}
+
+QString RenderTimesText(double elapsedMs, double estimateMs)
+{
+    return QStringLiteral("Elaps: ") + RenderClockText(elapsedMs) + QStringLiteral("  Estimat: ") +
+           RenderClockText(estimateMs);
 }
 
 void TCustomFractalForm::RenderDone(qintptr elapsedMs, bool failed)

@@ -199,6 +199,31 @@ protected:
     void RenderStarted();
     void RenderProgress(qintptr perMille);
     void RenderDone(qintptr elapsedMs, bool failed = false);
+    // Milliseconds since the last UM_RENDER_STARTED (0 before the first).
+    double RenderElapsedMs() const;
+    // UM_RENDER_PROGRESS in a kind that shows the render's times: only while this is the active
+    // child, the progress panel as the base shows it, then the time panel with
+    // text(elapsed ms, estimated whole duration in ms). The estimate scales the elapsed time by
+    // the per-mille progress in wParam (0 while there is none).
+    void ShowRenderProgress(UmEvent &message, const std::function<QString(double elapsedMs, float estimateMs)> &text);
+    // The spot-info panel's hint: the expanded signature, the comment and the renderer.
+    void ShowSpotInfoHint();
+    // The status panels of a window that is not rendering: progress, time and zoom box empty,
+    // then the spot-info hint.
+    void ShowIdleStatus();
+    // "tbMedian" is down while the document's colour levels narrow any channel.
+    void ShowLevelsCommand();
+    // The auto-levels command: refused (false, nothing changes) while the document renders;
+    // else an undo step and the levels switched on or off.
+    bool ToggleAutoLevels();
+    // The colour histograms of the document: the histograms window when the program has one,
+    // else the escape-time dialogs' histograms. False when neither is there.
+    bool ShowHistograms();
+    // The antialiasing command: a mode other than the document's is set and rendered.
+    void ChangeAntialias(qintptr mode);
+    // A double click on the image: the left button zooms in, the right one out (UM_ZOOM to this
+    // window); other buttons do nothing.
+    void DoubleClickZoom(Qt::MouseButton button);
     // Saves the spot (mode 1 save, 2 save as); true when it was written.
     bool SaveSpot(int mode);
     // The textures window: created on first use and shown.
@@ -231,6 +256,12 @@ private:
     bool wasActive_ = false;
     QMetaObject::Connection subWindowState_;
 };
+
+// "hh:mm:ss" of a duration in milliseconds, wrapped at a day; a negative or not finite one is 0.
+QString RenderClockText(double ms);
+// The time panel while a render runs: "Elaps: hh:mm:ss  Estimat: hh:mm:ss" (the estimate is the
+// whole duration, not the time left).
+QString RenderTimesText(double elapsedMs, double estimateMs);
 
 // The background behind windows and small images: the bitmap file when it can be read, else
 // the built-in tile.

@@ -82,3 +82,9 @@ bool TDragPan::PaintPreview(QPainter &painter, const TCustomFractal &document) c
         painter.fillRect(r, Qt::black);
     return true;
 }
+
+void TDragPan::Paint(QPainter &painter, const TCustomFractal &document) const
+{
+    if (!PaintPreview(painter, document))
+        document.DrawToDC(&painter);
+}

@@ -66,6 +66,8 @@ public:
     // Draws the shifted image and blackens the uncovered strips; false (nothing drawn) when no
     // preview is shown.
     bool PaintPreview(QPainter &painter, const TCustomFractal &document) const;
+    // The panel's paint: the shifted preview while a drag shows one, else the document's image.
+    void Paint(QPainter &painter, const TCustomFractal &document) const;
 
 private:
     void End(TCustomFractal &document, bool restart);

@@ -644,6 +644,11 @@ void TMainServices::SetWallpaper(TCustomFractal *document, int mode)
             return;
         }
     }
+    ApplyWallpaperFile(file, mode);
+}
+
+void TMainServices::ApplyWallpaperFile(const QString &file, int mode)
+{
     if (ApplyWallpaper && ApplyWallpaper(file, mode))
         return;
     ShowMessage(QStringLiteral("Setting the desktop wallpaper is not available on this desktop.\r\n"
@@ -669,11 +674,7 @@ void TMainServices::SetWallpaperFromPicture(const QString &pictureFile, int mode
             return;
         }
     }
-    if (ApplyWallpaper && ApplyWallpaper(file, mode))
-        return;
-    ShowMessage(QStringLiteral("Setting the desktop wallpaper is not available on this desktop.\r\n"
-                               "The image was saved as ") +
-                file + QStringLiteral(" ."));
+    ApplyWallpaperFile(file, mode);
 }
 
 void TMainServices::OpenLandscapeProject(const QString &fileName)

@@ -94,6 +94,10 @@ public:
     void ShowLandscapeLibraryDialog();
 
 private:
+    // Hands the written wallpaper file to the desktop; where the desktop cannot take it, tells
+    // the user where the image was saved.
+    void ApplyWallpaperFile(const QString &file, int mode);
+
     std::unique_ptr<TMVSaveDialog> bmpSaveDlg_;
     std::unique_ptr<TMVSaveSpotDialog> spotSaveDlg_;
 };

@@ -34,7 +34,6 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTime>
 #include <QWheelEvent>
 #include <cmath>
 
@@ -44,16 +43,6 @@ const QString kCaption = QStringLiteral("Morvelle");
 
 // The colour-pick cursor of the palette editor's picking mode.
 constexpr Qt::CursorShape kColorPickCursor = Qt::UpArrowCursor;
-
-// "hh:nn:ss" of a duration in milliseconds (the time of day of the date-time value).
-QString ClockText(double ms)
-{
-    if (!(ms >= 0) || !std::isfinite(ms))
-        ms = 0;
-    const int64_t day = 24LL * 3600 * 1000;
-    const int64_t t = static_cast<int64_t>(std::fmod(ms, static_cast<double>(day)));
-    return QTime(0, 0).addMSecs(static_cast<int>(t)).toString(QStringLiteral("hh:mm:ss"));
-}
 
 // The formula may be shown in Julia form.
 bool FormulaHasJuliaForm(int number)
@@ -632,18 +621,9 @@ void T_MandelForm::UpdateCommandStates()
         h.SetCommandDown(QStringLiteral("tbJuliaWind"), JuliaPanelVisible());
         if (d->AntialiasMode >= 0 && d->AntialiasMode <= 3)
             h.SetCommandDown(QStringLiteral("tbAntiAlias%1").arg(d->AntialiasMode), true);
-        const TColorNormalizator &l = *d->Levels;
-        const bool levels = l.LowR > 0 || l.LowG > 0 || l.LowB > 0 || l.HighR < 255 || l.HighG < 255 ||
-                            l.HighB < 255;
-        h.SetCommandDown(QStringLiteral("tbMedian"), levels);
+        ShowLevelsCommand();
         host.SetStatusText(kStatusPanelIterations, QStringLiteral("MI=") + QString::number(d->GetMaxIter()));
-        host.SetStatusText(kStatusPanelProgress, QString());
-        host.SetStatusText(kStatusPanelTime, QString());
-        host.SetStatusText(kStatusPanelZoomBox, QString());
-        h.SetStatusHint(kStatusPanelSpotInfo,
-                        ExpandSignTemplate(d->Sign.Text, d->FileName) + QStringLiteral("\r\n") + d->Comment +
-                            QStringLiteral("\r\nCreated with: ") + d->Renderer,
-                        Qt::black);
+        ShowIdleStatus();
     }
     TCustomFractalForm::UpdateCommandStates();
 }
@@ -713,23 +693,15 @@ void T_MandelForm::RenderCommand(qintptr command, qintptr param)
         PerformChanged();
         break;
     case kRenderAutoLevels:
-        if (d->IsRunning())
+        if (!ToggleAutoLevels())
             return;
-        PushUndo();
-        d->SetAutoLevels(!d->Levels->Active);
         PerformChanged();
         break;
     case kRenderHistogram:
-        if (IHistogramsDialog *histograms = Service<IHistogramsDialog>())
-            histograms->ShowHistograms(d);
-        else if (IEscapeTimeDialogs *dialogs = Service<IEscapeTimeDialogs>())
-            dialogs->Histograms(d);
+        ShowHistograms();
         break;
     case kRenderAntialias:
-        if (param != d->AntialiasMode) {
-            d->SetAntialiasMode(static_cast<int32_t>(param));
-            d->Calculate();
-        }
+        ChangeAntialias(param);
         break;
     case kRenderStart:
         d->Calculate();
@@ -832,12 +804,9 @@ bool T_MandelForm::HandleMessage(UmEvent &m)
     case UM_RENDER_PROGRESS:
         if (host.IsActiveChild(this)) {
             TCustomFractalForm::HandleMessage(m);
-            const double elapsed = RenderStartTime.isValid()
-                                       ? static_cast<double>(RenderStartTime.msecsTo(QDateTime::currentDateTime()))
-                                       : 0.0;
+            const double elapsed = RenderElapsedMs();
             const float estimate = m.wParam > 0 ? static_cast<float>(elapsed * 1000.0 / m.wParam) : 0.0f;
-            host.SetStatusText(kStatusPanelTime, QStringLiteral("Elaps: ") + ClockText(elapsed) +
-                                                     QStringLiteral("  Estimat: ") + ClockText(estimate));
+            host.SetStatusText(kStatusPanelTime, RenderTimesText(elapsed, estimate));
         }
         DrawZoomBox();
         return true;

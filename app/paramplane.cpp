@@ -1,6 +1,7 @@
 #include "app/paramplane.h"
 
 #include "app/mainsettings.h"
+#include "app/screenplace.h"
 #include "engine/basefractal.h"
 #include "engine/messages.h"
 
@@ -11,7 +12,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 #include <algorithm>
 #include <cmath>
 
@@ -98,19 +98,7 @@ TDragForm::TDragForm(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::WindowSta
     connect(mnCenter, &QAction::triggered, this, &TDragForm::MoveToCenter);
 
     // The saved position, kept on the screen.
-    int left = MainSettings().DragFormLeft, top = MainSettings().DragFormTop;
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect s = screen->geometry();
-        if (left < -100)
-            left = -100;
-        else if (left > s.width() - 50)
-            left = s.width() - 200;
-        if (top < -100)
-            top = -100;
-        else if (top > s.height() - 50)
-            top = s.height() - 200;
-    }
-    move(left, top);
+    move(KeptOnScreen(MainSettings().DragFormLeft, MainSettings().DragFormTop));
     handle_ = RegisterWindow(this);
     // The plane disappears while another program is active.
     appState_ = connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState st) {

@@ -1,6 +1,7 @@
 #include "app/selectform.h"
 
 #include "app/customfractalform.h"
+#include "app/editevents.h"
 #include "app/filterconfigform.h"
 #include "app/mainsettings.h"
 #include "app/mandelform.h"
@@ -1166,8 +1167,7 @@ bool TSelectForm::eventFilter(QObject *watched, QEvent *e)
     }
     case QEvent::FocusOut: {
         // Leaving an edit, not the dialog losing the activation to a box or another program.
-        const Qt::FocusReason reason = static_cast<QFocusEvent *>(e)->reason();
-        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+        if (!LeavesEdit(e))
             break;
         const int index = ParamIndexOfEdit(watched);
         if (index >= 0)

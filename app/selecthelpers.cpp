@@ -165,13 +165,11 @@ bool CoordinateFromText(int tag, const QString &text, long double &value)
     return true;
 }
 
-namespace {
 bool IsEditingControlChar(QChar key, bool withSelectAll)
 {
     const ushort c = key.unicode();
     return c == 3 || c == 8 || c == 22 || c == 24 || (withSelectAll && c == 1);
 }
-} // namespace
 
 bool ParamEditAcceptsKey(const QString &text, QChar key)
 {

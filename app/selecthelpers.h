@@ -67,6 +67,9 @@ bool CoordinateFromText(int tag, const QString &text, long double &value);
 // and cut, digits, one "-" and one "."; the bailout edit copy, backspace, paste, cut, "." and
 // digits; the filter limit digits, backspace and one ".".
 bool ParamEditAcceptsKey(const QString &text, QChar key);
+// The editing keys a number edit lets through whatever it holds: copy (Ctrl+C), backspace,
+// paste (Ctrl+V), cut (Ctrl+X) and, with withSelectAll, select-all (Ctrl+A).
+bool IsEditingControlChar(QChar key, bool withSelectAll);
 bool BailoutEditAcceptsKey(QChar key);
 bool FilterLimitEditAcceptsKey(const QString &text, QChar key);
 

@@ -22,7 +22,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSlider>
-#include <QTime>
 #include <QWheelEvent>
 #include <cmath>
 
@@ -80,26 +79,12 @@ QString IterationBoxText(qint64 count)
     return text;
 }
 
-namespace {
-
-// "hh:nn:ss" of a duration in milliseconds.
-QString ClockText(double ms)
-{
-    if (!(ms >= 0) || !std::isfinite(ms))
-        ms = 0;
-    const double day = 24.0 * 3600 * 1000;
-    return QTime(0, 0).addMSecs(static_cast<int>(std::fmod(ms, day))).toString(QStringLiteral("hh:mm:ss"));
-}
-
-} // namespace
-
 QString AttractorStageText(qintptr stage, double elapsedMs, double estimateMs)
 {
     switch (stage) {
     case 0: return QStringLiteral("calc compensation...");
     case 1:
-        return QStringLiteral("step 1: calculation    Elaps: ") + ClockText(elapsedMs) + QStringLiteral("  ") +
-               QStringLiteral("Estimat: ") + ClockText(estimateMs);
+        return QStringLiteral("step 1: calculation    ") + RenderTimesText(elapsedMs, estimateMs);
     case 2: return QStringLiteral("step 2: rendering");
     case 3: return QStringLiteral("step 3: drawing");
     default: return QString();
@@ -306,10 +291,7 @@ void T_AttrForm::ShowChangeTexts()
     if (!d || !host.IsActiveChild(this))
         return;
     host.SetStatusText(kStatusPanelIterations, PointCountText(d->GetMaxIter()));
-    host.SetStatusHint(kStatusPanelSpotInfo,
-                       ExpandSignTemplate(d->Sign.Text, d->FileName) + QStringLiteral("\r\n") + d->Comment +
-                           QStringLiteral("\r\nCreated with: ") + d->Renderer,
-                       Qt::black);
+    ShowSpotInfoHint();
 }
 
 void T_AttrForm::RefreshTool()
@@ -387,10 +369,8 @@ void T_AttrForm::Rotate(float a, float b)
 
 void T_AttrForm::PaintImage(QPainter &painter)
 {
-    if (!Fractal)
-        return;
-    if (!Drag.PaintPreview(painter, *Fractal))
-        Fractal->DrawToDC(&painter);
+    if (Fractal)
+        Drag.Paint(painter, *Fractal);
 }
 
 bool T_AttrForm::PaintBoxWndProc(QEvent *e)
@@ -427,14 +407,9 @@ bool T_AttrForm::PaintBoxWndProc(QEvent *e)
         }
         return true;
     }
-    case QEvent::MouseButtonDblClick: {
-        auto *m = static_cast<QMouseEvent *>(e);
-        if (m->button() == Qt::LeftButton)
-            SendUmMessage(Handle(), UM_ZOOM, kZoomIn);
-        else if (m->button() == Qt::RightButton)
-            SendUmMessage(Handle(), UM_ZOOM, kZoomOut);
+    case QEvent::MouseButtonDblClick:
+        DoubleClickZoom(static_cast<QMouseEvent *>(e)->button());
         return true;
-    }
     case QEvent::Wheel: {
         auto *w = static_cast<QWheelEvent *>(e);
         const int delta = w->angleDelta().y();
@@ -561,17 +536,9 @@ void T_AttrForm::UpdateCommandStates()
     if (T3dFractal *d = Document()) {
         IFractalFormHost &h = FractalFormHost();
         h.SetCommandDown(QStringLiteral("tbJuliaWind"), false);
-        h.SetStatusText(kStatusPanelProgress, QString());
-        h.SetStatusText(kStatusPanelTime, QString());
-        h.SetStatusText(kStatusPanelZoomBox, QString());
-        h.SetStatusHint(kStatusPanelSpotInfo,
-                        ExpandSignTemplate(d->Sign.Text, d->FileName) + QStringLiteral("\r\n") + d->Comment +
-                            QStringLiteral("\r\nCreated with: ") + d->Renderer,
-                        Qt::black);
+        ShowIdleStatus();
         h.SetCommandDown(QStringLiteral("tbSmooth"), false);
-        const TColorNormalizator &l = *d->Levels;
-        h.SetCommandDown(QStringLiteral("tbMedian"), l.LowR > 0 || l.LowG > 0 || l.LowB > 0 || l.HighR < 255 ||
-                                                         l.HighG < 255 || l.HighB < 255);
+        ShowLevelsCommand();
         for (int i = 0; i < 4; ++i)
             h.SetCommandDown(QStringLiteral("tbAntiAlias%1").arg(i), false);
         const int type = d->FracData->AttractorType;
@@ -611,10 +578,8 @@ void T_AttrForm::RenderCommand(qintptr command)
         return;
     switch (command) {
     case kRenderAutoLevels:
-        if (d->IsRunning())
+        if (!ToggleAutoLevels())
             return; // refused: the states stay as they are
-        PushUndo();
-        d->SetAutoLevels(!d->Levels->Active);
         break;
     case kRenderHistogram:
         if (IHistogramsDialog *histograms = Service<IHistogramsDialog>())
@@ -630,7 +595,6 @@ void T_AttrForm::RenderCommand(qintptr command)
 bool T_AttrForm::HandleMessage(UmEvent &m)
 {
     T3dFractal *d = Document();
-    IFractalFormHost &host = FractalFormHost();
     switch (m.message()) {
     case UM_ATTR_FORMULA:
         if (!d)
@@ -655,14 +619,9 @@ bool T_AttrForm::HandleMessage(UmEvent &m)
         ShowPointSizePopup(QCursor::pos());
         return true;
     case UM_RENDER_PROGRESS:
-        if (host.IsActiveChild(this)) {
-            TCustomFractalForm::HandleMessage(m);
-            const double elapsed = RenderStartTime.isValid()
-                                       ? static_cast<double>(RenderStartTime.msecsTo(QDateTime::currentDateTime()))
-                                       : 0.0;
-            const float estimate = m.wParam > 0 ? static_cast<float>(elapsed / (m.wParam * 0.001)) : 0.0f;
-            host.SetStatusText(kStatusPanelTime, AttractorStageText(m.lParam, elapsed, estimate));
-        }
+        ShowRenderProgress(m, [&m](double elapsed, float estimate) {
+            return AttractorStageText(m.lParam, elapsed, estimate);
+        });
         return true;
     case UM_GET_MAX_ITER:
         m.result = d ? d->GetMaxIter() : 0;

@@ -1,6 +1,7 @@
 #include "kinds/attractortool.h"
 
 #include "app/customfractalform.h"
+#include "app/editevents.h"
 #include "app/mainsettings.h"
 #include "app/profilefolder.h"
 #include "app/spinbutton.h"
@@ -749,8 +750,7 @@ bool TSelect3DForm::eventFilter(QObject *watched, QEvent *e)
     }
     if (e->type() == QEvent::FocusOut && edit != Edit5) {
         // Leaving the edit for another control of this window; switching windows is no exit.
-        const Qt::FocusReason why = static_cast<QFocusEvent *>(e)->reason();
-        if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason)
+        if (LeavesEdit(e))
             RunGuarded([&] { EditExit(edit); });
     }
     return QWidget::eventFilter(watched, e);

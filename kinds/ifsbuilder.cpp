@@ -1,12 +1,14 @@
 #include "kinds/ifsbuilder.h"
 
 #include "app/customfractalform.h"
+#include "app/editevents.h"
 #include "app/mainsettings.h"
 #include "app/mvmainform.h"
 #include "app/profilefolder.h"
 #include "app/spinbutton.h"
 #include "engine/hourglass.h"
 #include "engine/prompts.h"
+#include "kinds/dialoghelpers.h"
 #include "kinds/ifsconstructor.h"
 #include "kinds/ifsform.h"
 #include "platform/inifile.h"
@@ -1143,11 +1145,10 @@ bool TIFSbuilder::eventFilter(QObject *watched, QEvent *event)
         }
     } else if (watched == Edit8 && type == QEvent::KeyPress) {
         // Digits and the editing keys only.
-        auto *k = static_cast<QKeyEvent *>(event);
-        const QString t = k->text();
-        if (t.isEmpty() || (k->modifiers() & Qt::ControlModifier) || !t.at(0).isPrint())
+        QChar c;
+        if (!TypedCharacter(event, c))
             return false;
-        return !(t.at(0) >= QLatin1Char('0') && t.at(0) <= QLatin1Char('9'));
+        return !(c >= QLatin1Char('0') && c <= QLatin1Char('9'));
     }
     return QDialog::eventFilter(watched, event);
 }

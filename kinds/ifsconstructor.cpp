@@ -1,7 +1,10 @@
 #include "kinds/ifsconstructor.h"
 
+#include "app/editevents.h"
+#include "app/selecthelpers.h"
 #include "app/spinbutton.h"
 #include "engine/prompts.h"
+#include "kinds/dialoghelpers.h"
 #include "platform/numtext.h"
 
 #include <QApplication>
@@ -15,7 +18,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QWindowStateChangeEvent>
 #include <cmath>
 
 // ---- number rules ------------------------------------------------------------------------------
@@ -85,18 +87,9 @@ QString IFSMapLine(const TIFSTransform &t)
 
 bool IFSEditAcceptsKey(const QString &text, bool hasSelection, QChar key)
 {
-    const ushort c = key.unicode();
-    if (c == 1 || c == 3 || c == 8 || c == 22 || c == 24)
-        return true;
-    if (!hasSelection && text.size() >= kIFSEditMaxChars)
+    if (!hasSelection && text.size() >= kIFSEditMaxChars && !IsEditingControlChar(key, true))
         return false;
-    if (key >= QLatin1Char('0') && key <= QLatin1Char('9'))
-        return true;
-    if (key == QLatin1Char('-'))
-        return !text.contains(QLatin1Char('-'));
-    if (key == QLatin1Char('.'))
-        return !text.contains(QLatin1Char('.'));
-    return false;
+    return ParamEditAcceptsKey(text, key);
 }
 
 double &IFSField(TIFSTransform &t, int tag)
@@ -109,24 +102,6 @@ double &IFSField(TIFSTransform &t, int tag)
     case 5: return t.E;
     case 6: return t.F;
     default: return t.P;
-    }
-}
-
-void FollowApplicationMinimize(QWidget *dialog, QEvent *event)
-{
-    if (event->type() != QEvent::WindowStateChange)
-        return;
-    const auto *change = static_cast<QWindowStateChangeEvent *>(event);
-    const bool minimized = dialog->isMinimized();
-    if (minimized == bool(change->oldState() & Qt::WindowMinimized))
-        return;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w == dialog || !w->isVisible() || qobject_cast<QDialog *>(w))
-            continue;
-        if (minimized && !w->isMinimized())
-            w->setWindowState(w->windowState() | Qt::WindowMinimized);
-        else if (!minimized && w->isMinimized())
-            w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
     }
 }
 
@@ -387,17 +362,15 @@ bool TIFSForm::eventFilter(QObject *watched, QEvent *event)
     auto *edit = qobject_cast<QLineEdit *>(watched);
     if (edit && edit->property("tag").isValid()) {
         if (event->type() == QEvent::FocusOut) {
-            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            if (LeavesEdit(event))
                 RunGuarded([&] { EditExit(edit); });
             return false;
         }
         if (event->type() == QEvent::KeyPress) {
-            auto *k = static_cast<QKeyEvent *>(event);
-            const QString t = k->text();
-            if (t.isEmpty() || (k->modifiers() & Qt::ControlModifier) || !t.at(0).isPrint())
+            QChar c;
+            if (!TypedCharacter(event, c))
                 return false;
-            return !IFSEditAcceptsKey(edit->text(), edit->hasSelectedText(), t.at(0));
+            return !IFSEditAcceptsKey(edit->text(), edit->hasSelectedText(), c);
         }
     }
     return QDialog::eventFilter(watched, event);

@@ -43,10 +43,6 @@ bool IFSEditAcceptsKey(const QString &text, bool hasSelection, QChar key);
 // The field of a map by edit tag: 1 A, 2 B, 3 C, 4 D, 5 E, 6 F, 7 p.
 double &IFSField(TIFSTransform &t, int tag);
 
-// Minimizing a modal tool dialog minimizes the application's windows; restoring it restores
-// them. Call from the dialog's changeEvent.
-void FollowApplicationMinimize(QWidget *dialog, QEvent *event);
-
 class TIFSForm : public QDialog
 {
     Q_OBJECT

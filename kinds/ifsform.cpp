@@ -27,7 +27,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTime>
 #include <QWheelEvent>
 #include <cmath>
 #include <stdexcept>
@@ -41,15 +40,6 @@ TIFSBuilderRunner &BuilderRunner()
 {
     static TIFSBuilderRunner runner;
     return runner;
-}
-
-// "hh:nn:ss" of a duration in milliseconds.
-QString ClockText(double ms)
-{
-    if (!(ms >= 0) || !std::isfinite(ms))
-        ms = 0;
-    const double day = 24.0 * 3600 * 1000;
-    return QTime(0, 0).addMSecs(static_cast<int>(std::fmod(ms, day))).toString(QStringLiteral("hh:mm:ss"));
 }
 
 // The formula picker: a borderless popup with a list of the names, black frame, closing when it
@@ -361,17 +351,9 @@ void T_IFSForm::UpdateCommandStates()
         IFractalFormHost &host = FractalFormHost();
         host.SetStatusText(kStatusPanelIterations,
                            QStringLiteral("MI=") + QString::number(static_cast<int64_t>(d->GetMaxIter()) * 100));
-        host.SetStatusText(kStatusPanelProgress, QString());
-        host.SetStatusText(kStatusPanelTime, QString());
-        host.SetStatusText(kStatusPanelZoomBox, QString());
-        h.SetStatusHint(kStatusPanelSpotInfo,
-                        ExpandSignTemplate(d->Sign.Text, d->FileName) + QStringLiteral("\r\n") + d->Comment +
-                            QStringLiteral("\r\nCreated with: ") + d->Renderer,
-                        Qt::black);
+        ShowIdleStatus();
         h.SetCommandState(QStringLiteral("tbSmooth"), false);
-        const TColorNormalizator &l = *d->Levels;
-        h.SetCommandDown(QStringLiteral("tbMedian"), l.LowR > 0 || l.LowG > 0 || l.LowB > 0 || l.HighR < 255 ||
-                                                         l.HighG < 255 || l.HighB < 255);
+        ShowLevelsCommand();
         h.SetCommandDown(QStringLiteral("tbCentering"), d->Centering != 0);
     }
     TCustomFractalForm::UpdateCommandStates();
@@ -413,10 +395,8 @@ void T_IFSForm::RenderCommand(qintptr command)
         return;
     switch (command) {
     case 2:
-        if (d->IsRunning())
+        if (!ToggleAutoLevels())
             return;
-        PushUndo();
-        d->SetAutoLevels(!d->Levels->Active);
         break;
     case 3:
         if (IEscapeTimeDialogs *dialogs = Service<IEscapeTimeDialogs>())
@@ -436,18 +416,9 @@ void T_IFSForm::RenderCommand(qintptr command)
 
 bool T_IFSForm::HandleMessage(UmEvent &m)
 {
-    IFractalFormHost &host = FractalFormHost();
     switch (m.message()) {
     case UM_RENDER_PROGRESS:
-        if (host.IsActiveChild(this)) {
-            TCustomFractalForm::HandleMessage(m);
-            const double elapsed = RenderStartTime.isValid()
-                                       ? static_cast<double>(RenderStartTime.msecsTo(QDateTime::currentDateTime()))
-                                       : 0.0;
-            const float estimate = m.wParam > 0 ? static_cast<float>(elapsed / (m.wParam * 0.001)) : 0.0f;
-            host.SetStatusText(kStatusPanelTime, QStringLiteral("Elaps: ") + ClockText(elapsed) +
-                                                     QStringLiteral("  Estimat: ") + ClockText(estimate));
-        }
+        ShowRenderProgress(m, RenderTimesText);
         Navigator.DrawZoomBox();
         return true;
     case UM_RENDER_DONE:

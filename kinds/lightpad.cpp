@@ -1,12 +1,12 @@
 #include "kinds/lightpad.h"
 
+#include "app/screenplace.h"
 #include "platform/numeric.h"
 
 #include <QFrame>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 #include <algorithm>
 
 namespace {
@@ -60,19 +60,7 @@ TAttractorLightForm::TAttractorLightForm(QWidget *parent)
     setFixedSize(kPadSize, kPadSize);
 
     // The remembered place, kept on the screen.
-    int left = Remembered().x(), top = Remembered().y();
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect s = screen->geometry();
-        if (left < -100)
-            left = -100;
-        else if (left > s.width() - 50)
-            left = s.width() - 200;
-        if (top < -100)
-            top = -100;
-        else if (top > s.height() - 50)
-            top = s.height() - 200;
-    }
-    move(left, top);
+    move(KeptOnScreen(Remembered().x(), Remembered().y()));
 
     for (int i = 0; i < 4; ++i) {
         auto *p = new QFrame(this);

@@ -19,21 +19,11 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTime>
 #include <QWheelEvent>
 #include <cmath>
 #include <cstdlib>
 
 namespace {
-
-// "hh:nn:ss" of a duration in milliseconds.
-QString ClockText(double ms)
-{
-    if (!(ms >= 0) || !std::isfinite(ms))
-        ms = 0;
-    const double day = 24.0 * 3600 * 1000;
-    return QTime(0, 0).addMSecs(static_cast<int>(std::fmod(ms, day))).toString(QStringLiteral("hh:mm:ss"));
-}
 
 // The enable table of the quaternion window.
 constexpr TKindCommandState kQuatStates[] = {
@@ -296,10 +286,8 @@ void T_QuatForm::PanelMouseUp(int x, int y)
 
 void T_QuatForm::PaintImage(QPainter &painter)
 {
-    if (!Fractal)
-        return;
-    if (!Drag.PaintPreview(painter, *Fractal))
-        Fractal->DrawToDC(&painter);
+    if (Fractal)
+        Drag.Paint(painter, *Fractal);
 }
 
 bool T_QuatForm::PaintBoxWndProc(QEvent *e)
@@ -322,14 +310,9 @@ bool T_QuatForm::PaintBoxWndProc(QEvent *e)
             PanelMouseUp(m->position().toPoint().x(), m->position().toPoint().y());
         return true;
     }
-    case QEvent::MouseButtonDblClick: {
-        auto *m = static_cast<QMouseEvent *>(e);
-        if (m->button() == Qt::LeftButton)
-            SendUmMessage(Handle(), UM_ZOOM, kZoomIn);
-        else if (m->button() == Qt::RightButton)
-            SendUmMessage(Handle(), UM_ZOOM, kZoomOut);
+    case QEvent::MouseButtonDblClick:
+        DoubleClickZoom(static_cast<QMouseEvent *>(e)->button());
         return true;
-    }
     case QEvent::Wheel: {
         auto *w = static_cast<QWheelEvent *>(e);
         const QPoint p = w->position().toPoint();
@@ -390,16 +373,8 @@ void T_QuatForm::UpdateCommandStates()
         IFractalFormHost &h = FractalFormHost();
         h.SetStatusText(kStatusPanelIterations,
                         QString::number(d->Block.StepBig) + QLatin1Char('/') + QString::number(d->Block.MaxIter));
-        h.SetStatusText(kStatusPanelProgress, QString());
-        h.SetStatusText(kStatusPanelTime, QString());
-        h.SetStatusText(kStatusPanelZoomBox, QString());
-        h.SetStatusHint(kStatusPanelSpotInfo,
-                        ExpandSignTemplate(d->Sign.Text, d->FileName) + QStringLiteral("\r\n") + d->Comment +
-                            QStringLiteral("\r\nCreated with: ") + d->Renderer,
-                        Qt::black);
-        const TColorNormalizator &l = *d->Levels;
-        h.SetCommandDown(QStringLiteral("tbMedian"), l.LowR > 0 || l.LowG > 0 || l.LowB > 0 || l.HighR < 255 ||
-                                                         l.HighG < 255 || l.HighB < 255);
+        ShowIdleStatus();
+        ShowLevelsCommand();
         for (int i = 0; i < 4; ++i)
             h.SetCommandDown(QStringLiteral("tbAntiAlias%1").arg(i), d->AntialiasMode == i);
     }
@@ -452,25 +427,16 @@ void T_QuatForm::RenderCommand(qintptr command, qintptr param)
         return;
     switch (command) {
     case kRenderAutoLevels:
-        if (d->IsRunning())
+        if (!ToggleAutoLevels())
             return; // refused without a further step
-        PushUndo();
-        d->SetAutoLevels(!d->Levels->Active);
         PerformChanged();
         break;
     case kRenderHistogram:
-        if (IHistogramsDialog *histograms = Service<IHistogramsDialog>())
-            histograms->ShowHistograms(d);
-        else if (IEscapeTimeDialogs *dialogs = Service<IEscapeTimeDialogs>())
-            dialogs->Histograms(d);
-        else
+        if (!ShowHistograms())
             ShowComesLater(QStringLiteral("The colour histograms"));
         break;
     case kRenderAntialias:
-        if (param != d->AntialiasMode) {
-            d->SetAntialiasMode(static_cast<int32_t>(param));
-            d->Calculate();
-        }
+        ChangeAntialias(param);
         break;
     case kRenderStart:
         d->Calculate();
@@ -484,25 +450,11 @@ void T_QuatForm::RenderCommand(qintptr command, qintptr param)
     UpdateCommandStates();
 }
 
-void T_QuatForm::RenderProgress(UmEvent &m)
-{
-    IFractalFormHost &host = FractalFormHost();
-    if (!host.IsActiveChild(this))
-        return;
-    TCustomFractalForm::HandleMessage(m);
-    const double elapsed =
-        RenderStartTime.isValid() ? static_cast<double>(RenderStartTime.msecsTo(QDateTime::currentDateTime())) : 0.0;
-    // The estimated whole duration, not the time left.
-    const float estimate = m.wParam > 0 ? static_cast<float>(elapsed / (m.wParam * 0.001)) : 0.0f;
-    host.SetStatusText(kStatusPanelTime, QStringLiteral("Elaps: ") + ClockText(elapsed) +
-                                             QStringLiteral("  Estimat: ") + ClockText(estimate));
-}
-
 bool T_QuatForm::HandleMessage(UmEvent &m)
 {
     switch (m.message()) {
     case UM_RENDER_PROGRESS:
-        RenderProgress(m);
+        ShowRenderProgress(m, RenderTimesText);
         return true;
     case UM_GET_MAX_ITER:
         m.result = Document() ? Document()->Block.MaxIter : 0;

@@ -74,7 +74,6 @@ protected:
 
 private:
     void RenderCommand(qintptr command, qintptr param);
-    void RenderProgress(UmEvent &m);
 };
 
 // Attaches T_QuatForm to the quaternion kind (window class, icons, spot filter and the 3D

@@ -1,10 +1,12 @@
 #include "kinds/quatlightspage.h"
 
+#include "app/editevents.h"
 #include "app/selecthelpers.h"
 #include "app/spinbutton.h"
 #include "engine/globals.h"
 #include "engine/prompts.h"
 #include "engine/quatfractal.h"
+#include "kinds/dialoghelpers.h"
 #include "kinds/lightpad.h"
 #include "kinds/selectquat.h"
 #include "platform/inifile.h"
@@ -57,11 +59,6 @@ const char *const kAlphaHint =
     "There are two states (depend from OPPOSITE state:\r\n   1. unchecked - change the alpha value of the second "
     "light source;\r\n   2. checked - change the alpha value of the first light source.\r\nThere is no effect for "
     "NORMAL merging mode.";
-
-QString Hint(const char *text)
-{
-    return QString::fromUtf8(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
 
 long double TextValue(const QString &text)
 {
@@ -222,11 +219,11 @@ TQuatLightsPage::TQuatLightsPage(TSelectQForm &form) : QWidget(&form), form_(for
         });
         return s;
     };
-    const QString posHint = Hint(kPositionHint);
+    const QString posHint = DialogHint(kPositionHint);
     Edit1 = makeEdit(10, posHint);
     Edit2 = makeEdit(10, posHint);
     Edit3 = makeEdit(10, posHint);
-    Edit19 = makeEdit(4, Hint(kIntensityHint));
+    Edit19 = makeEdit(4, DialogHint(kIntensityHint));
     SpinButton1 = makeSpin(false);
     SpinButton2 = makeSpin(false);
     SpinButton7 = makeSpin(false);
@@ -269,7 +266,7 @@ TQuatLightsPage::TQuatLightsPage(TSelectQForm &form) : QWidget(&form), form_(for
     auto *tools = new QHBoxLayout;
     rxSB1 = new QToolButton(this);
     rxSB1->setText(QStringLiteral("Pad"));
-    rxSB1->setToolTip(Hint("Show \u00ABLight sources position\u00BB window.\r\nThis window allow you to change position of "
+    rxSB1->setToolTip(DialogHint("Show \u00ABLight sources position\u00BB window.\r\nThis window allow you to change position of "
                            "the light sources in \u00ABvisual\u00BB mode."));
     connect(rxSB1, &QToolButton::clicked, this, [this] { RunGuarded([&] { LightPadClick(); }); });
     Button1 = new QPushButton(QStringLiteral("Load lights"), this);
@@ -295,12 +292,12 @@ TQuatLightsPage::TQuatLightsPage(TSelectQForm &form) : QWidget(&form), form_(for
     ComboBox5->setToolTip(QStringLiteral("Defines the color merging mode of the two light sources"));
     Label31->setBuddy(ComboBox5);
     CheckBox3 = new QCheckBox(QStringLiteral("opposite"), this);
-    CheckBox3->setToolTip(Hint(kOppositeHint));
+    CheckBox3->setToolTip(DialogHint(kOppositeHint));
     auto *Label16 = new QLabel(QStringLiteral("alpha:"), this);
     ComboBox1 = new QComboBox(this);
     for (const char *a : {"1.0", "0.9", "0.8", "0.7", "0.6", "0.5", "0.4", "0.3", "0.2", "0.1", "0.0"})
         ComboBox1->addItem(QString::fromLatin1(a));
-    ComboBox1->setToolTip(Hint(kAlphaHint));
+    ComboBox1->setToolTip(DialogHint(kAlphaHint));
     connect(ComboBox5, &QComboBox::activated, this, [this] { RunGuarded([&] { MergeModeChange(); }); });
     connect(CheckBox3, &QCheckBox::clicked, this, [this] { RunGuarded([&] { MergeModeChange(); }); });
     connect(ComboBox1, &QComboBox::activated, this, [this] { RunGuarded([&] { AlphaClick(); }); });
@@ -676,18 +673,14 @@ bool TQuatLightsPage::eventFilter(QObject *watched, QEvent *e)
     }
     if (auto *edit = qobject_cast<QLineEdit *>(watched)) {
         if (e->type() == QEvent::FocusOut) {
-            const Qt::FocusReason reason = static_cast<QFocusEvent *>(e)->reason();
-            if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
-                return false;
-            RunGuarded([&] { ApplyEdit(edit); });
+            if (LeavesEdit(e))
+                RunGuarded([&] { ApplyEdit(edit); });
             return false;
         }
         if (e->type() == QEvent::KeyPress) {
-            auto *k = static_cast<QKeyEvent *>(e);
-            const QString t = k->text();
-            if (t.isEmpty() || (k->modifiers() & Qt::ControlModifier) || !t.at(0).isPrint())
+            QChar c;
+            if (!TypedCharacter(e, c))
                 return false;
-            const QChar c = t.at(0);
             if (edit == Edit19) // no sign for intensities
                 return !(c.isDigit() || (c == QLatin1Char('.') && !edit->text().contains(QLatin1Char('.'))));
             return !QuatEditAcceptsKey(edit->text(), c);

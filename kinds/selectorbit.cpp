@@ -1,6 +1,7 @@
 #include "kinds/selectorbit.h"
 
 #include "app/customfractalform.h"
+#include "app/editevents.h"
 #include "app/mainsettings.h"
 #include "app/mvmainform.h"
 #include "app/paintpanel.h"
@@ -9,6 +10,7 @@
 #include "engine/globals.h"
 #include "engine/orbitfractal.h"
 #include "engine/prompts.h"
+#include "kinds/dialoghelpers.h"
 #include "kinds/orbitform.h"
 #include "platform/numtext.h"
 
@@ -32,7 +34,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
-#include <QWindowStateChangeEvent>
 #include <cmath>
 
 namespace {
@@ -49,11 +50,6 @@ const char *const kPreviewHint =
 const char *const kPlaneHint =
     "Visual selection of the parameters \r\nEach little colored square in the big black window\r\ncorresponds to the "
     "one parameter of the fractal: Julie, \r\nP1, P2, P3 or P4. Drag the squares to change those \r\nparameters.";
-
-QString Hint(const char *text)
-{
-    return QString::fromUtf8(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
 
 // Coordinates: general format with 18 significant digits.
 QString CoordText(long double v)
@@ -287,7 +283,7 @@ void TSelectOrbit::BuildControls()
     CheckBox2->setToolTip(QString::fromUtf8("Switch the \u00ABSeed\u00BB value between [seed] and 1/[seed]"));
     connect(CheckBox2, &QCheckBox::clicked, this, [this] { RunGuarded([&] { CheckBox2Click(); }); });
     CheckBox1 = new QCheckBox(QStringLiteral("Quick calculation"), this);
-    CheckBox1->setToolTip(Hint("Quick calculation: image will be repainted rarely.\r\nSlow calculation: every point "
+    CheckBox1->setToolTip(DialogHint("Quick calculation: image will be repainted rarely.\r\nSlow calculation: every point "
                                "will be drawn."));
     connect(CheckBox1, &QCheckBox::clicked, this, [this] { RunGuarded([&] { CheckBox1Click(); }); });
     flags->addWidget(iterLabel);
@@ -321,7 +317,7 @@ void TSelectOrbit::BuildControls()
     }
     CheckBox5 = new QCheckBox(QStringLiteral(" const: "), coords);
     CheckBox5->setToolTip(
-        Hint("Preserve coordinates\r\n(prevents changing when new fractal-set selected or compiled)"));
+        DialogHint("Preserve coordinates\r\n(prevents changing when new fractal-set selected or compiled)"));
     cg->addWidget(CheckBox5, 3, 1);
     lower->addWidget(coords);
 
@@ -333,7 +329,7 @@ void TSelectOrbit::BuildControls()
     grey.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
     Panel2->setPalette(grey);
     PaintBox1 = new TPaintPanel(Panel2);
-    PaintBox1->setToolTip(Hint(kPreviewHint));
+    PaintBox1->setToolTip(DialogHint(kPreviewHint));
     PaintBox1->setCursor(Qt::SizeAllCursor);
     PaintBox1->installEventFilter(this);
     PaintBox1->OnPaint = [this](TPaintPanel *, QPainter &painter) { PaintPreview(painter); };
@@ -349,12 +345,12 @@ void TSelectOrbit::BuildControls()
     connect(Button5, &QPushButton::clicked, this, [this] { RunGuarded([&] { ZoomButtonClick(2); }); });
     CheckBox4 = new QCheckBox(this);
     CheckBox4->setToolTip(
-        Hint("When checked - preview area is 96x96\r\nWhen unchecked - preview area is 128x128"));
+        DialogHint("When checked - preview area is 96x96\r\nWhen unchecked - preview area is 128x128"));
     connect(CheckBox4, &QCheckBox::clicked, this, [this] { RunGuarded([&] { CheckBox4Click(); }); });
     SpeedButton1 = new QToolButton(this);
     SpeedButton1->setText(QStringLiteral("P"));
     SpeedButton1->setCheckable(true);
-    SpeedButton1->setToolTip(Hint(kPlaneHint));
+    SpeedButton1->setToolTip(DialogHint(kPlaneHint));
     // The parameter plane is not part of this window kind yet: the toggle stays inactive.
     SpeedButton1->setEnabled(false);
     for (QWidget *w : std::initializer_list<QWidget *>{Button4, Button5, CheckBox4, SpeedButton1})
@@ -821,20 +817,7 @@ void TSelectOrbit::keyPressEvent(QKeyEvent *event)
 void TSelectOrbit::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange)
-        return;
-    const auto *change = static_cast<QWindowStateChangeEvent *>(event);
-    const bool minimized = isMinimized();
-    if (minimized == bool(change->oldState() & Qt::WindowMinimized))
-        return;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w == this || !w->isVisible() || qobject_cast<QDialog *>(w))
-            continue;
-        if (minimized && !w->isMinimized())
-            w->setWindowState(w->windowState() | Qt::WindowMinimized);
-        else if (!minimized && w->isMinimized())
-            w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
-    }
+    FollowApplicationMinimize(this, event);
 }
 
 void TSelectOrbit::wheelEvent(QWheelEvent *event)
@@ -885,8 +868,7 @@ bool TSelectOrbit::eventFilter(QObject *watched, QEvent *event)
         const bool coordinate = edit == Edit28 || edit == Edit29 || edit == Edit30;
         if (event->type() == QEvent::FocusOut) {
             // Leaving the edit inside the dialog, not another window or a popup taking the focus.
-            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-            if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+            if (!LeavesEdit(event))
                 return false;
             RunGuarded([&] {
                 if (coordinate)
@@ -898,11 +880,9 @@ bool TSelectOrbit::eventFilter(QObject *watched, QEvent *event)
         }
         if (!coordinate && event->type() == QEvent::KeyPress) {
             // The numeric key filter: digits, one "-", one decimal separator, and the editing keys.
-            auto *k = static_cast<QKeyEvent *>(event);
-            const QString t = k->text();
-            if (t.isEmpty() || (k->modifiers() & Qt::ControlModifier) || !t.at(0).isPrint())
+            QChar c;
+            if (!TypedCharacter(event, c))
                 return false;
-            const QChar c = t.at(0);
             if (c.isDigit())
                 return false;
             if (c == QLatin1Char('-') && !edit->text().contains(QLatin1Char('-')))

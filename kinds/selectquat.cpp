@@ -1,6 +1,7 @@
 #include "kinds/selectquat.h"
 
 #include "app/customfractalform.h"
+#include "app/editevents.h"
 #include "app/fractalformhost.h"
 #include "app/mainsettings.h"
 #include "app/mvmainform.h"
@@ -15,6 +16,7 @@
 #include "engine/messages.h"
 #include "engine/prompts.h"
 #include "engine/quatfractal.h"
+#include "kinds/dialoghelpers.h"
 #include "kinds/quatform.h"
 #include "kinds/quatlightspage.h"
 #include "kinds/userquatpage.h"
@@ -48,7 +50,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
-#include <QWindowStateChangeEvent>
 #include <cmath>
 #include <stdexcept>
 
@@ -96,11 +97,6 @@ const char *const kCameraHint =
 
 const char *const kFunctionItems[13] = {"QIdent", "QZero", "QOne ", "QAbs1", "QAbs2", "QRecip", "QSqrt",
                                         "QSqrt3", "QSqr",  "QTriple", "QFour", "QExp", "QLog "};
-
-QString Hint(const char *text)
-{
-    return QString::fromUtf8(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
 
 bool IsRotationCode(int code) { return code >= 55 && code <= 57; }
 
@@ -324,7 +320,7 @@ QWidget *TSelectQForm::BuildParameters()
         h->addWidget(fine);
         return w;
     };
-    const QString paramHint = Hint(kParamHint);
+    const QString paramHint = DialogHint(kParamHint);
     const char *columns[] = {"real:", "imag.I:", "imag.J:", "imag.K:"};
     for (int c = 0; c < 4; ++c)
         g->addWidget(new QLabel(QString::fromLatin1(columns[c]), GroupBox1), 0, c + 1);
@@ -340,7 +336,7 @@ QWidget *TSelectQForm::BuildParameters()
     Edit16 = makeEdit(78, paramHint);
     Edit17 = makeEdit(79, paramHint);
     Edit18 = makeEdit(80, paramHint);
-    Edit4 = makeEdit(50, Hint(kWHint));
+    Edit4 = makeEdit(50, DialogHint(kWHint));
     g->addWidget(new QLabel(QStringLiteral("C:"), GroupBox1), 1, 0);
     LabelP1 = new QLabel(QStringLiteral("P1:"), GroupBox1);
     LabelP2 = new QLabel(QStringLiteral("P2:"), GroupBox1);
@@ -374,8 +370,8 @@ QWidget *TSelectQForm::BuildParameters()
             c->addItem(QString::fromLatin1(item));
         c->setMaxVisibleItems(16);
     }
-    ComboBox2->setToolTip(Hint(kFnHint).arg(QStringLiteral("Fn1")));
-    ComboBox3->setToolTip(Hint(kFnHint).arg(QStringLiteral("Fn2")));
+    ComboBox2->setToolTip(DialogHint(kFnHint).arg(QStringLiteral("Fn1")));
+    ComboBox3->setToolTip(DialogHint(kFnHint).arg(QStringLiteral("Fn2")));
     Label23->setBuddy(ComboBox2);
     connect(ComboBox2, &QComboBox::activated, this, [this](int i) { RunGuarded([&] { ComboBox2Change(i); }); });
     connect(ComboBox3, &QComboBox::activated, this, [this](int i) { RunGuarded([&] { ComboBox3Change(i); }); });
@@ -387,11 +383,11 @@ QWidget *TSelectQForm::BuildParameters()
 
     // Rotation.
     auto *rot = new QGroupBox(QStringLiteral(" Rotation: "), box);
-    rot->setToolTip(Hint(kRotationHint));
+    rot->setToolTip(DialogHint(kRotationHint));
     auto *rl = new QHBoxLayout(rot);
-    Edit8 = makeEdit(55, Hint(kRotationHint));
-    Edit9 = makeEdit(56, Hint(kRotationHint));
-    Edit10 = makeEdit(57, Hint(kRotationHint));
+    Edit8 = makeEdit(55, DialogHint(kRotationHint));
+    Edit9 = makeEdit(56, DialogHint(kRotationHint));
+    Edit10 = makeEdit(57, DialogHint(kRotationHint));
     const char *axes[] = {"X:", "Y:", "Z:"};
     QLineEdit *rotEdits[] = {Edit8, Edit9, Edit10};
     for (int i = 0; i < 3; ++i) {
@@ -408,14 +404,14 @@ QWidget *TSelectQForm::BuildParameters()
     SpinEdit3 = new QSpinBox(box);
     SpinEdit3->setRange(2, 500);
     SpinEdit3->setValue(10);
-    SpinEdit3->setToolTip(Hint(kIterHint));
+    SpinEdit3->setToolTip(DialogHint(kIterHint));
     iterLabel->setBuddy(SpinEdit3);
     auto *bailLabel = new QLabel(QStringLiteral("&Bailout value:"), box);
     SpinEdit2 = new QSpinBox(box);
     SpinEdit2->setRange(1, 10000);
     SpinEdit2->setSingleStep(4);
     SpinEdit2->setValue(16);
-    SpinEdit2->setToolTip(Hint(kBailoutHint));
+    SpinEdit2->setToolTip(DialogHint(kBailoutHint));
     bailLabel->setBuddy(SpinEdit2);
     auto *stepsLabel = new QLabel(QStringLiteral("Count of steps:"), box);
     SpinEdit1 = new QSpinBox(box);
@@ -423,7 +419,7 @@ QWidget *TSelectQForm::BuildParameters()
     SpinEdit1->setSingleStep(25);
     SpinEdit1->setValue(200);
     const QString line(100, QLatin1Char('-'));
-    SpinEdit1->setToolTip(Hint(kStepsHint) + line + QStringLiteral("\nUse right mouse click to view more options...\n") +
+    SpinEdit1->setToolTip(DialogHint(kStepsHint) + line + QStringLiteral("\nUse right mouse click to view more options...\n") +
                           line);
     SpinEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
     StepsMenu = new QMenu(this);
@@ -481,8 +477,8 @@ QWidget *TSelectQForm::BuildPreview()
     BitBtn2 = new QToolButton(box);
     BitBtn1->setText(QStringLiteral("+"));
     BitBtn2->setText(QStringLiteral("-"));
-    BitBtn1->setToolTip(Hint(kCameraHint).arg(QStringLiteral("forward")));
-    BitBtn2->setToolTip(Hint(kCameraHint).arg(QStringLiteral("backward")));
+    BitBtn1->setToolTip(DialogHint(kCameraHint).arg(QStringLiteral("forward")));
+    BitBtn2->setToolTip(DialogHint(kCameraHint).arg(QStringLiteral("backward")));
     connect(BitBtn1, &QToolButton::clicked, this,
             [this] { RunGuarded([&] { BitBtn1Click(QGuiApplication::queryKeyboardModifiers()); }); });
     connect(BitBtn2, &QToolButton::clicked, this,
@@ -500,7 +496,7 @@ QWidget *TSelectQForm::BuildPreview()
     Fpb = new TPaintPanel(frame);
     Fpb->setGeometry(2, 2, kPreviewSide, kPreviewSide);
     Fpb->setCursor(Qt::PointingHandCursor);
-    Fpb->setToolTip(Hint("Quaternion preview area.\r\nClick the right mouse button for access to extended options."));
+    Fpb->setToolTip(DialogHint("Quaternion preview area.\r\nClick the right mouse button for access to extended options."));
     Fpb->installEventFilter(this);
     Fpb->OnPaint = [this](TPaintPanel *, QPainter &painter) { PaintPreview(painter); };
     Fpb->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -976,8 +972,8 @@ bool TSelectQForm::MouseWheel(int delta, Qt::KeyboardModifiers mods, QPoint glob
 
 void TSelectQForm::PaintPreview(QPainter &painter)
 {
-    if (preview_ && !drag_.PaintPreview(painter, *preview_))
-        preview_->DrawToDC(&painter);
+    if (preview_)
+        drag_.Paint(painter, *preview_);
 }
 
 void TSelectQForm::PreviewMouseDown(QPoint pos)
@@ -1070,20 +1066,7 @@ void TSelectQForm::keyPressEvent(QKeyEvent *event)
 void TSelectQForm::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange)
-        return;
-    const auto *change = static_cast<QWindowStateChangeEvent *>(event);
-    const bool minimized = isMinimized();
-    if (minimized == bool(change->oldState() & Qt::WindowMinimized))
-        return;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w == this || !w->isVisible() || qobject_cast<QDialog *>(w))
-            continue;
-        if (minimized && !w->isMinimized())
-            w->setWindowState(w->windowState() | Qt::WindowMinimized);
-        else if (!minimized && w->isMinimized())
-            w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
-    }
+    FollowApplicationMinimize(this, event);
 }
 
 void TSelectQForm::wheelEvent(QWheelEvent *event)
@@ -1125,18 +1108,15 @@ bool TSelectQForm::eventFilter(QObject *watched, QEvent *event)
     }
     if (auto *edit = qobject_cast<QLineEdit *>(watched)) {
         if (event->type() == QEvent::FocusOut) {
-            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-            if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
-                return false;
-            RunGuarded([&] { EditExit(edit); });
+            if (LeavesEdit(event))
+                RunGuarded([&] { EditExit(edit); });
             return false;
         }
         if (event->type() == QEvent::KeyPress) {
-            auto *k = static_cast<QKeyEvent *>(event);
-            const QString t = k->text();
-            if (t.isEmpty() || (k->modifiers() & Qt::ControlModifier) || !t.at(0).isPrint())
+            QChar c;
+            if (!TypedCharacter(event, c))
                 return false;
-            return !QuatEditAcceptsKey(edit->text(), t.at(0));
+            return !QuatEditAcceptsKey(edit->text(), c);
         }
     }
     if ((watched == SpinEdit3 || watched == SpinEdit2) && event->type() == QEvent::FocusOut) {

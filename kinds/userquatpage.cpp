@@ -8,6 +8,7 @@
 #include "engine/globals.h"
 #include "engine/prompts.h"
 #include "engine/quatfractal.h"
+#include "kinds/dialoghelpers.h"
 #include "kinds/selectquat.h"
 
 #include <QAction>
@@ -42,11 +43,6 @@ const char *const kSwitchHint =
     "Control the compilation window:\r\n   \u00ABchecked\u00BB     - after compilation window will be closed\r\n   "
     "\u00ABunchecked\u00BB - window will not closed automatically\r\n                            and you can check "
     "compiler errors \r\n                            and warnings";
-
-QString Hint(const char *text)
-{
-    return QString::fromUtf8(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
 
 } // namespace
 
@@ -86,7 +82,7 @@ TUserQuatPage::TUserQuatPage(TSelectQForm &form) : QWidget(&form), form_(form)
     mono.setStyleHint(QFont::TypeWriter);
     Memo2->setFont(mono);
     Memo2->setTabStopDistance(3 * Memo2->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
-    Memo2->setToolTip(Hint(kEditorHint));
+    Memo2->setToolTip(DialogHint(kEditorHint));
     Memo2->setContextMenuPolicy(Qt::CustomContextMenu);
     Highlighter = new TFormulaHighlighter(Memo2->document(), true);
     lay->addWidget(Memo2, 1);
@@ -102,7 +98,7 @@ TUserQuatPage::TUserQuatPage(TSelectQForm &form) : QWidget(&form), form_(form)
     ToolButton2 = button(ToolBar1, QStringLiteral("Cl&ear"), QStringLiteral("Erase current formula and init text in edit box..."));
     ToolButton3 = button(ToolBar2, QStringLiteral("P"), QStringLiteral("Run MV Parser by Jorvath"));
     ToolButton3->setEnabled(false);
-    SB5 = button(ToolBar2, QStringLiteral("W"), Hint(kSwitchHint));
+    SB5 = button(ToolBar2, QStringLiteral("W"), DialogHint(kSwitchHint));
     SB5->setCheckable(true);
     ToolButton5 = button(ToolBar2, QStringLiteral("E"), QStringLiteral("Edit formula in the resizable overlapped window"));
     ToolButton6 = button(ToolBar2, QStringLiteral("?"),

@@ -12,6 +12,7 @@
 #include "kinds/ifsfile.h"
 #include "platform/inifile.h"
 #include "production/avisetup.h"
+#include "production/filedrop.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -512,23 +513,14 @@ void TAVIifs::closeEvent(QCloseEvent *event)
 
 void TAVIifs::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (event->mimeData() && event->mimeData()->hasUrls())
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    AcceptFileDrag(event);
 }
 
 void TAVIifs::dropEvent(QDropEvent *event)
 {
-    if (!event->mimeData() || !event->mimeData()->hasUrls()) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
     QStringList files;
-    for (const QUrl &url : event->mimeData()->urls())
-        if (url.isLocalFile())
-            files << url.toLocalFile();
+    if (!TakeDroppedFiles(event, files))
+        return;
     QPointer<TAVIifs> self(this);
     QTimer::singleShot(0, this, [self, files] {
         if (self)

@@ -10,6 +10,7 @@
 #include "engine/prompts.h"
 #include "platform/inifile.h"
 #include "production/avisetup.h"
+#include "production/filedrop.h"
 
 #include <QAction>
 #include <QApplication>
@@ -567,23 +568,14 @@ void TSpotsForm::closeEvent(QCloseEvent *event)
 
 void TSpotsForm::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (event->mimeData() && event->mimeData()->hasUrls())
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    AcceptFileDrag(event);
 }
 
 void TSpotsForm::dropEvent(QDropEvent *event)
 {
-    if (!event->mimeData() || !event->mimeData()->hasUrls()) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
     QStringList files;
-    for (const QUrl &url : event->mimeData()->urls())
-        if (url.isLocalFile())
-            files << url.toLocalFile();
+    if (!TakeDroppedFiles(event, files))
+        return;
     // Read after the drop has ended, so no question runs inside the drag.
     QPointer<TSpotsForm> self(this);
     QTimer::singleShot(0, this, [self, files] {
