@@ -41,7 +41,7 @@ QString WithSlash(QString folder)
 QString EnvFolder(const char *name, const QString &fallback)
 {
     const QString v = qEnvironmentVariable(name);
-    // The base directory specification: relative paths are invalid and ignored.
+    // Base directory rules: relative paths are invalid and ignored.
     return WithSlash(!v.isEmpty() && QDir::isAbsolutePath(v) ? v : fallback);
 }
 
