@@ -2,6 +2,7 @@
 // the clipboard's file lists, the editor command, the file operations on a temporary folder,
 // the [BrowserForm] settings, the previews, and opening a spot through the main window.
 #include "app/browserfileops.h"
+#include "tests/support/scriptedprompts.h"
 #include "app/browserform.h"
 #include "app/browserlogic.h"
 #include "app/fractalformclasses.h"

@@ -1,6 +1,7 @@
 // The program's own controls and small dialogs: window list, shadowed label, multi-line
 // button, hint window, icon chooser and about box.
 #include "app/aboutbox.h"
+#include "tests/support/scriptedprompts.h"
 #include "app/hintwindow.h"
 #include "app/iconchooser.h"
 #include "app/kowindowlist2.h"

@@ -1,6 +1,7 @@
 // The fractal window base, offscreen: undo and redo, recovery files, the close query, render
 // status and printing, with a document that paints at once instead of rendering in a thread.
 #include "app/customfractalform.h"
+#include "tests/support/scriptedprompts.h"
 #include "app/paintpanel.h"
 #include "engine/globals.h"
 #include "engine/messages.h"

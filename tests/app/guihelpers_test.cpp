@@ -1,6 +1,7 @@
 // GUI helpers: the zoom selection drawing, the topmost list, the widget prompts' dialog runner
 // and the compiler-missing dialog.
 #include "app/compilermissingdialog.h"
+#include "tests/support/scriptedprompts.h"
 #include "app/prompts.h"
 #include "app/selectionframe.h"
 #include "app/topmostmanager.h"

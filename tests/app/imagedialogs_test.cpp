@@ -1,5 +1,6 @@
 // The image save dialogs' options panels, the image size dialog and the colour histograms.
 #include "app/fracsize.h"
+#include "tests/support/scriptedprompts.h"
 #include "app/histogramsform.h"
 #include "app/mvsavedialog.h"
 #include "app/profilefolder.h"

@@ -2,6 +2,7 @@
 // sign, antialiasing, thumbnails), the automatic spot, spots, palettes, the clipboard, the
 // height-field export, the wallpaper and landscape roads.
 #include "app/fractalformhost.h"
+#include "tests/support/scriptedprompts.h"
 #include "app/mainservices.h"
 #include "app/mainsettings.h"
 #include "app/mvsavedialog.h"

@@ -2,6 +2,7 @@
 // zoom box, panning, the wheel, keys and double clicks with their undo snapshots and render
 // restarts, the Julia preview, the render commands and the status readouts.
 #include "app/aboutbox.h"
+#include "tests/support/scriptedprompts.h"
 #include "app/fractalformclasses.h"
 #include "app/mainsettings.h"
 #include "app/mandelform.h"

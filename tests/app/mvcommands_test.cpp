@@ -2,6 +2,7 @@
 // and recent files, the Open command and drops, the commands' messages and enabled states,
 // the Size and Window menus, and the 3D rotation buttons.
 #include "app/fractalformclasses.h"
+#include "tests/support/scriptedprompts.h"
 #include "app/kowindowlist2.h"
 #include "app/mandelform.h"
 #include "app/mainsettings.h"

@@ -1,6 +1,7 @@
 // The main window: creation with its settings, the recovery offer, the start spot, the exit
 // sequence, the second-instance hand-off and the memory figures.
 #include "app/fractalformclasses.h"
+#include "tests/support/scriptedprompts.h"
 #include "app/kowindowlist2.h"
 #include "app/mainsettings.h"
 #include "app/mvmainform.h"

@@ -2,6 +2,7 @@
 // kind, the tree, the number edits, Reset, "Open as new", the preview's wheel and drag, OK
 // through the escape-time window; the parameter plane and the filter configuration.
 #include "app/filterconfigform.h"
+#include "tests/support/scriptedprompts.h"
 #include "app/mainsettings.h"
 #include "app/mandelform.h"
 #include "app/paintpanel.h"

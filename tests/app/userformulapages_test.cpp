@@ -2,6 +2,7 @@
 // text and its file, the keyword colours, compiling into the preview, the commands' page
 // guard, the horizontal scroll bar, the help file, and the plug-in list.
 #include "app/formulaform.h"
+#include "tests/support/scriptedprompts.h"
 #include "app/formulahighlighter.h"
 #include "app/profilefolder.h"
 #include "app/quathelpform.h"

@@ -2,6 +2,7 @@
 // class derived from the escape-time window over a sibling document (as the orbit window is),
 // and a whole test kind with its own document, descriptor and navigation.
 #include "app/commandtable.h"
+#include "tests/support/scriptedprompts.h"
 #include "app/fractalformclasses.h"
 #include "app/fractalnavigator.h"
 #include "app/mainsettings.h"

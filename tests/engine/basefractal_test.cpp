@@ -2,6 +2,7 @@
 // files with their user-formula section, the stream part, the calculation start with its
 // plug-in and user-formula rules, and the kept pixel values.
 #include "escapedocfixtures.h"
+#include "tests/support/scriptedprompts.h"
 
 #include "engine/basefractal.h"
 #include "engine/mandelfractal.h"

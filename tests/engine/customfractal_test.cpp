@@ -1,6 +1,7 @@
 // The fractal document base: image buffer, drawing, light parameters, spot keys, the base
 // part of the document stream and the document classes by file name.
 #include "engine/colornormalizator.h"
+#include "tests/support/scriptedprompts.h"
 #include "engine/customfractal.h"
 #include "engine/fpal.h"
 #include "engine/fractalsettings.h"

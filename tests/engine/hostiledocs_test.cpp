@@ -1,6 +1,7 @@
 // Damaged spot files, streams and palettes found by fuzzing (tests/fixtures/hostile): each must
 // leave the document usable, unchanged where the file is refused, and never overflow.
 #include "engine/colornormalizator.h"
+#include "tests/support/scriptedprompts.h"
 #include "engine/fpal.h"
 #include "engine/mandelfractal.h"
 #include "engine/prompts.h"

@@ -1,6 +1,7 @@
 // The formula-library manager with a fake compiler and a fake loader: text checks, generated
 // sources, reference counting, unloading and every failure road of a compile.
 #include <gtest/gtest.h>
+#include "tests/support/scriptedprompts.h"
 
 #include <QDir>
 #include <QFile>

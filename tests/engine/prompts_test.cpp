@@ -1,5 +1,6 @@
 // The prompts seam, the error guard, the hourglass guard and the compiler check.
 #include "engine/compilercheck.h"
+#include "tests/support/scriptedprompts.h"
 #include "engine/fractalsettings.h"
 #include "engine/hourglass.h"
 #include "engine/prompts.h"

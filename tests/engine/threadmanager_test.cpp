@@ -1,6 +1,7 @@
 // The thread manager's slots and the base render thread: start, stop, priority, affinity,
 // floating-point environment and the start / end messages.
 #include "engine/threadmanager.h"
+#include "tests/support/scriptedprompts.h"
 #include "engine/fractalthread.h"
 #include "renderfakes.h"
 #include "engine/prompts.h"

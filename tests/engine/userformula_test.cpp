@@ -2,6 +2,7 @@
 // folder: the calling contract, rendering against the built-in kernels, faults, compile
 // errors, the quaternion formula and the expression converter's output.
 #include <gtest/gtest.h>
+#include "tests/support/scriptedprompts.h"
 
 #include <QDir>
 #include <QFileInfo>

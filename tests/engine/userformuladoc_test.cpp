@@ -1,6 +1,7 @@
 // A spot file with a user formula: opened after the user's consent, compiled with the real
 // compiler and rendered like the built-in formula it spells out.
 #include "escapedocfixtures.h"
+#include "tests/support/scriptedprompts.h"
 
 #include "engine/compilercheck.h"
 #include "engine/libmanager.h"

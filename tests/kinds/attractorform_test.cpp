@@ -2,6 +2,7 @@
 // status texts, the iteration, zoom, rotation and drag rules, the command states and the tool
 // window's life.
 #include "app/fractalformclasses.h"
+#include "tests/support/scriptedprompts.h"
 #include "app/mainsettings.h"
 #include "app/windowkinds.h"
 #include "app/paintpanel.h"

@@ -2,6 +2,7 @@
 // position edits, spin buttons and wheel, the pad's messages, the parameter editor, colours,
 // rotation, and the formula information window.
 #include "app/mainsettings.h"
+#include "tests/support/scriptedprompts.h"
 #include "app/profilefolder.h"
 #include "app/spinbutton.h"
 #include "engine/3dfractal.h"

@@ -4,6 +4,7 @@
 // reaching the working copy; and the preview: hit tests, handle and frame drags, identical
 // redraws, the zoom limit, the wheel and the number drag.
 #include "app/customfractalform.h"
+#include "tests/support/scriptedprompts.h"
 #include "app/mainsettings.h"
 #include "app/profilefolder.h"
 #include "engine/ifsfractal.h"

@@ -2,6 +2,7 @@
 // comparison, the key filter) and the dialog on a real IFS document with 16 x 16 renders: edits,
 // spin steps, Add and Delete with their slot rules.
 #include "engine/ifsfractal.h"
+#include "tests/support/scriptedprompts.h"
 #include "engine/messages.h"
 #include "engine/prompts.h"
 #include "engine/threadmanager.h"

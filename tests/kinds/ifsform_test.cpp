@@ -2,6 +2,7 @@
 // command table, the render commands, the recovery file, ".ifs" files with the formula picker,
 // and the navigation (double clicks, the box, the wheel, keys, UM_ZOOM, the readout).
 #include "app/fractalformclasses.h"
+#include "tests/support/scriptedprompts.h"
 #include "app/mainsettings.h"
 #include "app/fractalnavigator.h"
 #include "app/mvmainform.h"

@@ -2,6 +2,7 @@
 // images: New, saving and reopening ".fro" spots, recovery, the dialog's controls and the
 // window's answer to OK and Cancel.
 #include "app/fractalformclasses.h"
+#include "tests/support/scriptedprompts.h"
 #include "app/mainsettings.h"
 #include "app/mvmainform.h"
 #include "app/paintpanel.h"

@@ -3,6 +3,7 @@
 // render commands, the dialog's formula rows, number rules, step counts, Reset, "Open as new",
 // Cancel and the recovery file, and the lights with their pad messages.
 #include "app/mainsettings.h"
+#include "tests/support/scriptedprompts.h"
 #include "app/paintpanel.h"
 #include "app/services.h"
 #include "app/spinbutton.h"

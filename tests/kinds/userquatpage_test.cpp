@@ -2,6 +2,7 @@
 // defaultQ.frm, the compile-window switch in make.pif, the help window, and (with the real
 // compiler) compiling into the preview as formula 4800 or falling back to 4000.
 #include "app/formulahighlighter.h"
+#include "tests/support/scriptedprompts.h"
 #include "app/mainsettings.h"
 #include "app/quathelpform.h"
 #include "engine/basefractal.h"

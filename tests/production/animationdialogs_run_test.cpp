@@ -1,6 +1,7 @@
 // From the dialogs to the files: a parameter clip and an IFS morph set up in their dialogs and
 // written by the writer as numbered frames of small real renders.
 #include "app/mainsettings.h"
+#include "tests/support/scriptedprompts.h"
 #include "app/profilefolder.h"
 #include "engine/ifsfractal.h"
 #include "engine/mandelfractal.h"

@@ -1,6 +1,7 @@
 // A zoom of an escape-time fractal written for real: numbered PNG frames and an AVI file that
 // ffprobe reads back. The renders are small (40 x 30) and waited for without spinning.
 #include "production/avisetup.h"
+#include "tests/support/scriptedprompts.h"
 
 #include "app/mainsettings.h"
 #include "app/profilefolder.h"

@@ -2,6 +2,7 @@
 // windows' tool windows, a zoom project opened into a window's editor, and the escape-time
 // window's clip commands reaching their dialogs.
 #include "app/customfractalform.h"
+#include "tests/support/scriptedprompts.h"
 #include "app/mainsettings.h"
 #include "app/mandelform.h"
 #include "app/profilefolder.h"

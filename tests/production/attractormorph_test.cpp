@@ -2,6 +2,7 @@
 // hands the writer) and the rotation clip dialog for attractor and quaternion documents, the
 // latter through the animation dialogs service as the 3D windows reach it.
 #include "production/avi3dattr.h"
+#include "tests/support/scriptedprompts.h"
 
 #include "app/mainsettings.h"
 #include "app/services.h"

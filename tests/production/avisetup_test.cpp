@@ -1,6 +1,7 @@
 // The AVI setup dialog's runs, driven offscreen through the prompts seam with a recording
 // document and, where the file itself does not matter, a recording AVI output.
 #include "production/avisetup.h"
+#include "tests/support/scriptedprompts.h"
 
 #include "app/mainsettings.h"
 #include "app/profilefolder.h"

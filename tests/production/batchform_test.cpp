@@ -1,6 +1,7 @@
 // The batch window: scheduler, command rules, group.ini, drops, sorting, job properties and
 // the job options dialog, offscreen through the prompts seam.
 #include "production/batchform.h"
+#include "tests/support/scriptedprompts.h"
 #include "production/joboptionsform.h"
 
 #include "app/mainsettings.h"

@@ -2,6 +2,7 @@
 // ".ifs" definition files (through the shared parser), the limits and damaged files, drops, and
 // what "Make movie" hands the writer.
 #include "production/aviifs.h"
+#include "tests/support/scriptedprompts.h"
 
 #include "app/mainsettings.h"
 #include "app/profilefolder.h"

@@ -1,6 +1,7 @@
 // The palette editor driven through a fake owner: the change protocol, palette types, curve
 // handles, gradient nodes, colour picking, rotation, wheel routing and the quick slots.
 #include "app/mainsettings.h"
+#include "tests/support/scriptedprompts.h"
 #include "app/fractalformhost.h"
 #include "app/profilefolder.h"
 #include "engine/fpal.h"

@@ -2,6 +2,7 @@
 // registry, recolouring the image live, undo points, colour picking from the image and quick
 // slots reaching another window's editor.
 #include "app/mainsettings.h"
+#include "tests/support/scriptedprompts.h"
 #include "app/services.h"
 #include "app/mandelform.h"
 #include "app/paintpanel.h"

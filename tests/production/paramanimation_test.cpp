@@ -1,6 +1,7 @@
 // The parameter animation dialog (value rules, enabling by formula and Julia mode, what it hands
 // the writer) and the iteration clip (its list from a fixture buffer, the preview stepping).
 #include "production/aviparamform.h"
+#include "tests/support/scriptedprompts.h"
 
 #include "app/mainsettings.h"
 #include "app/profilefolder.h"

@@ -2,6 +2,7 @@
 // clamps on show, saving and the recolour broadcast, choosers, the sign preview, the
 // selection-box preview and page 9 through the dialog.
 #include "production/sysform.h"
+#include "tests/support/scriptedprompts.h"
 
 #include "app/fractalformhost.h"
 #include "app/iconchooser.h"

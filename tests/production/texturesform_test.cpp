@@ -2,6 +2,7 @@
 // the prompts seam: the apply rule, the drag wrap, loading by name, the library and the
 // generator, saving, and Apply / Restore on a document's image.
 #include "app/customfractalform.h"
+#include "tests/support/scriptedprompts.h"
 #include "app/mainsettings.h"
 #include "app/mandelform.h"
 #include "app/profilefolder.h"

@@ -1,6 +1,7 @@
 // The zoom-animation editor: the node list rules, the speed column and the enabled commands, the
 // project files (a golden file, damaged files), and the editor window driven offscreen.
 #include "production/spotsform.h"
+#include "tests/support/scriptedprompts.h"
 
 #include "app/mainsettings.h"
 #include "app/profilefolder.h"

@@ -4,6 +4,7 @@
 // folder into the test folder), default settings, and the main window closed at the end
 // without save questions.
 #include "app/customfractalform.h"
+#include "tests/support/scriptedprompts.h"
 #include "app/mainsettings.h"
 #include "app/mvmainform.h"
 #include "app/profilefolder.h"
