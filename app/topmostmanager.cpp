@@ -68,6 +68,15 @@ void TTopMostManager::Remove(QWidget *w)
     ReapplyAll();
 }
 
+void TTopMostManager::Forget(QWidget *w)
+{
+    prune();
+    if (!w || !contains(w))
+        return;
+    list_.removeAll(QPointer<QWidget>(w));
+    ReapplyAll();
+}
+
 void TTopMostManager::MoveLast(QWidget *w)
 {
     prune();
@@ -110,6 +119,7 @@ TTopMostManager &TopMostManager()
 
 void TopMostAdd(QWidget *w) { TopMostManager().Add(w); }
 void TopMostRemove(QWidget *w) { TopMostManager().Remove(w); }
+void TopMostForget(QWidget *w) { TopMostManager().Forget(w); }
 void TopMostMoveLast(QWidget *w) { TopMostManager().MoveLast(w); }
 void TopMostSuspendAll() { TopMostManager().SuspendAll(); }
 void TopMostResumeAll() { TopMostManager().ResumeAll(); }

@@ -11,6 +11,9 @@ public:
     void Add(QWidget *w);
     // When listed: back to the normal layer (not moved or sized), removed, the others re-applied.
     void Remove(QWidget *w);
+    // For a window's destructor: removed without touching its layer (changing the flag shows the
+    // window again, which would run its show handlers while it is being destroyed).
+    void Forget(QWidget *w);
     // Moves it to the end of the list; no re-apply.
     void MoveLast(QWidget *w);
     // Every listed window to the normal layer, without activating it (while a modal window is up).
@@ -36,6 +39,7 @@ bool IsTopMost(const QWidget *w);
 TTopMostManager &TopMostManager();
 void TopMostAdd(QWidget *w);
 void TopMostRemove(QWidget *w);
+void TopMostForget(QWidget *w);
 void TopMostMoveLast(QWidget *w);
 void TopMostSuspendAll();
 void TopMostResumeAll();

@@ -222,7 +222,7 @@ TAttractorInfoForm::TAttractorInfoForm(QWidget *parent)
 
 TAttractorInfoForm::~TAttractorInfoForm()
 {
-    TopMostRemove(this);
+    TopMostForget(this);
 }
 
 void TAttractorInfoForm::LoadResource(const QString &name)

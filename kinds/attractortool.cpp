@@ -324,7 +324,7 @@ TSelect3DForm::~TSelect3DForm()
 {
     for (QWidget *w : {static_cast<QWidget *>(LightPad.data()), static_cast<QWidget *>(InfoForm.data())})
         delete w;
-    TopMostRemove(this);
+    TopMostForget(this);
     const TMainSettings &s = MainSettings();
     const QString file = SettingsFile();
     if (file.isEmpty() || !s.Autosave || !s.SaveLastPos)

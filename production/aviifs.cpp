@@ -236,7 +236,7 @@ TAVIifs::TAVIifs(TCustomFractalForm *owner, TIFSFractal *document)
 TAVIifs::~TAVIifs()
 {
     if (!closed_)
-        TopMostRemove(this);
+        TopMostForget(this);
 }
 
 TIFSFractal *TAVIifs::Document() const

@@ -162,7 +162,7 @@ TOptionsForm::~TOptionsForm()
     changeTimer_.stop();
     rotateTimer_.stop();
     if (!closed_)
-        TopMostRemove(this);
+        TopMostForget(this);
 }
 
 TOptionsForm *TOptionsForm::CreateForFractal(std::unique_ptr<IPaletteEditorOwner> owner)

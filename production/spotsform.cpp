@@ -113,7 +113,7 @@ TSpotsForm::TSpotsForm(TCustomFractalForm *owner, TCustomFractal *document)
 TSpotsForm::~TSpotsForm()
 {
     if (!closed_)
-        TopMostRemove(this);
+        TopMostForget(this);
     Editors().removeAll(QPointer<TSpotsForm>(this));
     Editors().removeAll(QPointer<TSpotsForm>());
 }

@@ -160,7 +160,7 @@ TTexturesForm::TTexturesForm(TCustomFractalForm *owner, TCustomFractal *document
 TTexturesForm::~TTexturesForm()
 {
     if (!closed_)
-        TopMostRemove(this);
+        TopMostForget(this);
 }
 
 TCustomFractal *TTexturesForm::Doc() const

@@ -15,6 +15,10 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMV_BUILD_BEN
 JOBS=${MV_TSAN_JOBS:-$(nproc)}
 cmake --build "$BUILD" --parallel "$JOBS"
 cd "$BUILD"
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+# Qt is not built with ThreadSanitizer: its own memory accesses are unseen anyway, and the
+# allocations and copies it makes through the sanitizer's hooks (its painting thread pool,
+# its event queue) are ordered by locks the sanitizer cannot see, which only gives false
+# reports. Only our own code is checked; Qt's mutex and condition calls still count.
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1 ${TSAN_OPTIONS:-}"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$JOBS" --timeout 900 \
   -R "${MV_TSAN_TESTS:-.}" "$@"

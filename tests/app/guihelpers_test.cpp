@@ -89,6 +89,31 @@ TEST(SelectionFrame, HatchedFramesAreWhiteOnOpaqueBlack)
     }
 }
 
+// A window leaving the list from its destructor is not shown again: its show handler would run
+// on a window half destroyed.
+TEST(TopMost, ForgettingShowsNothing)
+{
+    class Counted : public QWidget
+    {
+    public:
+        int shows = 0;
+
+    protected:
+        void showEvent(QShowEvent *) override { ++shows; }
+    };
+    Counted a;
+    a.show();
+    TTopMostManager m;
+    m.Add(&a);
+    const int shows = a.shows;
+    m.Forget(&a);
+    EXPECT_TRUE(m.windows().isEmpty());
+    EXPECT_EQ(a.shows, shows);
+    m.Add(&a);
+    m.Remove(&a); // leaving the layer on a close does show it again
+    EXPECT_GT(a.shows, shows);
+}
+
 TEST(TopMost, ListOperations)
 {
     QWidget a, b;

@@ -147,6 +147,11 @@ TEST_F(UserFormulaTest, SyntaxErrorShowsTheMappedLine)
 // Integer division by zero in the formula: that pixel is 0, the others render, on every thread.
 TEST_F(UserFormulaTest, DivisionByZeroGivesZeroForThatPixel)
 {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer takes over fault signals raised in code it did not build, so the guard's
+    // handler never runs and the process ends on the first division.
+    GTEST_SKIP() << "fault signals do not reach the formula guard under ThreadSanitizer";
+#endif
     const int32_t key = compile({QStringLiteral("  var k: Integer;"), QStringLiteral("Begin"),
                                  QStringLiteral("  k := Trunc(x - x);"),
                                  QStringLiteral("  If CPixel.real > 0 Then k := 7 div k;"),
