@@ -20,7 +20,8 @@
 #include "kernels/formulatable.h"
 #include "platform/inifile.h"
 #include "platform/numtext.h"
-#include "tests/app/fractalformfakes.h"
+#include "tests/support/recordinghost.h"
+#include "tests/support/windowtest.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,7 +42,6 @@
 #include <QTreeWidgetItemIterator>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
-#include "tests/support/guitest.h"
 
 namespace {
 
@@ -62,17 +62,12 @@ QTreeWidgetItem *NodeOf(QTreeWidget *tree, int number)
 
 const TFormulaInfo &RowOf(int number) { return FormulaTable[FormulaIndexOf(number)]; }
 
-class SelectForm_ : public ::testing::Test
+class SelectForm_ : public FractalWindowTest
 {
 protected:
     void SetUp() override
     {
-        InitWindowMessages();
-        ResetMainSettings();
-        if (!ThreadManager())
-            InitThreadManager();
-        ASSERT_TRUE(dir.isValid());
-        FractalFormOptions().TempFolder = dir.path() + "/tmp/";
+        ASSERT_NO_FATAL_FAILURE(FractalWindowTest::SetUp());
         dlg = SelectionDialog();
         ASSERT_NE(dlg->Preview, nullptr);
         d = dlg->Preview.get();
@@ -84,8 +79,7 @@ protected:
             d->Stop();
         FreeSelectionDialog();
         QCoreApplication::sendPostedEvents(nullptr, 0);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ResetMainSettings();
+        FractalWindowTest::TearDown();
     }
     // The preview as the window hands it over, then the dialog's showing.
     void Show(int number)
@@ -109,8 +103,6 @@ protected:
     }
     bool RowShown(QWidget *w) const { return !w->isHidden(); }
 
-    QTemporaryDir dir;
-    ScriptedPrompts prompts;
     TRecordingHost host;
     TSelectForm *dlg = nullptr;
     TMandelFractal *d = nullptr;

@@ -22,7 +22,8 @@
 #include "plugin/vardok01.h"
 #include "platform/inifile.h"
 #include "platform/numtext.h"
-#include "tests/app/fractalformfakes.h"
+#include "tests/support/recordinghost.h"
+#include "tests/support/windowtest.h"
 
 #include <QAction>
 #include <QMenu>
@@ -43,7 +44,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include "tests/support/guitest.h"
 
 namespace {
 
@@ -54,17 +54,12 @@ void WriteFile(const QString &path, const QByteArray &data)
     f.write(data);
 }
 
-class UserFormulaPages : public ::testing::Test
+class UserFormulaPages : public FractalWindowTest
 {
 protected:
     void SetUp() override
     {
-        InitWindowMessages();
-        ResetMainSettings();
-        if (!ThreadManager())
-            InitThreadManager();
-        ASSERT_TRUE(dir.isValid());
-        FractalFormOptions().TempFolder = dir.path() + "/tmp/";
+        ASSERT_NO_FATAL_FAILURE(FractalWindowTest::SetUp());
         dlg = SelectionDialog();
         ASSERT_NE(dlg->Preview, nullptr);
         d = dlg->Preview.get();
@@ -84,8 +79,7 @@ protected:
             d->Stop();
         FreeSelectionDialog();
         QCoreApplication::sendPostedEvents(nullptr, 0);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ResetMainSettings();
+        FractalWindowTest::TearDown();
     }
     void ShowPage(int index)
     {
@@ -109,8 +103,6 @@ protected:
         return out;
     }
 
-    QTemporaryDir dir;
-    ScriptedPrompts prompts;
     TRecordingHost host;
     TSelectForm *dlg = nullptr;
     TMandelFractal *d = nullptr;
