@@ -69,10 +69,7 @@ protected:
         form = NewWindow<TestMandelForm>();
         doc = form->Document();
         ASSERT_NE(doc, nullptr);
-        doc->OnStart = [this, own = doc->OnStart](TCustomFractal *d) {
-            own(d);
-            ++renders;
-        };
+        CountRenders(doc, renders);
         WaitForRender(doc);
     }
     void TearDown() override

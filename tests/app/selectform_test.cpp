@@ -20,8 +20,7 @@
 #include "kernels/formulatable.h"
 #include "platform/inifile.h"
 #include "platform/numtext.h"
-#include "tests/support/recordinghost.h"
-#include "tests/support/windowtest.h"
+#include "tests/app/selectiondialogtest.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -62,24 +61,13 @@ QTreeWidgetItem *NodeOf(QTreeWidget *tree, int number)
 
 const TFormulaInfo &RowOf(int number) { return FormulaTable[FormulaIndexOf(number)]; }
 
-class SelectForm_ : public FractalWindowTest
+class SelectForm_ : public SelectionDialogTest
 {
 protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(FractalWindowTest::SetUp());
-        dlg = SelectionDialog();
-        ASSERT_NE(dlg->Preview, nullptr);
-        d = dlg->Preview.get();
-        d->Params.MaxIter = 50; // quick renders
-    }
-    void TearDown() override
-    {
-        if (d)
-            d->Stop();
-        FreeSelectionDialog();
-        QCoreApplication::sendPostedEvents(nullptr, 0);
-        FractalWindowTest::TearDown();
+        ASSERT_NO_FATAL_FAILURE(SetUpDialog(50)); // quick renders
     }
     // The preview as the window hands it over, then the dialog's showing.
     void Show(int number)
@@ -102,10 +90,6 @@ protected:
         WaitForRender(d);
     }
     bool RowShown(QWidget *w) const { return !w->isHidden(); }
-
-    TRecordingHost host;
-    TSelectForm *dlg = nullptr;
-    TMandelFractal *d = nullptr;
 };
 
 TEST_F(SelectForm_, BuildsTheCatalogueAndTheLists)

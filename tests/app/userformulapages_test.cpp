@@ -22,8 +22,7 @@
 #include "plugin/vardok01.h"
 #include "platform/inifile.h"
 #include "platform/numtext.h"
-#include "tests/support/recordinghost.h"
-#include "tests/support/windowtest.h"
+#include "tests/app/selectiondialogtest.h"
 
 #include <QAction>
 #include <QMenu>
@@ -54,16 +53,13 @@ void WriteFile(const QString &path, const QByteArray &data)
     f.write(data);
 }
 
-class UserFormulaPages : public FractalWindowTest
+class UserFormulaPages : public SelectionDialogTest
 {
 protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(FractalWindowTest::SetUp());
-        dlg = SelectionDialog();
-        ASSERT_NE(dlg->Preview, nullptr);
-        d = dlg->Preview.get();
-        d->Params.MaxIter = 30;
+        ASSERT_NO_FATAL_FAILURE(SetUpDialog(30));
         page = dlg->UserPage;
         plug = dlg->PluginPage;
         page->ProfileDir = dir.path() + "/profile/";
@@ -75,11 +71,7 @@ protected:
     void TearDown() override
     {
         HScroll = savedHScroll;
-        if (d)
-            d->Stop();
-        FreeSelectionDialog();
-        QCoreApplication::sendPostedEvents(nullptr, 0);
-        FractalWindowTest::TearDown();
+        SelectionDialogTest::TearDown();
     }
     void ShowPage(int index)
     {
@@ -103,9 +95,6 @@ protected:
         return out;
     }
 
-    TRecordingHost host;
-    TSelectForm *dlg = nullptr;
-    TMandelFractal *d = nullptr;
     TUserFormulaPage *page = nullptr;
     TPluginPage *plug = nullptr;
     bool savedHScroll = false;

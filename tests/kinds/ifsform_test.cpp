@@ -94,10 +94,7 @@ protected:
         form = NewWindow<TestIFSForm>();
         doc = form->Document();
         ASSERT_NE(doc, nullptr);
-        doc->OnStart = [this, own = doc->OnStart](TCustomFractal *d) {
-            own(d);
-            ++renders;
-        };
+        CountRenders(doc, renders);
         // What "New IFS" does after creating the window.
         doc->KeepViewCentre(300, 300, doc->Width, doc->Height);
         doc->Calculate();

@@ -10,6 +10,7 @@
 #include "app/customfractalform.h"
 #include "app/fractalformhost.h"
 #include "app/mainsettings.h"
+#include "engine/basefractal.h"
 #include "engine/customfractal.h"
 #include "engine/messages.h"
 #include "engine/threadmanager.h"
@@ -71,6 +72,15 @@ protected:
     {
         windows.emplace_back(window);
         return window;
+    }
+    // Counts in count the renders doc starts from now on (besides what its own handler does).
+    static void CountRenders(TBaseFractal *doc, int &count)
+    {
+        doc->OnStart = [&count, own = doc->OnStart](TCustomFractal *d) {
+            if (own)
+                own(d);
+            ++count;
+        };
     }
     // The render of doc has ended and what it posted, and what that posted, is delivered.
     static void Settle(TCustomFractal *doc)
