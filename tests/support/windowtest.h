@@ -66,7 +66,7 @@ protected:
         WaitForRender(w->Fractal.get());
         return w;
     }
-    // Closes window at the end (unless it is gone by then).
+    // Has window closed at the end (unless it is gone by then).
     template <class Form>
     Form *Keep(Form *window)
     {
@@ -82,7 +82,8 @@ protected:
             ++count;
         };
     }
-    // The render of doc has ended and what it posted, and what that posted, is delivered.
+    // Waits for the render of doc to end, then delivers what it posted and what those events
+    // posted in turn.
     static void Settle(TCustomFractal *doc)
     {
         WaitForRender(doc);
