@@ -20,6 +20,7 @@
 #include "engine/prompts.h"
 #include "platform/inifile.h"
 #include "tests/app/fractalformfakes.h"
+#include "tests/support/mainwindowtest.h"
 #include "tests/support/guitest.h"
 
 #include <QApplication>
@@ -677,26 +678,19 @@ TEST_F(BrowserPanel, SettingsAreWrittenAndReadBack)
 
 // ---- with the main window ----------------------------------------------------------------------------------------
 
-TEST(BrowserInMainWindow, DoubleClickOnASpotOpensItThroughTheMainWindow)
+class BrowserInMainWindow : public MainWindowTest
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    InitWindowMessages();
-    ResetMainSettings();
-    const QString profile = dir.filePath("profile") + "/";
-    QDir().mkpath(profile);
-    QDir().mkpath(dir.filePath("tmp"));
-    SetProfileRegistryFile(dir.filePath("registry.ini"));
-    WriteFile(dir.filePath("registry.ini"), QString("[Morvelle]\nMultiUsers=1\nProfilePath=%1\n").arg(profile).toLocal8Bit());
+};
+
+TEST_F(BrowserInMainWindow, DoubleClickOnASpotOpensItThroughTheMainWindow)
+{
     const QString list = dir.filePath("list");
     QDir().mkpath(list);
-    WriteFile(profile + "fractal.ini", "[System]\nTempFolder=" + dir.filePath("tmp").toLocal8Bit() +
-                                           "\n[View]\nFileNavigator=1\n[BrowserForm]\nListDir=" + list.toLocal8Bit() + "\n");
+    WriteIni("[View]\nFileNavigator=1\n[BrowserForm]\nListDir=" + list.toLocal8Bit() + "\n");
     const QString spot = list + "/Spot.FRS";
     WriteFile(spot, "[Fractal]\nNumber=0\n[DrawSize]\nX_Size=200\nY_Size=100\n");
     RegisterFractalFormClass(TDocumentKind::Mandel, TCustomFractalForm::ClassOf<TTestForm>("TTestForm"));
     RegisterBrowserForm();
-    ScriptedPrompts prompts;
     {
         TMVMainForm main;
         // [View] FileNavigator shows the browser at once, with the window list toggle enabled.
@@ -736,8 +730,6 @@ TEST(BrowserInMainWindow, DoubleClickOnASpotOpensItThroughTheMainWindow)
     EXPECT_TRUE(saved.readBool("View", "FileNavigator", false));
     RegisterService<IFileBrowser>(nullptr);
     RegisterFractalFormClass(TDocumentKind::Mandel, TFractalFormClass());
-    SetProfileRegistryFile(QString());
-    ResetMainSettings();
 }
 
 } // namespace

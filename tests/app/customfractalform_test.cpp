@@ -8,6 +8,7 @@
 #include "engine/prompts.h"
 #include "platform/binstream.h"
 #include "tests/app/fractalformfakes.h"
+#include "tests/support/windowtest.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -21,41 +22,22 @@
 
 namespace {
 
-class FractalForm : public ::testing::Test
+class FractalForm : public FractalWindowTest
 {
 protected:
     void SetUp() override
     {
-        InitWindowMessages();
-        InitProgramGlobals();
+        ASSERT_NO_FATAL_FAILURE(FractalWindowTest::SetUp());
         SpotNameFormat = 0; // new documents are "Untitled"
-        FractalFormOptions() = TFractalFormOptions{};
-        ASSERT_TRUE(dir.isValid());
-        FractalFormOptions().TempFolder = dir.path() + "/tmp/";
     }
     void TearDown() override
     {
-        for (QPointer<TTestForm> &f : forms)
-            if (f) {
-                f->Modified = false;
-                delete f.data();
-            }
-        FractalFormOptions() = TFractalFormOptions{};
+        FractalWindowTest::TearDown();
         TCustomFractalForm::PrinterSource = [] { return std::make_unique<QPrinter>(); };
     }
 
-    TTestForm *NewForm()
-    {
-        auto *f = TCustomFractalForm::Create<TTestForm>();
-        forms.push_back(f);
-        return f;
-    }
-    TTestForm *NewSizedForm(int w, int h)
-    {
-        auto *f = TCustomFractalForm::CreateSized<TTestForm>(w, h);
-        forms.push_back(f);
-        return f;
-    }
+    TTestForm *NewForm() { return NewWindow<TTestForm>(); }
+    TTestForm *NewSizedForm(int w, int h) { return NewSizedWindow<TTestForm>(w, h); }
     static void FlushDeletes()
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -68,10 +50,7 @@ protected:
     }
     QString Recovery(const QString &name) const { return dir.path() + "/tmp/" + name; }
 
-    QTemporaryDir dir;
-    ScriptedPrompts prompts;
     TRecordingHost host;
-    std::vector<QPointer<TTestForm>> forms;
 };
 
 TEST_F(FractalForm, CreationNamesSizesAndRegistersTheWindow)

@@ -1,12 +1,12 @@
 #pragma once
 // Test doubles for fractal window tests: a document without a render thread, a window kind
-// around it, and a host that records what the window tells the main window.
+// around it, and (tests/support/recordinghost.h) a host that records what the window tells
+// the main window.
 #include "app/customfractalform.h"
 #include "app/fractalformhost.h"
 #include "engine/customfractal.h"
+#include "tests/support/recordinghost.h"
 
-#include <QMap>
-#include <QStringList>
 #include <vector>
 
 // A document whose "render" paints the image at once in one colour. Its state for the undo
@@ -51,49 +51,4 @@ protected:
     void FormCreate() override;
     void CreateDocument() override;
     bool HandleMessage(UmEvent &m) override;
-};
-
-// Records the host calls.
-class TRecordingHost : public IFractalFormHost
-{
-public:
-    TRecordingHost() : previous_(SetFractalFormHost(this)) {}
-    ~TRecordingHost() override { SetFractalFormHost(previous_); }
-
-    void SetStartStopCommand(const QString &caption, const QKeySequence &shortcut, int image) override
-    {
-        stopCaption = caption;
-        stopShortcut = shortcut;
-        stopImage = image;
-    }
-    void SetStatusText(int panel, const QString &text) override { panels[panel] = text; }
-    void SetStatusImage(int panel, int image) override { panelImages[panel] = image; }
-    void SetCommandEnabled(TDocumentCommand c, bool on) override
-    {
-        (c == TDocumentCommand::Undo ? undoEnabled : redoEnabled) = on;
-    }
-    void EnableDocumentCommands() override { ++enables; }
-    void DisableDocumentCommands() override { ++disables; }
-    bool IsActiveChild(const TCustomFractalForm *form) const override
-    {
-        return activeAll || form == active;
-    }
-    bool ActiveChildMaximized() const override { return maximized; }
-    void WindowListAdd(TCustomFractalForm *) override { log << "add"; }
-    void WindowListRemove(TCustomFractalForm *) override { log << "remove"; }
-
-    QString stopCaption;
-    QKeySequence stopShortcut;
-    int stopImage = -1;
-    QMap<int, QString> panels;
-    QMap<int, int> panelImages;
-    bool undoEnabled = false, redoEnabled = false;
-    int enables = 0, disables = 0;
-    bool activeAll = true;
-    const TCustomFractalForm *active = nullptr;
-    bool maximized = false;
-    QStringList log;
-
-private:
-    IFractalFormHost *previous_;
 };

@@ -2,7 +2,6 @@
 // zoom box, panning, the wheel, keys and double clicks with their undo snapshots and render
 // restarts, the Julia preview, the render commands and the status readouts.
 #include "app/aboutbox.h"
-#include "tests/support/scriptedprompts.h"
 #include "app/fractalformclasses.h"
 #include "app/mainsettings.h"
 #include "app/mandelform.h"
@@ -16,7 +15,8 @@
 #include "engine/prompts.h"
 #include "engine/threadmanager.h"
 #include "platform/numeric.h"
-#include "tests/app/fractalformfakes.h"
+#include "tests/support/recordinghost.h"
+#include "tests/support/windowtest.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -27,14 +27,12 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QWheelEvent>
 #include <QDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <tuple>
-#include "tests/support/guitest.h"
 
 namespace {
 
@@ -42,14 +40,8 @@ namespace {
 class EscapeHost : public TRecordingHost
 {
 public:
-    void SetCommandState(const QString &item, bool enabled) override { enabled_[item] = enabled; }
-    void SetCommandDown(const QString &item, bool down) override { down_[item] = down; }
-    bool CommandDown(const QString &item) const override { return down_.value(item); }
-    void SetStatusHint(int panel, const QString &hint, const QColor &) override { hints[panel] = hint; }
     void ShowLandscapeLibraryDialog() override { ++landscapeDialogs; }
 
-    QMap<QString, bool> enabled_, down_;
-    QMap<int, QString> hints;
     int landscapeDialogs = 0;
 };
 
@@ -66,35 +58,23 @@ protected:
     void MovePointer(const QPoint &pos) override { movedTo = pos; }
 };
 
-class MandelForm : public ::testing::Test
+class MandelForm : public FractalWindowTest
 {
 protected:
     void SetUp() override
     {
-        InitWindowMessages();
-        ResetMainSettings(); // the program-wide settings and globals at their defaults
-        if (!ThreadManager())
-            InitThreadManager();
+        ASSERT_NO_FATAL_FAILURE(FractalWindowTest::SetUp());
         DefaultImageWidth = DefaultImageHeight = 32;
         SpotNameFormat = 0;
-        ASSERT_TRUE(dir.isValid());
-        FractalFormOptions().TempFolder = dir.path() + "/tmp/";
-        form = TCustomFractalForm::Create<TestMandelForm>();
+        form = NewWindow<TestMandelForm>();
         doc = form->Document();
         ASSERT_NE(doc, nullptr);
-        doc->OnStart = [this, own = doc->OnStart](TCustomFractal *d) {
-            own(d);
-            ++renders;
-        };
+        CountRenders(doc, renders);
         WaitForRender(doc);
     }
     void TearDown() override
     {
-        if (form) {
-            form->Modified = false;
-            delete form.data();
-        }
-        ResetMainSettings();
+        FractalWindowTest::TearDown();
         NavigationMouse() = TNavigationMouse{};
     }
     QWidget *panel() const { return form->PaintBox1; }
@@ -109,8 +89,6 @@ protected:
     }
     int UndoCount() const { return form->UndoIndex + 1; }
 
-    QTemporaryDir dir;
-    ScriptedPrompts prompts;
     EscapeHost host;
     QPointer<TestMandelForm> form;
     TMandelFractal *doc = nullptr;

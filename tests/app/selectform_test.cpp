@@ -20,7 +20,7 @@
 #include "kernels/formulatable.h"
 #include "platform/inifile.h"
 #include "platform/numtext.h"
-#include "tests/app/fractalformfakes.h"
+#include "tests/app/selectiondialogtest.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,7 +41,6 @@
 #include <QTreeWidgetItemIterator>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
-#include "tests/support/guitest.h"
 
 namespace {
 
@@ -62,30 +61,13 @@ QTreeWidgetItem *NodeOf(QTreeWidget *tree, int number)
 
 const TFormulaInfo &RowOf(int number) { return FormulaTable[FormulaIndexOf(number)]; }
 
-class SelectForm_ : public ::testing::Test
+class SelectForm_ : public SelectionDialogTest
 {
 protected:
     void SetUp() override
     {
-        InitWindowMessages();
-        ResetMainSettings();
-        if (!ThreadManager())
-            InitThreadManager();
-        ASSERT_TRUE(dir.isValid());
-        FractalFormOptions().TempFolder = dir.path() + "/tmp/";
-        dlg = SelectionDialog();
-        ASSERT_NE(dlg->Preview, nullptr);
-        d = dlg->Preview.get();
-        d->Params.MaxIter = 50; // quick renders
-    }
-    void TearDown() override
-    {
-        if (d)
-            d->Stop();
-        FreeSelectionDialog();
-        QCoreApplication::sendPostedEvents(nullptr, 0);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ResetMainSettings();
+        ASSERT_NO_FATAL_FAILURE(FractalWindowTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(SetUpDialog(50)); // quick renders
     }
     // The preview as the window hands it over, then the dialog's showing.
     void Show(int number)
@@ -108,12 +90,6 @@ protected:
         WaitForRender(d);
     }
     bool RowShown(QWidget *w) const { return !w->isHidden(); }
-
-    QTemporaryDir dir;
-    ScriptedPrompts prompts;
-    TRecordingHost host;
-    TSelectForm *dlg = nullptr;
-    TMandelFractal *d = nullptr;
 };
 
 TEST_F(SelectForm_, BuildsTheCatalogueAndTheLists)

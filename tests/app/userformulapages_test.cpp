@@ -22,7 +22,7 @@
 #include "plugin/vardok01.h"
 #include "platform/inifile.h"
 #include "platform/numtext.h"
-#include "tests/app/fractalformfakes.h"
+#include "tests/app/selectiondialogtest.h"
 
 #include <QAction>
 #include <QMenu>
@@ -43,7 +43,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include "tests/support/guitest.h"
 
 namespace {
 
@@ -54,21 +53,13 @@ void WriteFile(const QString &path, const QByteArray &data)
     f.write(data);
 }
 
-class UserFormulaPages : public ::testing::Test
+class UserFormulaPages : public SelectionDialogTest
 {
 protected:
     void SetUp() override
     {
-        InitWindowMessages();
-        ResetMainSettings();
-        if (!ThreadManager())
-            InitThreadManager();
-        ASSERT_TRUE(dir.isValid());
-        FractalFormOptions().TempFolder = dir.path() + "/tmp/";
-        dlg = SelectionDialog();
-        ASSERT_NE(dlg->Preview, nullptr);
-        d = dlg->Preview.get();
-        d->Params.MaxIter = 30;
+        ASSERT_NO_FATAL_FAILURE(FractalWindowTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(SetUpDialog(30));
         page = dlg->UserPage;
         plug = dlg->PluginPage;
         page->ProfileDir = dir.path() + "/profile/";
@@ -80,12 +71,7 @@ protected:
     void TearDown() override
     {
         HScroll = savedHScroll;
-        if (d)
-            d->Stop();
-        FreeSelectionDialog();
-        QCoreApplication::sendPostedEvents(nullptr, 0);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ResetMainSettings();
+        SelectionDialogTest::TearDown();
     }
     void ShowPage(int index)
     {
@@ -109,11 +95,6 @@ protected:
         return out;
     }
 
-    QTemporaryDir dir;
-    ScriptedPrompts prompts;
-    TRecordingHost host;
-    TSelectForm *dlg = nullptr;
-    TMandelFractal *d = nullptr;
     TUserFormulaPage *page = nullptr;
     TPluginPage *plug = nullptr;
     bool savedHScroll = false;

@@ -70,21 +70,13 @@ protected:
     void SetDefaultView(TBaseFractal &document) override { document.SetView(600, -2, 2, 4); }
 };
 
-class SiblingHost : public TRecordingHost
-{
-public:
-    void SetCommandDown(const QString &item, bool down) override { down_[item] = down; }
-    bool CommandDown(const QString &item) const override { return down_.value(item); }
-    QMap<QString, bool> down_;
-};
-
 } // namespace
 
 TEST(WindowSeams, AWindowDerivedFromTheEscapeTimeWindowRendersASiblingDocument)
 {
     InitWindowMessages();
     ScriptedPrompts prompts;
-    SiblingHost host;
+    TRecordingHost host;
     QTemporaryDir dir;
     FractalFormOptions().TempFolder = dir.path() + "/";
     QPointer<TSiblingForm> form = TCustomFractalForm::CreateSized<TSiblingForm>(16, 16);

@@ -14,14 +14,13 @@
 #include "engine/threadmanager.h"
 #include "kinds/attractorform.h"
 #include "kinds/attractortool.h"
-#include "tests/app/fractalformfakes.h"
-#include "tests/support/guitest.h"
+#include "tests/support/recordinghost.h"
+#include "tests/support/windowtest.h"
 
 #include <QDir>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QSlider>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -35,17 +34,8 @@ public:
         if (panel == kStatusPanelTime)
             timeLog << text;
     }
-    void SetCommandState(const QString &item, bool enabled) override { enabled_[item] = enabled; }
-    void SetCommandDown(const QString &item, bool down) override { down_[item] = down; }
-    void SetCommandText(const QString &item, const QString &text) override { texts[item] = text; }
-    void SetStatusHint(int panel, const QString &hint, const QColor &) override { hints[panel] = hint; }
-    void SetToolbarVisible(int bar, bool visible) override { bars[bar] = visible; }
 
     QStringList timeLog;
-    QMap<QString, bool> enabled_, down_;
-    QMap<QString, QString> texts;
-    QMap<int, QString> hints;
-    QMap<int, bool> bars;
 };
 
 class TestAttrForm : public T_AttrForm
@@ -78,41 +68,23 @@ public:
 
 const QString kNotFound = QStringLiteral("3D attractor not found: timeout or L=0.");
 
-class AttrForm : public ::testing::Test
+class AttrForm : public FractalWindowTest
 {
 protected:
     void SetUp() override
     {
-        InitWindowMessages();
-        ResetMainSettings();
-        if (!ThreadManager())
-            InitThreadManager();
-        ASSERT_TRUE(dir.isValid());
-        FractalFormOptions().TempFolder = dir.path() + "/tmp/";
+        ASSERT_NO_FATAL_FAILURE(FractalWindowTest::SetUp());
         FractalFormOptions().AutoRecovery = true;
         QDir().mkpath(dir.path() + "/tmp");
         MainSettings().QuickFR3iter = 30000;
-        form = TCustomFractalForm::CreateSized<TestAttrForm>(24, 16);
+        form = NewSizedWindow<TestAttrForm>(24, 16);
         doc = form->Document();
         ASSERT_NE(doc, nullptr);
         Settle();
         undoAtStart = UndoCount();
     }
-    void TearDown() override
-    {
-        if (form) {
-            form->Modified = false;
-            delete form.data();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        FractalFormOptions() = TFractalFormOptions{};
-        ResetMainSettings();
-    }
-    void Settle()
-    {
-        WaitForRender(doc);
-        QCoreApplication::sendPostedEvents(nullptr, 0);
-    }
+    using FractalWindowTest::Settle;
+    void Settle() { Settle(doc); }
     QWidget *panel() const { return form->PaintBox1; }
     int UndoCount() const { return form->UndoIndex + 1; }
     TAttrView View() const { return {doc->ViewX, doc->ViewY, doc->ViewW}; }
@@ -124,8 +96,6 @@ protected:
         return n;
     }
 
-    QTemporaryDir dir;
-    ScriptedPrompts prompts;
     AttrHost host;
     QPointer<TestAttrForm> form;
     T3dFractal *doc = nullptr;

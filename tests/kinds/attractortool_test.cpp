@@ -2,7 +2,6 @@
 // position edits, spin buttons and wheel, the pad's messages, the parameter editor, colours,
 // rotation, and the formula information window.
 #include "app/mainsettings.h"
-#include "tests/support/scriptedprompts.h"
 #include "app/profilefolder.h"
 #include "app/spinbutton.h"
 #include "engine/3dfractal.h"
@@ -14,8 +13,8 @@
 #include "kinds/attractorinfo.h"
 #include "kinds/attractortool.h"
 #include "kinds/lightpad.h"
-#include "tests/app/fractalformfakes.h"
-#include "tests/support/guitest.h"
+#include "tests/support/recordinghost.h"
+#include "tests/support/windowtest.h"
 
 #include <QColorDialog>
 #include <QFocusEvent>
@@ -121,22 +120,15 @@ TEST(AttractorInfo, EveryTypeHasItsDescription)
 
 namespace {
 
-class ToolHost : public TRecordingHost
-{
-};
-
-class AttrTool : public ::testing::Test
+class AttrTool : public FractalWindowTest
 {
 protected:
     void SetUp() override
     {
-        InitWindowMessages();
-        ResetMainSettings();
-        if (!ThreadManager())
-            InitThreadManager();
+        ASSERT_NO_FATAL_FAILURE(FractalWindowTest::SetUp());
         ProfileFolder.clear();
         MainSettings().QuickFR3iter = 30000;
-        form = TCustomFractalForm::CreateSized<T_AttrForm>(16, 16);
+        form = NewSizedWindow<T_AttrForm>(16, 16);
         doc = form->Document();
         ASSERT_NE(doc, nullptr);
         doc->Lights[0].X = 2;
@@ -148,20 +140,8 @@ protected:
         tool = qobject_cast<TSelect3DForm *>(form->AttractorTool.data());
         ASSERT_NE(tool, nullptr);
     }
-    void TearDown() override
-    {
-        if (form) {
-            form->Modified = false;
-            delete form.data();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ResetMainSettings();
-    }
-    void Settle()
-    {
-        WaitForRender(doc);
-        QCoreApplication::sendPostedEvents(nullptr, 0);
-    }
+    using FractalWindowTest::Settle;
+    void Settle() { Settle(doc); }
     int UndoCount() const { return form->UndoIndex + 1; }
     void Type(QLineEdit *e, const QString &text)
     {
@@ -170,8 +150,7 @@ protected:
         Settle();
     }
 
-    ScriptedPrompts prompts;
-    ToolHost host;
+    TRecordingHost host;
     QPointer<T_AttrForm> form;
     T3dFractal *doc = nullptr;
     QPointer<TSelect3DForm> tool;

@@ -4,7 +4,6 @@
 // reaching the working copy; and the preview: hit tests, handle and frame drags, identical
 // redraws, the zoom limit, the wheel and the number drag.
 #include "app/customfractalform.h"
-#include "tests/support/scriptedprompts.h"
 #include "app/mainsettings.h"
 #include "app/profilefolder.h"
 #include "engine/ifsfractal.h"
@@ -15,7 +14,7 @@
 #include "kinds/ifsconstructor.h"
 #include "kinds/ifsform.h"
 #include "platform/inifile.h"
-#include "tests/support/guitest.h"
+#include "tests/support/windowtest.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -23,7 +22,6 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -237,16 +235,12 @@ TEST(IFSBuilderPreview, OneMapDrawsNoPointsAndOverflowingPointsStop)
 
 // ---- the builder window --------------------------------------------------------------------------
 
-class IFSBuilder : public ::testing::Test
+class IFSBuilder : public FractalWindowTest
 {
 protected:
     void SetUp() override
     {
-        InitWindowMessages();
-        ResetMainSettings();
-        if (!ThreadManager())
-            InitThreadManager();
-        ASSERT_TRUE(dir.isValid());
+        ASSERT_NO_FATAL_FAILURE(FractalWindowTest::SetUp());
         IFSBuilderSettings() = TIFSBuilderSettings{};
         doc = std::make_unique<TIFSFractal>(nullptr);
         doc->SetSize(16, 16);
@@ -261,13 +255,11 @@ protected:
     {
         builder.reset();
         doc->Stop();
-        ResetMainSettings();
+        FractalWindowTest::TearDown();
     }
     void Settle() { WaitForRender(doc.get()); }
     QPoint Origin() const { return builder->View.Origin(builder->PaintBox1->size()); }
 
-    QTemporaryDir dir;
-    ScriptedPrompts prompts;
     std::unique_ptr<TIFSFractal> doc;
     std::unique_ptr<TIFSbuilder> builder;
     int renders = 0;

@@ -2,12 +2,11 @@
 // comparison, the key filter) and the dialog on a real IFS document with 16 x 16 renders: edits,
 // spin steps, Add and Delete with their slot rules.
 #include "engine/ifsfractal.h"
-#include "tests/support/scriptedprompts.h"
 #include "engine/messages.h"
 #include "engine/prompts.h"
 #include "engine/threadmanager.h"
 #include "kinds/ifsconstructor.h"
-#include "tests/support/guitest.h"
+#include "tests/support/windowtest.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -84,14 +83,12 @@ TEST(IFSConstructorRules, ChangedMeansDifferentAtFiveDecimals)
     EXPECT_TRUE(IFSValueChanged(20000, 10000));
 }
 
-class IFSConstructor : public ::testing::Test
+class IFSConstructor : public FractalWindowTest
 {
 protected:
     void SetUp() override
     {
-        InitWindowMessages();
-        if (!ThreadManager())
-            InitThreadManager();
+        ASSERT_NO_FATAL_FAILURE(FractalWindowTest::SetUp());
         doc = std::make_unique<TIFSFractal>(nullptr);
         doc->SetSize(16, 16);
         doc->OnStart = [this](TCustomFractal *) { ++renders; };
@@ -105,6 +102,7 @@ protected:
         form.reset();
         if (doc)
             doc->Stop();
+        FractalWindowTest::TearDown();
     }
     void Settle() { WaitForRender(doc.get()); }
     QLineEdit *Edit(int tag) const { return form->EditOfTag(tag); }
@@ -116,7 +114,6 @@ protected:
         Settle();
     }
 
-    ScriptedPrompts prompts;
     std::unique_ptr<TIFSFractal> doc;
     std::unique_ptr<TIFSForm> form;
     int renders = 0;

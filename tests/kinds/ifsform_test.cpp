@@ -2,7 +2,6 @@
 // command table, the render commands, the recovery file, ".ifs" files with the formula picker,
 // and the navigation (double clicks, the box, the wheel, keys, UM_ZOOM, the readout).
 #include "app/fractalformclasses.h"
-#include "tests/support/scriptedprompts.h"
 #include "app/mainsettings.h"
 #include "app/fractalnavigator.h"
 #include "app/mvmainform.h"
@@ -17,7 +16,9 @@
 #include "engine/threadmanager.h"
 #include "kinds/ifsform.h"
 #include "platform/binstream.h"
-#include "tests/app/fractalformfakes.h"
+#include "tests/support/mainwindowtest.h"
+#include "tests/support/recordinghost.h"
+#include "tests/support/windowtest.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -32,28 +33,12 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include "tests/support/guitest.h"
 
 namespace {
-
-class EscapeHost : public TRecordingHost
-{
-public:
-    void SetCommandState(const QString &item, bool enabled) override { enabled_[item] = enabled; }
-    void SetCommandDown(const QString &item, bool down) override { down_[item] = down; }
-    bool CommandDown(const QString &item) const override { return down_.value(item); }
-    void SetStatusHint(int panel, const QString &hint, const QColor &) override { hints[panel] = hint; }
-    void SetToolbarVisible(int bar, bool visible) override { bars[bar] = visible; }
-
-    QMap<QString, bool> enabled_, down_;
-    QMap<int, QString> hints;
-    QMap<int, bool> bars;
-};
 
 class TestIFSForm : public T_IFSForm
 {
@@ -96,43 +81,25 @@ const QByteArray kFormulas =
     "  0.3 0 0 0.3 0 0 1\r\n"
     "}\r\n";
 
-class IFSForm : public ::testing::Test
+class IFSForm : public FractalWindowTest
 {
 protected:
     void SetUp() override
     {
-        InitWindowMessages();
-        ResetMainSettings();
-        if (!ThreadManager())
-            InitThreadManager();
+        ASSERT_NO_FATAL_FAILURE(FractalWindowTest::SetUp());
         DefaultImageWidth = DefaultImageHeight = 32;
         SpotNameFormat = 0;
-        ASSERT_TRUE(dir.isValid());
-        FractalFormOptions().TempFolder = dir.path() + "/tmp/";
         FractalFormOptions().AutoRecovery = true;
         FractalFormOptions().FastSaving = true;
-        form = TCustomFractalForm::Create<TestIFSForm>();
+        form = NewWindow<TestIFSForm>();
         doc = form->Document();
         ASSERT_NE(doc, nullptr);
-        doc->OnStart = [this, own = doc->OnStart](TCustomFractal *d) {
-            own(d);
-            ++renders;
-        };
+        CountRenders(doc, renders);
         // What "New IFS" does after creating the window.
         doc->KeepViewCentre(300, 300, doc->Width, doc->Height);
         doc->Calculate();
         form->SetModified(false);
         WaitForRender(doc);
-    }
-    void TearDown() override
-    {
-        if (form) {
-            form->Modified = false;
-            delete form.data();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        FractalFormOptions() = TFractalFormOptions{};
-        ResetMainSettings();
     }
     QWidget *panel() const { return form->PaintBox1; }
     int UndoCount() const { return form->UndoIndex + 1; }
@@ -144,9 +111,7 @@ protected:
         return path;
     }
 
-    QTemporaryDir dir;
-    ScriptedPrompts prompts;
-    EscapeHost host;
+    TRecordingHost host;
     QPointer<TestIFSForm> form;
     TIFSFractal *doc = nullptr;
     int renders = 0;
@@ -539,52 +504,29 @@ TEST_F(IFSForm, CenteringToggleAndHomeView)
 
 namespace {
 
-class IFSMainWindow : public ::testing::Test
+class IFSMainWindow : public MainWindowTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        InitWindowMessages();
-        ResetMainSettings();
+        ASSERT_NO_FATAL_FAILURE(MainWindowTest::SetUp());
         if (!ThreadManager())
             InitThreadManager();
         SpotNameFormat = 0;
-        profile = dir.filePath("profile") + "/";
-        QDir().mkpath(profile);
-        QDir().mkpath(dir.filePath("tmp"));
-        SetProfileRegistryFile(dir.filePath("registry.ini"));
-        WriteFile(dir.filePath("registry.ini"),
-                  QString("[Morvelle]\nMultiUsers=1\nProfilePath=%1\n").arg(profile).toLocal8Bit());
-        WriteFile(profile + "fractal.ini", "[System]\nTempFolder=" + dir.filePath("tmp").toLocal8Bit() +
-                                               "\n[PaintBox]\nWidth=48\nHeight=48\n");
-        main = new TMVMainForm;
-        main->CommandLineArgs.clear();
+        WriteIni("[PaintBox]\nWidth=48\nHeight=48\n");
+        NewMainForm();
     }
     void TearDown() override
     {
-        if (main) {
-            for (TCustomFractalForm *f : main->FractalWindows()) {
-                if (f->Fractal)
-                    f->Fractal->Stop();
-                f->Modified = false;
-            }
-            delete main.data();
-        }
+        CloseMainForm();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SetProfileRegistryFile(QString());
-        ResetMainSettings();
+        MainWindowTest::TearDown();
     }
-
-    QTemporaryDir dir;
-    QString profile;
-    ScriptedPrompts prompts;
-    QPointer<TMVMainForm> main;
 };
 
 TEST_F(IFSMainWindow, NewIfsFriAndRecoveryOpenIFSWindowsThatRender)
 {
-    auto *made = qobject_cast<T_IFSForm *>(main->NewFractalWindow(TDocumentKind::IFS));
+    auto *made = qobject_cast<T_IFSForm *>(form->NewFractalWindow(TDocumentKind::IFS));
     ASSERT_NE(made, nullptr);
     EXPECT_TRUE(prompts.calls().empty());
     EXPECT_FALSE(made->Modified);
@@ -593,7 +535,7 @@ TEST_F(IFSMainWindow, NewIfsFriAndRecoveryOpenIFSWindowsThatRender)
     // An ".ifs" file: the strip, the first formula, the path as caption and spot name.
     const QString ifs = dir.filePath("Set.IFS");
     WriteFile(ifs, kFormulas);
-    auto *fromIfs = qobject_cast<T_IFSForm *>(main->OpenFile(ifs));
+    auto *fromIfs = qobject_cast<T_IFSForm *>(form->OpenFile(ifs));
     ASSERT_NE(fromIfs, nullptr);
     WaitForRender(fromIfs->Fractal.get());
     EXPECT_FALSE(fromIfs->Panel1->isHidden());
@@ -602,9 +544,9 @@ TEST_F(IFSMainWindow, NewIfsFriAndRecoveryOpenIFSWindowsThatRender)
     EXPECT_FALSE(fromIfs->Modified);
 
     // Duplicating it makes another IFS window with the same maps.
-    main->show();
-    if (main->ActiveFractalForm() == fromIfs) {
-        auto *copy = qobject_cast<T_IFSForm *>(main->DuplicateActive());
+    form->show();
+    if (form->ActiveFractalForm() == fromIfs) {
+        auto *copy = qobject_cast<T_IFSForm *>(form->DuplicateActive());
         ASSERT_NE(copy, nullptr);
         WaitForRender(copy->Fractal.get());
         EXPECT_EQ(copy->Document()->Count, 2);
@@ -616,7 +558,7 @@ TEST_F(IFSMainWindow, NewIfsFriAndRecoveryOpenIFSWindowsThatRender)
     // A ".fri" spot saved from it opens again with its maps.
     const QString fri = dir.filePath("saved.fri");
     fromIfs->Fractal->SaveToFile(fri, fromIfs->Fractal->Width, fromIfs->Fractal->Height);
-    auto *fromFri = qobject_cast<T_IFSForm *>(main->OpenFile(fri));
+    auto *fromFri = qobject_cast<T_IFSForm *>(form->OpenFile(fri));
     ASSERT_NE(fromFri, nullptr);
     WaitForRender(fromFri->Fractal.get());
     EXPECT_EQ(fromFri->Document()->Count, 2);
@@ -629,7 +571,7 @@ TEST_F(IFSMainWindow, NewIfsFriAndRecoveryOpenIFSWindowsThatRender)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(fromIfs->Fractal->SaveStreamBytes());
     }
-    auto *recovered = qobject_cast<T_IFSForm *>(main->OpenRecoveryStream(stream, TDocumentKind::IFS));
+    auto *recovered = qobject_cast<T_IFSForm *>(form->OpenRecoveryStream(stream, TDocumentKind::IFS));
     ASSERT_NE(recovered, nullptr);
     WaitForRender(recovered->Fractal.get());
     EXPECT_EQ(recovered->Document()->Count, 2);

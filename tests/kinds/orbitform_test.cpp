@@ -2,7 +2,6 @@
 // images: New, saving and reopening ".fro" spots, recovery, the dialog's controls and the
 // window's answer to OK and Cancel.
 #include "app/fractalformclasses.h"
-#include "tests/support/scriptedprompts.h"
 #include "app/mainsettings.h"
 #include "app/mvmainform.h"
 #include "app/paintpanel.h"
@@ -18,7 +17,9 @@
 #include "kinds/selectorbit.h"
 #include "platform/binstream.h"
 #include "platform/numtext.h"
-#include "tests/app/fractalformfakes.h"
+#include "tests/support/mainwindowtest.h"
+#include "tests/support/recordinghost.h"
+#include "tests/support/windowtest.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -31,12 +32,10 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include "tests/support/guitest.h"
 
 namespace {
 
@@ -55,31 +54,16 @@ int RowOf(int id)
     return -1;
 }
 
-class OrbitHost : public TRecordingHost
-{
-public:
-    void SetCommandDown(const QString &item, bool down) override { down_[item] = down; }
-    bool CommandDown(const QString &item) const override { return down_.value(item); }
-    void SetStatusHint(int panel, const QString &hint, const QColor &) override { hints[panel] = hint; }
-    QMap<QString, bool> down_;
-    QMap<int, QString> hints;
-};
-
 // ---- the window and the dialog on their own ----------------------------------------------------
 
-class OrbitWindow : public ::testing::Test
+class OrbitWindow : public FractalWindowTest
 {
 protected:
     void SetUp() override
     {
-        InitWindowMessages();
-        ResetMainSettings();
-        if (!ThreadManager())
-            InitThreadManager();
+        ASSERT_NO_FATAL_FAILURE(FractalWindowTest::SetUp());
         DefaultImageWidth = DefaultImageHeight = 24;
-        ASSERT_TRUE(dir.isValid());
-        FractalFormOptions().TempFolder = dir.path() + "/tmp/";
-        form = TCustomFractalForm::Create<T_OrbitaForm>();
+        form = NewWindow<T_OrbitaForm>();
         doc = form->OrbitDocument();
         ASSERT_NE(doc, nullptr);
         doc->Params.MaxIter = 20;
@@ -93,11 +77,7 @@ protected:
     {
         if (preview)
             preview->Stop();
-        if (form) {
-            form->Modified = false;
-            delete form.data();
-        }
-        ResetMainSettings();
+        FractalWindowTest::TearDown();
     }
     // Shows the dialog for the window without closing it (the steps the window takes).
     void ShowDialogFor()
@@ -109,9 +89,7 @@ protected:
     }
     QPoint PreviewGlobal(QPoint p) const { return dialog->PaintBox1->mapToGlobal(p); }
 
-    QTemporaryDir dir;
-    ScriptedPrompts prompts;
-    OrbitHost host;
+    TRecordingHost host;
     QPointer<T_OrbitaForm> form;
     TOrbitFractal *doc = nullptr;
     TSelectOrbit *dialog = nullptr;
@@ -462,39 +440,16 @@ TEST_F(OrbitWindow, CancelLeavesTheWindowAndOkTakesThePreview)
 
 namespace {
 
-class OrbitMain : public ::testing::Test
+class OrbitMain : public MainWindowTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        InitWindowMessages();
-        ResetMainSettings();
+        ASSERT_NO_FATAL_FAILURE(MainWindowTest::SetUp());
         if (!ThreadManager())
             InitThreadManager();
-        const QString profile = dir.filePath("profile") + "/";
-        QDir().mkpath(profile);
-        QDir().mkpath(dir.filePath("tmp"));
-        SetProfileRegistryFile(dir.filePath("registry.ini"));
-        WriteBytes(dir.filePath("registry.ini"),
-                   QString("[Morvelle]\nMultiUsers=1\nProfilePath=%1\n").arg(profile).toLocal8Bit());
-        WriteBytes(profile + "fractal.ini", "[System]\nTempFolder=" + dir.filePath("tmp").toLocal8Bit() + "\n");
-        form = new TMVMainForm;
-        form->CommandLineArgs.clear();
+        NewMainForm();
         DefaultImageWidth = DefaultImageHeight = 24;
-    }
-    void TearDown() override
-    {
-        if (form) {
-            for (TCustomFractalForm *f : form->FractalWindows()) {
-                if (f->Fractal)
-                    f->Fractal->Stop();
-                f->Modified = false;
-            }
-            delete form.data();
-        }
-        SetProfileRegistryFile(QString());
-        ResetMainSettings();
     }
     T_OrbitaForm *NewOrbit()
     {
@@ -507,10 +462,6 @@ protected:
             WaitForRender(w->Fractal.get());
         return w;
     }
-
-    QTemporaryDir dir;
-    ScriptedPrompts prompts;
-    QPointer<TMVMainForm> form;
 };
 
 } // namespace

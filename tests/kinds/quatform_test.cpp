@@ -3,7 +3,6 @@
 // render commands, the dialog's formula rows, number rules, step counts, Reset, "Open as new",
 // Cancel and the recovery file, and the lights with their pad messages.
 #include "app/mainsettings.h"
-#include "tests/support/scriptedprompts.h"
 #include "app/paintpanel.h"
 #include "app/services.h"
 #include "app/spinbutton.h"
@@ -18,8 +17,8 @@
 #include "kinds/quatlightspage.h"
 #include "kinds/selectquat.h"
 #include "platform/inifile.h"
-#include "tests/app/fractalformfakes.h"
-#include "tests/support/guitest.h"
+#include "tests/support/recordinghost.h"
+#include "tests/support/windowtest.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,7 +34,6 @@
 #include <QPointer>
 #include <QSpinBox>
 #include <QTabBar>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -50,15 +48,6 @@ int RowOf(int id)
             return i;
     return -1;
 }
-
-class QuatHost : public TRecordingHost
-{
-public:
-    void SetCommandDown(const QString &item, bool down) override { down_[item] = down; }
-    void SetStatusHint(int panel, const QString &hint, const QColor &) override { hints[panel] = hint; }
-    QMap<QString, bool> down_;
-    QMap<int, QString> hints;
-};
 
 // A pad that records what the page tells it.
 class FakePad : public ILightPad
@@ -82,20 +71,15 @@ public:
     int *closed = nullptr;
 };
 
-class QuatWindow : public ::testing::Test
+class QuatWindow : public FractalWindowTest
 {
 protected:
     void SetUp() override
     {
-        InitWindowMessages();
-        ResetMainSettings();
-        if (!ThreadManager())
-            InitThreadManager();
+        ASSERT_NO_FATAL_FAILURE(FractalWindowTest::SetUp());
         DefaultImageWidth = DefaultImageHeight = 16;
-        ASSERT_TRUE(dir.isValid());
-        FractalFormOptions().TempFolder = dir.path() + "/tmp/";
         FractalFormOptions().AutoRecovery = false;
-        form = TCustomFractalForm::Create<T_QuatForm>();
+        form = NewWindow<T_QuatForm>();
         doc = form->Document();
         ASSERT_NE(doc, nullptr);
         doc->Block.StepBig = 20;
@@ -104,17 +88,8 @@ protected:
     void TearDown() override
     {
         dialog.reset();
-        if (form) {
-            form->Modified = false;
-            delete form.data();
-        }
-        for (QPointer<TCustomFractalForm> &f : extra)
-            if (f) {
-                f->Modified = false;
-                delete f.data();
-            }
+        FractalWindowTest::TearDown();
         LightPadFactory() = nullptr;
-        ResetMainSettings();
     }
     void Render()
     {
@@ -132,14 +107,11 @@ protected:
     }
     QString RecoveryPath(const char *ext) const { return FractalFormOptions().TempFolder + "recovery_4d." + ext; }
 
-    QTemporaryDir dir;
-    ScriptedPrompts prompts;
-    QuatHost host;
+    TRecordingHost host;
     QPointer<T_QuatForm> form;
     TQuatFractal *doc = nullptr;
     std::unique_ptr<TSelectQForm> dialog;
     TQuatFractal *preview = nullptr;
-    std::vector<QPointer<TCustomFractalForm>> extra;
 };
 
 } // namespace
@@ -512,7 +484,7 @@ TEST_F(QuatWindow, ResetOpenAsNewAndTheRecoveryWritesOfTheDialog)
 
     TCustomFractalForm *opened = dialog->BitBtn5Click();
     ASSERT_NE(opened, nullptr);
-    extra.push_back(opened);
+    Keep(opened);
     auto *newDoc = static_cast<T_QuatForm *>(opened)->Document();
     newDoc->Stop();
     EXPECT_EQ(newDoc->GetNumber(), 4005);

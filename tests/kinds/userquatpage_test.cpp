@@ -16,8 +16,8 @@
 #include "kinds/quatform.h"
 #include "kinds/selectquat.h"
 #include "kinds/userquatpage.h"
-#include "tests/app/fractalformfakes.h"
-#include "tests/support/guitest.h"
+#include "tests/support/recordinghost.h"
+#include "tests/support/windowtest.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -25,7 +25,6 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -55,22 +54,17 @@ TEST(QuatFormulaWords, TheEditorColoursTheQuaternionWords)
     EXPECT_EQ(QuatSkeletonText().size(), 15);
 }
 
-class UserQuatPage : public ::testing::Test
+class UserQuatPage : public FractalWindowTest
 {
 protected:
     void SetUp() override
     {
-        InitWindowMessages();
-        ResetMainSettings();
-        if (!ThreadManager())
-            InitThreadManager();
+        ASSERT_NO_FATAL_FAILURE(FractalWindowTest::SetUp());
         DefaultImageWidth = DefaultImageHeight = 16;
-        ASSERT_TRUE(dir.isValid());
-        FractalFormOptions().TempFolder = dir.path() + "/tmp/";
         FractalFormOptions().AutoRecovery = false;
         QDir().mkpath(dir.path() + "/profile");
         QDir().mkpath(dir.path() + "/program");
-        form = TCustomFractalForm::Create<T_QuatForm>();
+        form = NewWindow<T_QuatForm>();
         doc = form->Document();
         doc->Block.StepBig = 20;
         doc->Block.MaxIter = 4;
@@ -87,11 +81,7 @@ protected:
         if (preview)
             preview->Stop();
         dialog.reset();
-        if (form) {
-            form->Modified = false;
-            delete form.data();
-        }
-        ResetMainSettings();
+        FractalWindowTest::TearDown();
     }
     QString ProfileFile() const { return dir.path() + "/profile/defaultQ.frm"; }
     QString ProgramFile() const { return dir.path() + "/program/defaultQ.frm"; }
@@ -107,8 +97,6 @@ protected:
                            [&](const ScriptedPrompts::Call &c) { return c.text.contains(part); });
     }
 
-    QTemporaryDir dir;
-    ScriptedPrompts prompts;
     TRecordingHost host;
     QPointer<T_QuatForm> form;
     TQuatFractal *doc = nullptr;

@@ -2,7 +2,6 @@
 // windows' tool windows, a zoom project opened into a window's editor, and the escape-time
 // window's clip commands reaching their dialogs.
 #include "app/customfractalform.h"
-#include "tests/support/scriptedprompts.h"
 #include "app/mainsettings.h"
 #include "app/mandelform.h"
 #include "app/profilefolder.h"
@@ -22,58 +21,31 @@
 
 #include <QFile>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
-#include "tests/support/guitest.h"
+#include "tests/support/windowtest.h"
 
 namespace {
 
-class AnimationWindows : public ::testing::Test
+class AnimationWindows : public FractalWindowTest
 {
 protected:
     void SetUp() override
     {
-        InitWindowMessages();
-        ResetMainSettings();
-        if (!ThreadManager())
-            InitThreadManager();
+        ASSERT_NO_FATAL_FAILURE(FractalWindowTest::SetUp());
         DefaultImageWidth = DefaultImageHeight = 32;
-        ASSERT_TRUE(dir.isValid());
         ProfileFolder = dir.path() + QStringLiteral("/");
-        FractalFormOptions().TempFolder = dir.path() + QStringLiteral("/tmp/");
         RegisterSelectionDialog();
         RegisterAnimationDialogs();
     }
-    void TearDown() override
-    {
-        for (QPointer<TCustomFractalForm> f : forms)
-            if (f) {
-                f->Modified = false;
-                delete f.data();
-            }
-        FractalFormOptions() = TFractalFormOptions();
-        ResetMainSettings();
-    }
-    template <class Form>
-    Form *Open()
-    {
-        Form *f = TCustomFractalForm::Create<Form>();
-        WaitForRender(f->Fractal.get());
-        forms.push_back(f);
-        return f;
-    }
-
-    QTemporaryDir dir;
-    std::vector<QPointer<TCustomFractalForm>> forms;
 };
 
 } // namespace
 
 TEST_F(AnimationWindows, ZoomProjectOpensIntoTheWindowsEditor)
 {
-    T_MandelForm *form = Open<T_MandelForm>();
+    T_MandelForm *form = OpenWindow<T_MandelForm>();
     const QString file = dir.filePath(QStringLiteral("tour.fra"));
     {
         QFile f(file);
@@ -100,7 +72,7 @@ TEST_F(AnimationWindows, ZoomProjectOpensIntoTheWindowsEditor)
 
 TEST_F(AnimationWindows, EscapeTimeClipCommandsOpenTheirDialogs)
 {
-    T_MandelForm *form = Open<T_MandelForm>();
+    T_MandelForm *form = OpenWindow<T_MandelForm>();
     ScriptedPrompts p;
     bool iteration = false, params = false;
     p.dialog([&](QDialog &d) {
@@ -120,7 +92,7 @@ TEST_F(AnimationWindows, EscapeTimeClipCommandsOpenTheirDialogs)
 
 TEST_F(AnimationWindows, IFSMorphIsTheIFSWindowsToolWindow)
 {
-    T_IFSForm *form = Open<T_IFSForm>();
+    T_IFSForm *form = OpenWindow<T_IFSForm>();
     SendUmMessage(form->Handle(), UM_IFS_ANIMATION);
     auto *setup = qobject_cast<TAVIifs *>(form->IFSAnimation.data());
     ASSERT_NE(setup, nullptr);

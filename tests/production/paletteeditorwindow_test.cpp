@@ -2,7 +2,6 @@
 // registry, recolouring the image live, undo points, colour picking from the image and quick
 // slots reaching another window's editor.
 #include "app/mainsettings.h"
-#include "tests/support/scriptedprompts.h"
 #include "app/services.h"
 #include "app/mandelform.h"
 #include "app/paintpanel.h"
@@ -23,55 +22,36 @@
 #include <QPointer>
 #include <QSlider>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QAction>
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include "tests/support/guitest.h"
+#include "tests/support/windowtest.h"
 
 namespace {
 
-class PaletteEditorWindow : public ::testing::Test
+class PaletteEditorWindow : public FractalWindowTest
 {
 protected:
     void SetUp() override
     {
-        InitWindowMessages();
-        ResetMainSettings();
+        ASSERT_NO_FATAL_FAILURE(FractalWindowTest::SetUp());
         RegisterEscapeTimeDocuments();
         RegisterMandelForm();
         RegisterPaletteEditor();
-        if (!ThreadManager())
-            InitThreadManager();
         DefaultImageWidth = DefaultImageHeight = 32;
-        ASSERT_TRUE(dir.isValid());
         ProfileFolder = dir.path() + QStringLiteral("/");
-        FractalFormOptions().TempFolder = dir.path() + "/tmp/";
         FractalFormOptions().FastSaving = false;
         QDir(dir.path()).mkdir(QStringLiteral("slots"));
         TOptionsForm::SetQuickSlotFolder(dir.path() + QStringLiteral("/slots/"));
-        form = Open();
+        form = OpenWindow<T_MandelForm>();
     }
     void TearDown() override
     {
-        for (QPointer<T_MandelForm> f : forms)
-            if (f) {
-                f->Modified = false;
-                delete f.data();
-            }
+        FractalWindowTest::TearDown();
         TOptionsForm::SetQuickSlotFolder(QString());
-        FractalFormOptions() = TFractalFormOptions();
-        ResetMainSettings();
         RegisterToolWindow(TToolWindow::PaletteEditor, {});
-    }
-    T_MandelForm *Open()
-    {
-        T_MandelForm *f = TCustomFractalForm::Create<T_MandelForm>();
-        WaitForRender(f->Fractal.get());
-        forms.push_back(f);
-        return f;
     }
     TOptionsForm *Editor(T_MandelForm *f)
     {
@@ -79,9 +59,6 @@ protected:
         return qobject_cast<TOptionsForm *>(f->PaletteEditor.data());
     }
 
-    QTemporaryDir dir;
-    ScriptedPrompts prompts;
-    std::vector<QPointer<T_MandelForm>> forms;
     T_MandelForm *form = nullptr;
 };
 
@@ -131,7 +108,7 @@ TEST_F(PaletteEditorWindow, PicksAColourFromTheImage)
 TEST_F(PaletteEditorWindow, ClosingTellsTheWindowAndASlotReachesAnotherWindow)
 {
     TOptionsForm *first = Editor(form);
-    T_MandelForm *second = Open();
+    T_MandelForm *second = OpenWindow<T_MandelForm>();
     TOptionsForm *other = Editor(second);
     ASSERT_TRUE(first && other);
     prompts.dialog([](QDialog &d) {

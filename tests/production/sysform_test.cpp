@@ -19,6 +19,7 @@
 #include "platform/inifile.h"
 #include "production/preferences.h"
 #include "tests/support/guitest.h"
+#include "tests/support/mainwindowtest.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -439,44 +440,29 @@ TEST_F(SysForm, AssociationPage)
 
 // The main window's Preferences command reaches the registered dialog, which applies and
 // writes what it shows into the profile folder.
-TEST(SysFormInMainWindow, PreferencesCommandAppliesAndSaves)
+class SysFormInMainWindow : public MainWindowTest
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    InitWindowMessages();
-    ResetMainSettings();
-    const QString profile = dir.filePath("profile") + "/";
-    QDir().mkpath(profile);
-    QDir().mkpath(dir.filePath("tmp"));
-    SetProfileRegistryFile(dir.filePath("registry.ini"));
-    {
-        IniFile reg(dir.filePath("registry.ini"));
-        reg.writeBool("Morvelle", "MultiUsers", true);
-        reg.writeString("Morvelle", "ProfilePath", profile);
-        IniFile ini(profile + "fractal.ini");
-        ini.writeString("System", "TempFolder", dir.filePath("tmp"));
-    }
+};
+
+TEST_F(SysFormInMainWindow, PreferencesCommandAppliesAndSaves)
+{
     qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
-    ScriptedPrompts script;
     RegisterPreferences();
-    auto *main = new TMVMainForm;
-    main->CommandLineArgs.clear();
-    script.dialog([](QDialog &d) {
+    TMVMainForm *main = NewMainForm();
+    prompts.dialog([](QDialog &d) {
         auto &f = dynamic_cast<TSysForm &>(d);
         f.WndListHeight->setValue(7);
         f.reject();
         return int(QDialog::Rejected);
     });
     main->System1Click();
-    EXPECT_TRUE(script.allAnswersUsed());
+    EXPECT_TRUE(prompts.allAnswersUsed());
     EXPECT_EQ(main->WindowList()->MaxVisibleItems(), 7);
     EXPECT_EQ(ProfileFolder, profile);
     EXPECT_EQ(IniFile(profile + "fractal.ini").readInteger("Window", "WndListHeight", 0), 7);
-    delete main;
+    CloseMainForm();
     RegisterService<IPreferencesDialog>(nullptr);
-    SetProfileRegistryFile(QString());
     qunsetenv("XDG_DATA_HOME");
-    ResetMainSettings();
 }
 
 } // namespace

@@ -22,7 +22,7 @@
 #include "production/texturesform.h"
 
 #include "tests/production/texturelibraryfixture.h"
-#include "tests/support/guitest.h"
+#include "tests/support/windowtest.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -391,38 +391,25 @@ TEST(FiltersDialog, ApplyTwiceThenRestore)
 
 // ---- on a real escape-time window ----------------------------------------------------------------
 
-class TexturesOnWindow : public ::testing::Test
+class TexturesOnWindow : public FractalWindowTest
 {
 protected:
     void SetUp() override
     {
-        InitWindowMessages();
-        ResetMainSettings();
+        ASSERT_NO_FATAL_FAILURE(FractalWindowTest::SetUp());
         RegisterEscapeTimeDocuments();
         RegisterMandelForm();
         RegisterTextureTools();
-        if (!ThreadManager())
-            InitThreadManager();
         DefaultImageWidth = DefaultImageHeight = 32;
-        ASSERT_TRUE(dir.isValid());
         ProfileFolder = dir.path() + QStringLiteral("/");
-        FractalFormOptions().TempFolder = dir.path() + "/tmp/";
-        form = TCustomFractalForm::Create<T_MandelForm>();
-        WaitForRender(form->Fractal.get());
+        form = OpenWindow<T_MandelForm>();
     }
     void TearDown() override
     {
-        if (form) {
-            form->Modified = false;
-            delete form.data();
-        }
-        FractalFormOptions() = TFractalFormOptions();
-        ResetMainSettings();
+        FractalWindowTest::TearDown();
         RegisterToolWindow(TToolWindow::Textures, {});
         RegisterService<IFiltersDialog>(nullptr);
     }
-    QTemporaryDir dir;
-    ScriptedPrompts prompts;
     QPointer<T_MandelForm> form;
 };
 
