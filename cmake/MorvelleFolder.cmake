@@ -48,14 +48,12 @@ function(mv_folder_tests folder lib)
   cmake_parse_arguments(arg "PCH" "" "" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp)
   file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_helper.cpp)
-  set(defs MV_BIN_DIR="${MV_OUTPUT_DIR}" MV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   set(helperlib)
   if(helpers)
     # An object library, so that helpers which only register something at start-up are
     # linked in although no test names them.
     set(helperlib ${folder}_test_helpers)
     add_library(${helperlib} OBJECT ${helpers})
-    target_compile_definitions(${helperlib} PRIVATE ${defs})
     target_link_libraries(${helperlib} PUBLIC ${lib} morvelle_testsupport GTest::gtest GTest::gmock)
   endif()
   set(pchowner)
@@ -67,7 +65,6 @@ function(mv_folder_tests folder lib)
     # No <program>_EXPORTS define: the programs of a folder share one precompiled header.
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
                           ENABLE_EXPORTS ON DEFINE_SYMBOL "")
-    target_compile_definitions(${exe} PRIVATE ${defs})
     target_link_libraries(${exe} PRIVATE ${helperlib} ${lib} morvelle_testsupport GTest::gtest GTest::gmock)
     if(arg_PCH AND MV_USE_PCH)
       if(NOT pchowner)

@@ -23,6 +23,7 @@
 #include "platform/inifile.h"
 #include "platform/numtext.h"
 #include "tests/app/selectiondialogtest.h"
+#include "tests/testpaths.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,6 +1,7 @@
 // Finding the running converter: the per-user socket, raise requests, stale
 // sockets, and the real program started twice.
 #include "converter/converterlink.h"
+#include "tests/testpaths.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,5 +1,6 @@
 // The conversion of infix expressions into user-formula statements.
 #include "converter/formulaparser.h"
+#include "tests/testpaths.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

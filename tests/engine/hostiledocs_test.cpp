@@ -8,6 +8,7 @@
 #include "escapedocfixtures.h"
 #include "platform/binstream.h"
 #include "platform/inifile.h"
+#include "tests/testpaths.h"
 
 #include <QFile>
 #include <climits>

@@ -2,6 +2,7 @@
 #include "engine/startup.h"
 #include "engine/threadmanager.h"
 #include "kernels/pluginlink.h"
+#include "tests/testpaths.h"
 
 #include <QDir>
 #include <QFile>

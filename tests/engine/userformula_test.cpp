@@ -19,6 +19,7 @@
 #include "kernels/kernel.h"
 #include "kernels/specialkernels.h"
 #include "tests/kernels/kernelfixture.h"
+#include "tests/testpaths.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "engine/libmanager.h"
 #include "engine/mandelfractal.h"
 #include "engine/prompts.h"
+#include "tests/testpaths.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "kernels/kernel.h"
 #include "kernels/specialkernels.h"
 #include "tests/kernels/kernelfixture.h"
+#include "tests/testpaths.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "kinds/userquatpage.h"
 #include "tests/support/recordinghost.h"
 #include "tests/support/windowtest.h"
+#include "tests/testpaths.h"
 
 #include <QComboBox>
 #include <QDir>

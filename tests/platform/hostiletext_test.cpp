@@ -3,6 +3,7 @@
 #include "platform/float80.h"
 #include "platform/inifile.h"
 #include "platform/numtext.h"
+#include "tests/testpaths.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,7 @@
 // The plug-in formula library as the program sees it: loaded with dlopen from the output folder,
 // called through its two exports with caller-owned records and orbit arrays.
 #include "plugin/vardok01.h"
+#include "tests/testpaths.h"
 
 #include <QProcess>
 #include <QStringList>

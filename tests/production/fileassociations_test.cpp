@@ -4,6 +4,7 @@
 #include "production/fileassociations.h"
 
 #include "app/iconchooser.h"
+#include "tests/testpaths.h"
 
 #include <QDir>
 #include <QFile>

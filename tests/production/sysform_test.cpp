@@ -20,6 +20,7 @@
 #include "production/preferences.h"
 #include "tests/support/guitest.h"
 #include "tests/support/mainwindowtest.h"
+#include "tests/testpaths.h"
 
 #include <QCheckBox>
 #include <QComboBox>
