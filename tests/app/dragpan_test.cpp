@@ -57,12 +57,14 @@ TEST_F(DragPan, ThresholdsOfPreviewAndPan)
         const QPoint to = QPoint(8, 8) + c.move;
         EXPECT_EQ(drag.Move(doc, to.x(), to.y()), c.preview) << c.move.x() << "," << c.move.y();
         EXPECT_EQ(drag.Previewing(), c.preview);
-        if (c.preview)
+        if (c.preview) {
             EXPECT_EQ(drag.Shift(), c.move);
+        }
         const TDragPan::TRelease r = drag.Release(doc, to.x(), to.y());
         EXPECT_EQ(r, c.pan ? TDragPan::TRelease::Pan : TDragPan::TRelease::NoPan);
-        if (c.pan)
+        if (c.pan) {
             EXPECT_EQ(drag.PanBy, -c.move);
+        }
         EXPECT_FALSE(drag.Dragging());
         EXPECT_EQ(drag.Release(doc, to.x(), to.y()), TDragPan::TRelease::NotDragging);
     }

@@ -157,8 +157,9 @@ TYPED_TEST(TrigKernelTest, UnguardedDivisionsFault)
         SCOPED_TRACE(c.number);
         OrbitFixture f(10, c.number);
         EXPECT_EQ(CalcFormula<T>(f.P, c.x, c.y), 0);
-        if (c.iteration > 0)
+        if (c.iteration > 0) {
             EXPECT_EQ(f.P.Iteration, c.iteration);
+        }
         MaskFaults masked;
         OrbitFixture g(10, c.number);
         CalcFormula<T>(g.P, c.x, c.y);

@@ -49,8 +49,9 @@ TEST(QuatFormulaWords, TheEditorColoursTheQuaternionWords)
     for (const Case &c : cases) {
         QColor colour;
         EXPECT_EQ(FormulaTokenColour(QString::fromLatin1(c.token), colour, true), c.coloured) << c.token;
-        if (c.coloured)
+        if (c.coloured) {
             EXPECT_EQ(colour, c.colour) << c.token;
+        }
     }
     EXPECT_EQ(QuatSkeletonText().size(), 15);
 }

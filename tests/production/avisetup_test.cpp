@@ -306,10 +306,12 @@ TEST_F(AVISetupTest, FailuresGiveTheirMessages)
         EXPECT_EQ(p.calls().back().caption, QStringLiteral("Morvelle"));
         EXPECT_EQ(p.calls().back().icon, PromptIcon::Error);
         EXPECT_EQ(s->PlayButton()->isEnabled(), c.play);
-        if (c.failWriteAt == 2)
+        if (c.failWriteAt == 2) {
             EXPECT_EQ(log.positions.size(), 2u); // the run ended at the failed frame, file closed
-        if (c.stage == TAviOpenStage::Ok)
+        }
+        if (c.stage == TAviOpenStage::Ok) {
             EXPECT_TRUE(log.closed);
+        }
     }
 }
 

@@ -98,6 +98,10 @@ ReadBack Read(const QString &file)
 
 uint32_t U32(const QByteArray &b, qsizetype at)
 {
+    if (at < 0 || at > b.size() - 4) {
+        ADD_FAILURE() << "no 32-bit value at " << at << " in " << b.size() << " bytes";
+        return 0;
+    }
     uint32_t v;
     std::memcpy(&v, b.constData() + at, 4);
     return v;

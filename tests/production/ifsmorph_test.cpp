@@ -212,8 +212,9 @@ TEST_F(IFSMorph, EmptyLongAndDamagedFiles)
             if (call.kind == ScriptedPrompts::Call::Message)
                 ++messages;
         EXPECT_EQ(messages, c.message ? 1 : 0);
-        if (c.message && !QByteArray(c.name).startsWith("bad"))
+        if (c.message && !QByteArray(c.name).startsWith("bad")) {
             EXPECT_EQ(p.calls().back().text, path + QStringLiteral("\r\nNo IFS found in this file !"));
+        }
         EXPECT_TRUE(p.allAnswersUsed());
     }
 }

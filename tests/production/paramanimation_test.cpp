@@ -176,8 +176,9 @@ TEST(IterationClip, RangeFromAFixtureBuffer)
             IterationRange(2, 2, 1000, [&](int32_t x, int32_t y) { return c.values[static_cast<size_t>(y * 2 + x)]; });
         EXPECT_EQ(r.Min, c.min) << c.name;
         EXPECT_EQ(r.Max, c.max) << c.name;
-        if (c.listSize)
+        if (c.listSize) {
             EXPECT_EQ(BuildIterationList(r.Min, r.Max, 10).size(), c.listSize) << c.name;
+        }
     }
     EXPECT_EQ(BuildIterationList(4, 700, 10).front(), 700);
 }
