@@ -81,7 +81,13 @@ void BM_ReferenceFFmpegLoop(benchmark::State &state)
         avcodec_open2(c, codec, nullptr);
         avcodec_parameters_from_context(st->codecpar, c);
         st->time_base = c->time_base;
-        avformat_write_header(fmt, nullptr);
+        if (avformat_write_header(fmt, nullptr) < 0) {
+            state.SkipWithError("the reference muxer could not write its header");
+            avcodec_free_context(&c);
+            avio_closep(&fmt->pb);
+            avformat_free_context(fmt);
+            break;
+        }
         AVFrame *frame = av_frame_alloc();
         frame->format = c->pix_fmt;
         frame->width = kW;
