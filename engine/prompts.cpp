@@ -3,16 +3,16 @@
 #include <atomic>
 #include <cstdio>
 
-namespace {
-
-PromptAnswer Refusal(PromptButtons b)
+PromptAnswer RefusalAnswer(PromptButtons buttons)
 {
-    switch (b) {
+    switch (buttons) {
     case PromptButtons::Ok: return PromptAnswer::Ok;
     case PromptButtons::YesNo: return PromptAnswer::No;
     default: return PromptAnswer::Cancel;
     }
 }
+
+namespace {
 
 class HeadlessPrompts : public Prompts
 {
@@ -20,7 +20,7 @@ public:
     PromptAnswer message(const QString &caption, const QString &text, PromptIcon, PromptButtons b) override
     {
         std::fprintf(stderr, "%s: %s\n", qUtf8Printable(caption), qUtf8Printable(text));
-        return Refusal(b);
+        return RefusalAnswer(b);
     }
     QString openFileName(FileRequest &) override { return QString(); }
     QStringList openFileNames(FileRequest &) override { return QStringList(); }

@@ -7,10 +7,8 @@
 #include <QString>
 #include <QStringList>
 
-#include <deque>
 #include <exception>
 #include <functional>
-#include <vector>
 
 class QDialog; // run only through Prompts::runModal
 
@@ -58,6 +56,9 @@ public:
 Prompts &prompts();
 // Installs p (not owned); nullptr goes back to the headless stand-in. Returns the previous one.
 Prompts *SetPrompts(Prompts *p);
+
+// What a question nobody answers gets: Ok for a plain message, No for Yes/No, else Cancel.
+PromptAnswer RefusalAnswer(PromptButtons buttons);
 
 // Shortcuts with the program's conventions.
 void ShowError(const QString &text, const QString &caption = QStringLiteral("Morvelle"));

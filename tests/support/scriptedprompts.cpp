@@ -1,19 +1,5 @@
 #include "tests/support/scriptedprompts.h"
 
-namespace {
-
-// What a request without a scripted answer gets: No or Cancel, Ok for a plain message.
-PromptAnswer Refusal(PromptButtons b)
-{
-    switch (b) {
-    case PromptButtons::Ok: return PromptAnswer::Ok;
-    case PromptButtons::YesNo: return PromptAnswer::No;
-    default: return PromptAnswer::Cancel;
-    }
-}
-
-} // namespace
-
 PromptAnswer ScriptedPrompts::message(const QString &caption, const QString &text, PromptIcon icon,
                                       PromptButtons buttons)
 {
@@ -22,7 +8,7 @@ PromptAnswer ScriptedPrompts::message(const QString &caption, const QString &tex
         return PromptAnswer::Ok;
     if (answers_.empty()) {
         ++unanswered_;
-        return Refusal(buttons);
+        return RefusalAnswer(buttons);
     }
     const PromptAnswer a = answers_.front();
     answers_.pop_front();
