@@ -21,18 +21,20 @@ std::vector<double> BlockMeans(const TImageBuffer &img)
 {
     std::vector<double> mean(img.bgr.size());
     const int32_t w = img.storedWidth, h = img.storedHeight;
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
+    double *out = mean.data();
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t *rows[3] = {img.At(0, std::max(y - 1, 0)), img.At(0, y), img.At(0, std::min(y + 1, h - 1))};
+        for (int32_t x = 0; x < w; ++x) {
+            const int32_t cols[3] = {std::max(x - 1, 0) * 3, x * 3, std::min(x + 1, w - 1) * 3};
             for (int c = 0; c < 3; ++c) {
                 int sum = 0;
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        const int32_t sx = std::clamp(x + dx, 0, w - 1);
-                        const int32_t sy = std::clamp(y + dy, 0, h - 1);
-                        sum += img.At(sx, sy)[c];
-                    }
-                mean[(static_cast<size_t>(y) * w + x) * 3 + c] = sum / 9.0;
+                for (const uint8_t *row : rows)
+                    for (const int32_t col : cols)
+                        sum += row[col + c];
+                *out++ = sum / 9.0;
             }
+        }
+    }
     return mean;
 }
 
@@ -80,23 +82,25 @@ TImageBuffer Convolve(const TImageBuffer &in, const TConvolutionFilter &filter)
     const int32_t w = in.storedWidth, h = in.storedHeight;
     // The shown picture: columns 0 .. width-1, stored rows h - height .. h - 1.
     const int32_t lastX = in.width - 1, firstY = h - in.height, lastY = h - 1;
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            const uint8_t *s[9];
-            for (int i = 0; i < 9; ++i) {
-                const int32_t sx = std::clamp(x + i % 3 - 1, 0, lastX);
-                const int32_t sy = std::clamp(y + i / 3 - 1, firstY, lastY);
-                s[i] = in.At(sx, sy);
-            }
-            uint8_t *o = out.At(x, y);
+    for (int32_t y = 0; y < h; ++y) {
+        // The rows below, at and above y, then the columns left, at and right of x.
+        const uint8_t *rows[3];
+        for (int r = 0; r < 3; ++r)
+            rows[r] = in.At(0, std::clamp(y + r - 1, firstY, lastY));
+        uint8_t *o = out.At(0, y);
+        for (int32_t x = 0; x < w; ++x, o += 3) {
+            int32_t cols[3];
+            for (int c = 0; c < 3; ++c)
+                cols[c] = std::clamp(x + c - 1, 0, lastX) * 3;
             for (int c = 0; c < 3; ++c) {
                 int sum = 0;
                 for (int i = 0; i < 9; ++i)
-                    sum += filter.k[i] * s[i][c];
+                    sum += filter.k[i] * rows[i / 3][cols[i % 3] + c];
                 const float v = static_cast<float>(static_cast<double>(sum) / filter.divisor);
                 o[c] = ToByte(v);
             }
         }
+    }
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include "engine/hourglass.h"
 #include "engine/prompts.h"
 #include "engine/renderwait.h"
+#include "kinds/dialoghelpers.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -13,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QMainWindow>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -32,14 +32,6 @@ QSpinBox *Field(int min, int max, int step, int value, const QString &hint)
     s->setValue(value);
     s->setToolTip(hint);
     return s;
-}
-
-QMainWindow *MainWindow()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *m = qobject_cast<QMainWindow *>(w))
-            return m;
-    return nullptr;
 }
 
 } // namespace
@@ -185,14 +177,7 @@ void TImageProcessingForm::Restore()
 void TImageProcessingForm::changeEvent(QEvent *event)
 {
     // Minimising the dialog minimises the program; restoring it restores a minimised program.
-    if (event->type() == QEvent::WindowStateChange) {
-        QMainWindow *main = MainWindow();
-        if (isMinimized() && main && !main->isMinimized()) {
-            main->showMinimized();
-        } else if (!isMinimized() && main && main->isMinimized()) {
-            main->showNormal();
-        }
-    }
+    FollowApplicationMinimize(this, event);
     QDialog::changeEvent(event);
 }
 

@@ -112,10 +112,11 @@ TKovrinForm::TKovrinForm(int width, int height, QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Texture Library"));
     BuildWindow();
-    if (TextureLibraryExists()) {
+    const QString libraryFile = TextureLibraryFile();
+    if (QFileInfo(libraryFile).isFile()) {
         auto library = std::make_unique<TTextureLibrary>();
         QString error;
-        if (library->Open(TextureLibraryFile(), &error))
+        if (library->Open(libraryFile, &error))
             library_ = std::move(library);
         else
             prompts().message(QStringLiteral("Image processing"),

@@ -199,13 +199,16 @@ QImage TintCloudBuffer(const std::vector<uint8_t> &buffer, int width, int height
     for (int f = 1; f <= height; ++f) {
         // Buffer row f is picture row f - 1 counted from the bottom.
         uchar *line = out.scanLine(height - f);
+        const uint8_t *rows[3];
+        for (int r = 0; r < 3; ++r)
+            rows[r] = buffer.data() + static_cast<size_t>(f + r - 1) * bw * 3;
         for (int c = 1; c <= width; ++c)
             for (int ch = 0; ch < 3; ++ch) {
                 double sum = 0;
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        const uint8_t v = buffer[(static_cast<size_t>(f + dy) * bw + (c + dx)) * 3 + ch];
-                        sum += w[dy + 1][dx + 1] * v * tintOf[ch] / 255.0;
+                for (int dy = 0; dy < 3; ++dy)
+                    for (int dx = 0; dx < 3; ++dx) {
+                        const uint8_t v = rows[dy][(c + dx - 1) * 3 + ch];
+                        sum += w[dy][dx] * v * tintOf[ch] / 255.0;
                     }
                 // RGB888 is R, G, B in memory.
                 line[(c - 1) * 3 + (2 - ch)] = static_cast<uchar>(std::clamp<int64_t>(RoundToInt64(sum), 0, 255));

@@ -319,11 +319,8 @@ void TTexturesForm::showEvent(QShowEvent *event)
         InfinityOnly->setChecked(t.Flags() & TTexture::kInfinityOnly);
         Alpha->setValue(t.Opacity());
         MergeMode->setCurrentIndex(t.BlendMode());
-        ShiftX->setRange(-t.Width(), t.Width());
-        ShiftY->setRange(-t.Height(), t.Height());
-        ShiftX->setValue(t.OffsetX());
-        ShiftY->setValue(t.OffsetY());
         loading_ = false;
+        SetShiftFields(t.Width(), t.Height(), t.OffsetX(), t.OffsetY());
         Preview->SetPicture(t.ToImage());
     }
     UpdatePreviewBox();
