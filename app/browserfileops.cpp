@@ -163,7 +163,7 @@ void ReportFailures(const TFileOpResult &result)
     QStringList lines = result.Failures.mid(0, 20);
     if (result.Failures.size() > 20)
         lines << QStringLiteral("... and %1 more").arg(result.Failures.size() - 20);
-    prompts().message(kCaption, lines.join(QStringLiteral("\r\n")), PromptIcon::Error, PromptButtons::Ok);
+    ShowError(lines.join(QStringLiteral("\r\n")));
 }
 
 TFileOpResult BrowserFileOperation(Qt::DropActions effect, const QStringList &sources, const QString &targetFolder)
@@ -251,7 +251,7 @@ TFileOpResult DeleteEntries(const QStringList &paths, bool silent)
         const QString question = paths.size() == 1
                                      ? QStringLiteral("Move \"%1\" to the trash?").arg(QFileInfo(paths.first()).fileName())
                                      : QStringLiteral("Move these %1 items to the trash?").arg(paths.size());
-        if (prompts().message(kCaption, question, PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes) {
+        if (!AskYesNo(question)) {
             r.Cancelled = true;
             return r;
         }
@@ -266,9 +266,7 @@ TFileOpResult DeleteEntries(const QStringList &paths, bool silent)
             ++r.Done;
             continue;
         }
-        if (prompts().message(kCaption,
-                              QStringLiteral("%1 cannot be moved to the trash.\r\nDelete it for good?").arg(path),
-                              PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes)
+        if (!AskYesNo(QStringLiteral("%1 cannot be moved to the trash.\r\nDelete it for good?").arg(path)))
             continue;
         const QFileInfo fi(path);
         const bool gone = IsRealDir(fi) ? QDir(path).removeRecursively() : QFile::remove(path);

@@ -54,11 +54,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <array>
 
 namespace {
 
-const QString kCaption = QStringLiteral("Morvelle");
+// The Columns menu's items, one per column of the report view.
+constexpr const char *kColumnItems[] = {"fbColFilename", "fbColSize", "fbColType", "fbColModified", "fbColAttributes"};
 
 // The list's views pass their keys, drags and drops to the panel.
 template <class Base>
@@ -529,11 +529,10 @@ void TBrowserForm::BuildMenus()
 
     QMenu *columns = PopupMenu->addMenu(QStringLiteral("Columns"));
     columns->setObjectName(QStringLiteral("mnColumns"));
-    static const char *const columnItems[] = {"fbColFilename", "fbColSize", "fbColType", "fbColModified", "fbColAttributes"};
     static const char *const columnNames[] = {"Filename", "Size", "Type", "Modified", "Attributes"};
     for (int i = 0; i < 5; ++i) {
-        QAction *a = add(columns, columnItems[i], QLatin1String(columnNames[i]), {}, [this, i] {
-            SetColumnShown(i, Item(QLatin1String(columnItems[i]))->isChecked());
+        QAction *a = add(columns, kColumnItems[i], QLatin1String(columnNames[i]), {}, [this, i] {
+            SetColumnShown(i, Item(QLatin1String(kColumnItems[i]))->isChecked());
         }, true);
         a->setChecked(true);
         a->setEnabled(i >= 2);
@@ -642,8 +641,7 @@ void TBrowserForm::ApplySettings()
         Report->setColumnWidth(i, s.CWidth[i]);
         const bool shown = i < 2 || s.CWidth[i] > 2;
         Report->setColumnHidden(i, !shown);
-        Item(QLatin1String(std::array{"fbColFilename", "fbColSize", "fbColType", "fbColModified", "fbColAttributes"}[i]))
-            ->setChecked(shown);
+        Item(QLatin1String(kColumnItems[i]))->setChecked(shown);
     }
     Panel4->setText(s.ListDir);
     SetPreviewVisible(s.ImageViewer);
@@ -996,8 +994,7 @@ void TBrowserForm::SetWallpaperFromSelected(int mode)
     if (sel.size() != 1 || !IsPictureFile(sel.first()) || mode < 0 || mode > 2)
         return;
     const QString path = sel.first();
-    if (prompts().message(kCaption, QStringLiteral("Are you sure to set wallpaper ?"), PromptIcon::Question,
-                          PromptButtons::YesNo) != PromptAnswer::Yes)
+    if (!AskYesNo(QStringLiteral("Are you sure to set wallpaper ?")))
         return;
     IWallpaperService *service = Service<IWallpaperService>();
     if (!service || !service->SetWallpaperFromPicture(path, mode))
@@ -1077,7 +1074,7 @@ void TBrowserForm::UpdatePopupMenu()
     const int clipboardFiles = static_cast<int>(FileListFromMimeData(QGuiApplication::clipboard()->mimeData()).size());
     const TBrowserMenuState s = BrowserMenuState(ordered, clipboardFiles);
     for (int i = 2; i < 5; ++i)
-        Item(QLatin1String(std::array{"fbColFilename", "fbColSize", "fbColType", "fbColModified", "fbColAttributes"}[i]))
+        Item(QLatin1String(kColumnItems[i]))
             ->setChecked(!Report->isColumnHidden(i) && Report->columnWidth(i) > 2);
     Item(QStringLiteral("mnRename"))->setEnabled(s.Rename);
     Item(QStringLiteral("tbRename"))->setEnabled(s.Rename);

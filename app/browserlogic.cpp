@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
 #include <initializer_list>
@@ -88,28 +87,18 @@ QStringList BrowserNameFilters(int filterIndex)
     return fractals;
 }
 
-bool BrowserFilterAccepts(int filterIndex, const QString &fileName)
-{
-    for (const QString &pattern : BrowserNameFilters(filterIndex)) {
-        const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(pattern),
-                                    QRegularExpression::CaseInsensitiveOption);
-        if (re.match(fileName).hasMatch())
-            return true;
-    }
-    return false;
-}
-
 TFolderTotals FolderTotals(const QString &folder, int filterIndex)
 {
     TFolderTotals t;
     QDir dir(folder);
+    // The folder matches the patterns itself, without regard to case as the list does.
+    dir.setNameFilters(BrowserNameFilters(filterIndex));
     dir.setFilter(QDir::Files | QDir::Hidden | QDir::System);
     const QFileInfoList entries = dir.entryInfoList();
-    for (const QFileInfo &fi : entries)
-        if (BrowserFilterAccepts(filterIndex, fi.fileName())) {
-            ++t.Count;
-            t.Bytes += fi.size();
-        }
+    for (const QFileInfo &fi : entries) {
+        ++t.Count;
+        t.Bytes += fi.size();
+    }
     return t;
 }
 

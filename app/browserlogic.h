@@ -36,9 +36,6 @@ QByteArray PictureFormat(const QString &path);
 // The list's name patterns for filter 0 "Fractal files only", 1 "Fractals and images" or
 // 2 "All files"; any other index counts as 0.
 QStringList BrowserNameFilters(int filterIndex);
-// Whether a file name passes the filter (patterns matched without regard to case, as the list
-// matches them). Folders pass every filter.
-bool BrowserFilterAccepts(int filterIndex, const QString &fileName);
 
 // The files (not folders) of a folder that the filter shows, hidden ones included.
 struct TFolderTotals
