@@ -199,11 +199,14 @@ T_AttrForm::T_AttrForm(QWidget *parent) : TCustomFractalForm(parent)
 
 T_AttrForm::~T_AttrForm()
 {
-    if (AttractorTool) {
-        QWidget *w = AttractorTool.data();
-        AttractorTool = nullptr;
-        delete w;
-    }
+    CloseTool();
+}
+
+void T_AttrForm::CloseTool()
+{
+    QWidget *w = AttractorTool.data();
+    AttractorTool = nullptr;
+    delete w;
 }
 
 TFractalFormClass T_AttrForm::Class()
@@ -561,9 +564,7 @@ void T_AttrForm::ToggleTool()
 {
     const HourglassGuard hourglass;
     if (AttractorTool) {
-        QWidget *w = AttractorTool.data();
-        AttractorTool = nullptr;
-        delete w;
+        CloseTool();
         return;
     }
     AttractorTool = CreateToolWindow(TToolWindow::AttractorTool, this, Fractal.get());

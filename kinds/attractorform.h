@@ -100,6 +100,8 @@ private:
     void DefaultView();
     void RenderCommand(qintptr command);
     void ToggleTool();
+    // Frees the tool window, when there is one (the field is cleared first).
+    void CloseTool();
     void ShowChangeTexts();
     void Rotate(float a, float b);
 

@@ -4,6 +4,7 @@
 #include "app/editevents.h"
 #include "app/mainsettings.h"
 #include "app/profilefolder.h"
+#include "app/selecthelpers.h"
 #include "app/spinbutton.h"
 #include "app/toolwindows.h"
 #include "app/topmostmanager.h"
@@ -115,7 +116,7 @@ QString SettingsFile()
 
 QString PositionText(float v)
 {
-    return QString::asprintf("%5.1f", static_cast<double>(v)).trimmed();
+    return FormatTrimmed(QStringLiteral("%5.1f"), v);
 }
 
 // The text of an edit as a number: an empty text is 0, and so is a text that is no number.
@@ -180,8 +181,6 @@ float &AttractorCoefficient(T3dFracData &data, int row, int column)
     TAttractorRow &r = data.Rows[std::clamp(row, 1, 5) - 1];
     return column <= 0 ? r.P : r.A[std::clamp(column, 1, 14) - 1];
 }
-
-// ---- the colour shape --------------------------------------------------------------------------
 
 // ---- the tool window ---------------------------------------------------------------------------
 
@@ -738,10 +737,9 @@ bool TSelect3DForm::eventFilter(QObject *watched, QEvent *e)
             RunGuarded([&] { ParamEntered(); });
             return true;
         }
-        const QString text = k->text();
-        if (text.isEmpty() || !text.at(0).isPrint())
+        QChar c;
+        if (!TypedCharacter(e, c))
             return false; // keys without a character (arrows, Delete, Tab) work as usual
-        const QChar c = text.at(0);
         if (c.isDigit() || c == QLatin1Char('-'))
             return false;
         if (c == QLatin1Char('.') && !edit->text().contains(QLatin1Char('.')))

@@ -176,18 +176,16 @@ TQuatLightsPage::TQuatLightsPage(TSelectQForm &form) : QWidget(&form), form_(for
     Label4 = new QLabel(QStringLiteral("Ambient:"), this);
     Label5 = new QLabel(QStringLiteral("Diffuse:"), this);
     Label8 = new QLabel(QStringLiteral("Specular:"), this);
-    Shape1 = new TColorShape(this, TColorShape::TOutline::Circle);
-    Shape1->Tag = 1;
-    Shape1->setFixedSize(22, 22);
-    Shape2 = new TColorShape(this, TColorShape::TOutline::Circle);
-    Shape2->Tag = 2;
-    Shape2->setFixedSize(22, 22);
-    Shape3 = new TColorShape(this, TColorShape::TOutline::Circle);
-    Shape3->Tag = 3;
-    Shape3->setFixedSize(22, 22);
-    Shape4 = new TColorShape(this, TColorShape::TOutline::Circle);
-    Shape4->Tag = kBackgroundTag;
-    Shape4->setFixedSize(22, 22);
+    auto makeShape = [this](int tag) {
+        auto *s = new TColorShape(this, TColorShape::TOutline::Circle);
+        s->Tag = tag;
+        s->setFixedSize(22, 22);
+        return s;
+    };
+    Shape1 = makeShape(1);
+    Shape2 = makeShape(2);
+    Shape3 = makeShape(3);
+    Shape4 = makeShape(kBackgroundTag);
     Shape4->setToolTip(QStringLiteral("Click to select background color"));
     for (TColorShape *s : {Shape1, Shape2, Shape3, Shape4})
         connect(s, &TColorShape::Pressed, this, [this, s] { RunGuarded([&] { ShapeClick(s); }); });
