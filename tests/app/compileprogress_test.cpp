@@ -56,7 +56,7 @@ TEST(CompileProgress, WindowSettingShowsTheCompilerOutput)
     ASSERT_TRUE(dir.isValid());
     const QString savedProfile = ProfileFolder;
     ProfileFolder = dir.path() + "/";
-    ASSERT_TRUE(WriteCompileWindow(QString(), ProfileFolder, true));
+    ASSERT_TRUE(WriteCompileWindow(QString(), ProfileFolder, false));
     InstalledProgress installed;
     // Watch the window until the compiler's lines are in it, then cancel.
     QString seen;
@@ -82,6 +82,38 @@ TEST(CompileProgress, WindowSettingShowsTheCompilerOutput)
     EXPECT_EQ(out.status, TCompileOutcome::Cancelled);
     EXPECT_TRUE(seen.contains("first line\nsecond line")) << seen.toStdString();
     EXPECT_EQ(out.output, "first line\nsecond line\n"); // the runner still gets all of it
+}
+
+TEST(CompileProgress, WindowThatDoesNotCloseByItselfStaysAfterTheCompile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString savedProfile = ProfileFolder;
+    ProfileFolder = dir.path() + "/";
+    ASSERT_TRUE(WriteCompileWindow(QString(), ProfileFolder, false));
+    InstalledProgress installed;
+    // The process ends at once; the window must still be there, with its lines and "Close".
+    QString seen;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QProgressDialog *>(w); d && d->isVisible()) {
+                const auto buttons = d->findChildren<QPushButton *>();
+                if (buttons.size() != 1 || buttons[0]->text() != QStringLiteral("Close"))
+                    continue;
+                seen = d->labelText();
+                watch.stop();
+                buttons[0]->click();
+            }
+    });
+    watch.start(0);
+    TProcessCompileRunner runner;
+    const TCompileOutcome out = runner.run(
+        QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo warning: unused; exit 1")}, QStringLiteral("/"));
+    ProfileFolder = savedProfile;
+    EXPECT_EQ(out.status, TCompileOutcome::Finished);
+    EXPECT_EQ(out.exitCode, 1);
+    EXPECT_TRUE(seen.contains("warning: unused")) << seen.toStdString();
 }
 
 TEST(CompileRunner, MissingProgramAndTimeLimit)
