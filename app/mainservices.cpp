@@ -284,6 +284,12 @@ TMVSaveDialog &TMainServices::BMPSaveDlg()
     return *bmpSaveDlg_;
 }
 
+void TMainServices::FreeDialogs()
+{
+    bmpSaveDlg_.reset();
+    spotSaveDlg_.reset();
+}
+
 TMVSaveSpotDialog &TMainServices::SpotSaveDlg()
 {
     if (!spotSaveDlg_) {
@@ -768,6 +774,12 @@ void RegisterImageServices()
 {
     TMainServices &s = MainServices();
     g_installed = &s;
+    // The services outlive the application object: their dialogs go with the application.
+    static const bool freedAtEnd = [] {
+        qAddPostRoutine([] { MainServices().FreeDialogs(); });
+        return true;
+    }();
+    Q_UNUSED(freedAtEnd);
     if (!s.ActiveForm)
         s.ActiveForm = [] {
             TMVMainForm *main = MainForm();

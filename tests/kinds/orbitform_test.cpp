@@ -11,6 +11,7 @@
 #include "engine/globals.h"
 #include "engine/messages.h"
 #include "engine/orbitfractal.h"
+#include "engine/pointplot.h"
 #include "engine/prompts.h"
 #include "engine/threadmanager.h"
 #include "kinds/orbitform.h"
@@ -393,24 +394,22 @@ TEST_F(OrbitWindow, EachRowSetsTheJuliaSeedFlagThatTheAtriatixMapReads)
     }
     dialog->FormulaListClick(RowOf(510));
     EXPECT_FALSE(preview->Params.JulieSet);
-    // Atriatix with the row's flag draws another picture than without it.
+    // Atriatix with the row's flag draws another orbit than without it: one step of its map
+    // from the same point, with the preview's parameters.
     dialog->FormulaListClick(RowOf(509));
     ASSERT_TRUE(preview->Params.JulieSet);
-    preview->SetMaxIter(3000);
-    WaitForRender(preview);
-    auto picture = [&] {
-        std::vector<float> v;
-        for (int y = 0; y < preview->Height; ++y)
-            for (int x = 0; x < preview->Width; ++x)
-                v.push_back(preview->GetPixelValue(x, y));
-        return v;
-    };
-    const std::vector<float> withFlag = picture();
     preview->Stop();
-    preview->Params.JulieSet = false;
-    preview->Calculate();
-    WaitForRender(preview);
-    EXPECT_NE(picture(), withFlag);
+    auto step = [&](bool seedFlag) {
+        TFormulaParams P = preview->Params;
+        P.JulieSet = seedFlag;
+        P.OrbitPointX = 0.75;
+        P.OrbitPointY = -0.25;
+        TRenderRandom random;
+        OrbitMaps::Atriatix(P, random, false);
+        return std::pair(P.OrbitPointX, P.OrbitPointY);
+    };
+    EXPECT_NE(step(true), step(false));
+    EXPECT_EQ(step(true), step(true));
 }
 
 TEST_F(OrbitWindow, ParamsAnimationSeesTheOrbitFormulasParameters)

@@ -50,6 +50,7 @@ protected:
     {
         CloseMainForm();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        UnregisterImageServices();
         MainWindowTest::TearDown();
     }
     // The spot dialog takes what it proposes (the user presses Enter); its proposal is kept.
