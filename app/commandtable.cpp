@@ -1,6 +1,7 @@
 #include "app/commandtable.h"
 
 #include "app/windowkinds.h"
+#include "engine/attractormaps.h"
 #include "engine/messages.h"
 
 #include <QSize>
@@ -22,22 +23,6 @@ const char *const kSizes[] = {"64 x 64",   "128 x 128",   "150 x 150",   "200 x 
                               "640 x 400", "640 x 480",   "640 x 640",   "600 x 600",   "720 x 540",
                               "768 x 576", "800 x 600",   "800 x 800",   "1024 x 768",  "1024 x 1024",
                               "1200 x 900", "1200 x 960", "1200 x 1200", "1600 x 1600"};
-
-const char *const kAttractorFormulas[] = {
-    "01. IFS",
-    "02. X + Y + Z + X*Y*Z",
-    "03. X + X*X + X*Y + X*Z + Y + Y*Y + Y*Z + Z + Z*Z",
-    "04. X + Y + Z + X*X * Y*Y * Z*Z",
-    "05. Strange lines",
-    "06. X + Y + Z + X*Y + Y*Z",
-    "07. X + X*Y + X*Z + Y + Y*X + Y*Z + Z + Z*X + Z*Y",
-    "08. X + Y + Z + Sin*Cos",
-    "09. Sin(X) + Cos(Y) + Z",
-    "10. X*Sin(X) + Y*Sin(Y) + Z*Sin(Z)",
-    "11. X + X*X + X*Y + X*Z + Y + Y*Y + Y*Z + Z + Z*Z",
-    "12. X + Y + Z + X*Y + Y*Z + Sin*Cos",
-    "13. X + X*Y + X*Z + Y + Y*X + Y*Z + Z + Z*X + Z*Y",
-};
 
 constexpr int kRotationTags[] = {1, 2, 3, 5, 50, 4, 6, 7, 8};
 
@@ -156,7 +141,9 @@ std::vector<TCommandSpec> BuildTable()
     // ---- Attractor -------------------------------------------------------------------------
     for (int tag = 1; tag <= 13; ++tag) {
         const QByteArray id = QStringLiteral("mnAttr%1").arg(tag, 2, 10, QLatin1Char('0')).toLatin1();
-        add(id.constData(), kAttractorFormulas[tag - 1], none, kAttractorFormulas[tag - 1], "", G::Kind, "",
+        // The captions are the attractor map table's, which the engine and the info text use too.
+        const char *caption = AttractorMapTable[tag - 1].Caption;
+        add(id.constData(), caption, none, caption, "", G::Kind, "",
             UM_ATTR_FORMULA, tag, 0, true);
     }
 
@@ -283,8 +270,8 @@ const QStringList &AttractorFormulaNames()
 {
     static const QStringList names = [] {
         QStringList l;
-        for (const char *n : kAttractorFormulas)
-            l << QString::fromLatin1(n);
+        for (const TAttractorMapEntry &e : AttractorMapTable)
+            l << QString::fromLatin1(e.Caption);
         return l;
     }();
     return names;

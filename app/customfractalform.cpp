@@ -1,5 +1,6 @@
 #include "app/customfractalform.h"
 
+#include "app/fracsize.h"
 #include "app/windowkinds.h"
 
 #include "app/paintpanel.h"
@@ -42,21 +43,47 @@ std::map<QString, TWindowHandle> &RecoveryWriters()
     return writers;
 }
 
-// The extension of the file-name part, with its point ("" when none).
-QString FileExtension(const QString &fileName)
-{
-    const QString name = QFileInfo(fileName).fileName();
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : name.mid(dot);
-}
-
-
 QMdiSubWindow *SubWindowOf(const QWidget *w)
 {
     return qobject_cast<QMdiSubWindow *>(w->parentWidget());
 }
 
+// Written aside and renamed over the old file, so a crash while writing never leaves a torn
+// file behind.
+void WriteWhole(const QString &path, const QByteArray &data)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+        throw std::runtime_error(QStringLiteral("Unable to write to %1").arg(path).toUtf8().constData());
+}
+
 } // namespace
+
+QString RecoverySizeFile(const QString &streamPath)
+{
+    return ChangeFileExtension(streamPath, QStringLiteral(".size"));
+}
+
+void WriteRecoveryStream(const QString &streamPath, TCustomFractal &document)
+{
+    WriteWhole(streamPath, document.SaveStreamBytes());
+    WriteWhole(RecoverySizeFile(streamPath), QStringLiteral("%1 %2\n").arg(document.Width).arg(document.Height).toLatin1());
+}
+
+QSize ReadRecoverySize(const QString &streamPath)
+{
+    QFile file(RecoverySizeFile(streamPath));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QStringList parts = QString::fromLatin1(file.read(64)).simplified().split(QLatin1Char(' '));
+    if (parts.size() != 2)
+        return {};
+    bool okW = false, okH = false;
+    const int w = parts[0].toInt(&okW), h = parts[1].toInt(&okH);
+    if (!okW || !okH || w < 1 || h < 1 || w > kMaxImgSize || h > kMaxImgSize)
+        return {};
+    return {w, h};
+}
 
 QPixmap BackgroundBitmap(const QString &file)
 {
@@ -314,13 +341,8 @@ void TCustomFractalForm::WriteRecovery(const QString &stem, const QString &exten
     QString path;
     if (FractalFormOptions().FastSaving) {
         path = folder + stem + QStringLiteral(".sav");
-        // Written aside and renamed over the old file, so a crash while writing never leaves
-        // a torn recovery file behind.
-        QSaveFile file(path);
-        const QByteArray data = Fractal->SaveStreamBytes();
-        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-            throw std::runtime_error(
-                QStringLiteral("Unable to write to %1").arg(path).toUtf8().constData());
+        WriteRecoveryStream(path, *Fractal);
+        RecoveryWriters()[RecoverySizeFile(path)] = handle_;
     } else {
         path = folder + stem + QLatin1Char('.') + extension;
         // A spot save writes into an existing file: start from an empty one, so no key of an
@@ -651,9 +673,9 @@ bool TCustomFractalForm::SaveSpot(int mode)
         return false;
     bool saved = false;
     RunGuarded([&] {
-        const QString ext = QLatin1Char('.') + Fractal->Extension;
+        // Saved in place only under the name of a spot of its own kind.
         bool saveAs = mode == 2;
-        if (FileExtension(Fractal->FileName).toUpper() != ext.toUpper() ||
+        if (SpotNameOfKind(Fractal->FileName, Fractal->Extension) != Fractal->FileName ||
             Fractal->FileName.toUpper() == QLatin1String("UNTITLED"))
             saveAs = true;
         if (saveAs) {

@@ -266,3 +266,12 @@ QString RenderTimesText(double elapsedMs, double estimateMs);
 // The background behind windows and small images: the bitmap file when it can be read, else
 // the built-in tile.
 QPixmap BackgroundBitmap(const QString &file);
+
+// A recovery stream holds the document's stream alone; the image size it was made at is kept
+// beside it, in the file of the same name with ".size" ("<width> <height>"), so the recovered
+// window comes back at that size. Both are written aside and renamed over the old files, so a
+// crash while writing never leaves a torn file behind.
+QString RecoverySizeFile(const QString &streamPath);
+void WriteRecoveryStream(const QString &streamPath, TCustomFractal &document);
+// The size kept beside a recovery stream; an invalid size when there is none or it is damaged.
+QSize ReadRecoverySize(const QString &streamPath);

@@ -71,18 +71,36 @@ bool IFractalFormHost::SaveSpotAs(TCustomFractal *document, const QString &filte
     if (name.compare(QLatin1String("UNTITLED"), Qt::CaseInsensitive) == 0 || name.isEmpty())
         name = DefaultDocumentName();
     const QFileInfo info(name);
-    request.fileName = info.fileName();
+    request.fileName = SpotNameOfKind(info.fileName(), defaultExt);
     if (name.contains(QLatin1Char('/')))
         request.folder = info.path();
     request.filter = filter;
     request.defaultSuffix = defaultExt;
     request.mustExist = false;
-    const QString chosen = prompts().saveFileName(request);
-    if (chosen.isEmpty())
+    QString chosen = prompts().saveFileName(request);
+    if (chosen.isEmpty() || !TakeSpotNameOfKind(chosen, defaultExt))
         return false;
     HourglassGuard wait;
     document->FileName = chosen;
     document->SaveToFile(chosen, document->Width, document->Height);
+    return true;
+}
+
+QString SpotNameOfKind(const QString &name, const QString &ext)
+{
+    if (ext.isEmpty() || name.endsWith(QLatin1Char('.') + ext, Qt::CaseInsensitive))
+        return name;
+    return ChangeFileExtension(name, QLatin1Char('.') + ext);
+}
+
+bool TakeSpotNameOfKind(QString &chosen, const QString &ext)
+{
+    const QString spot = SpotNameOfKind(chosen, ext);
+    if (spot == chosen)
+        return true;
+    if (QFileInfo::exists(spot) && !AskYesNo(QStringLiteral("Overwrite ") + spot + QStringLiteral(" ?")))
+        return false;
+    chosen = spot;
     return true;
 }
 
@@ -203,7 +221,7 @@ QStringList RecoveryFileNames()
     for (const TWindowKind *k : WindowKinds()) {
         if (k->RecoveryStem.isEmpty())
             continue;
-        names << k->RecoverySpotName() << k->RecoveryStreamName() << k->OldRecoveryNames;
+        names << k->RecoverySpotName() << k->RecoveryStreamName() << k->RecoverySizeName() << k->OldRecoveryNames;
     }
     return names;
 }

@@ -122,6 +122,15 @@ IFractalFormHost &FractalFormHost();
 // Installs host (not owned; nullptr goes back to the stand-in). Returns the previous one.
 IFractalFormHost *SetFractalFormHost(IFractalFormHost *host);
 
+// The name a spot of the kind whose extension is ext (without its point) is saved under: name
+// itself when it ends with that extension (in any case), else name with its own extension
+// replaced by ext. No save writes a spot over a file of another kind (an ".ifs" definition
+// file, a spot of another window kind, an image).
+QString SpotNameOfKind(const QString &name, const QString &ext);
+// After the save dialog: chosen becomes the name of the kind; when that changed it and a file
+// of that name exists, the user is asked "Overwrite <name> ?". False when the user said No.
+bool TakeSpotNameOfKind(QString &chosen, const QString &ext);
+
 // "Untitled n" for the lowest n from 1 for which no caption equals "Untitled n" without
 // regard to case.
 QString NextUntitledNameAmong(const QStringList &captions);

@@ -284,6 +284,12 @@ TMVSaveDialog &TMainServices::BMPSaveDlg()
     return *bmpSaveDlg_;
 }
 
+void TMainServices::FreeDialogs()
+{
+    bmpSaveDlg_.reset();
+    spotSaveDlg_.reset();
+}
+
 TMVSaveSpotDialog &TMainServices::SpotSaveDlg()
 {
     if (!spotSaveDlg_) {
@@ -388,7 +394,10 @@ void TMainServices::SaveImage(TCustomFractal *document)
 
 bool TMainServices::AutoSaveSpot(TCustomFractal &document, const QString &spotName)
 {
-    if (AssignImgNameToSpot || IsUntitled(document.FileName)) {
+    // The spot takes the image's name also when the document was read from a file of another
+    // kind: that file is never written over.
+    if (AssignImgNameToSpot || IsUntitled(document.FileName) ||
+        SpotNameOfKind(document.FileName, document.Extension) != document.FileName) {
         if (QFileInfo::exists(spotName) && !AskYesNo(QStringLiteral("Overwrite ") + spotName + QStringLiteral(" ?")))
             return false;
         document.FileName = spotName;
@@ -453,7 +462,9 @@ bool TMainServices::SaveSpotAs(TCustomFractal *document, const QString &filter, 
         dlg.Filter = filter;
     if (!defaultExt.isEmpty())
         dlg.DefaultExt = defaultExt;
-    dlg.FileName = QFileInfo(name).fileName();
+    // A document read from a file of another kind (an ".ifs" definition file, say) proposes
+    // its name with the kind's extension.
+    dlg.FileName = SpotNameOfKind(QFileInfo(name).fileName(), defaultExt);
     if (!FolderOf(name).isEmpty())
         dlg.InitialDir = FolderOf(name);
     dlg.Options()->Comments = document->Comment;
@@ -470,10 +481,13 @@ bool TMainServices::SaveSpotAs(TCustomFractal *document, const QString &filter, 
         dlg.Options()->Checked1 = false;
     if (!dlg.Execute())
         return false;
-    dlg.InitialDir = FolderOf(dlg.FileName);
+    QString chosen = dlg.FileName;
+    if (!TakeSpotNameOfKind(chosen, defaultExt))
+        return false;
+    dlg.InitialDir = FolderOf(chosen);
     {
         HourglassGuard wait;
-        document->FileName = dlg.FileName;
+        document->FileName = chosen;
         const QString comments = dlg.Options()->Comments;
         document->Comment = comments.trimmed().isEmpty() ? QStringLiteral("no comments") : comments;
         document->SaveToFile(document->FileName, document->Width, document->Height);
@@ -760,6 +774,12 @@ void RegisterImageServices()
 {
     TMainServices &s = MainServices();
     g_installed = &s;
+    // The services outlive the application object: their dialogs go with the application.
+    static const bool freedAtEnd = [] {
+        qAddPostRoutine([] { MainServices().FreeDialogs(); });
+        return true;
+    }();
+    Q_UNUSED(freedAtEnd);
     if (!s.ActiveForm)
         s.ActiveForm = [] {
             TMVMainForm *main = MainForm();

@@ -69,6 +69,9 @@ public:
     // ---- the shared dialogs --------------------------------------------------------------
     TMVSaveDialog &BMPSaveDlg();
     TMVSaveSpotDialog &SpotSaveDlg();
+    // Frees the two save dialogs (made again on their next use); the application's end does it
+    // while the application still exists.
+    void FreeDialogs();
 
     // ---- services --------------------------------------------------------------------------
     void SaveImage(TCustomFractal *document);

@@ -15,6 +15,7 @@
 #include "engine/hourglass.h"
 #include "engine/mandelfractal.h"
 #include "engine/messages.h"
+#include "engine/orbitfractal.h"
 #include "engine/prompts.h"
 #include "kernels/formulatable.h"
 #include "platform/numeric.h"
@@ -720,10 +721,7 @@ void T_MandelForm::ParamsAnimation()
     TBaseFractal *d = EscapeDocument();
     if (!d)
         return;
-    const int number = d->GetNumber();
-    const int index = number == 3000 ? 3 : FormulaIndexOf(number);
-    const int count = FormulaTable[static_cast<size_t>(index)].ParamCount;
-    if (count > 0 || d->Params.JulieSet) {
+    if (ParamPairsOfFormula(d->GetNumber()) > 0 || d->Params.JulieSet) {
         if (IEscapeTimeDialogs *dialogs = Service<IEscapeTimeDialogs>())
             dialogs->ParamsAnimation(d);
         return;

@@ -2,6 +2,7 @@
 
 #include "app/aboutbox.h"
 #include "app/fractalformclasses.h"
+#include "app/keypadkeys.h"
 #include "app/kowindowlist2.h"
 #include "app/mainsettings.h"
 #include "app/mvmainform.h"
@@ -100,8 +101,10 @@ QAction *TMVCommandsBuilder::Add(const QString &id, QMenu *menu)
     }
     const TCommandSpec c = RequireCommand(id);
     QAction *a = m_.AddCommand(c.Id, c.Caption, menu, c.Group == TCommandGroup::Document);
-    if (!c.Shortcut.isEmpty())
+    if (!c.Shortcut.isEmpty()) {
         a->setShortcut(c.Shortcut);
+        RegisterKeypadShortcut(a);
+    }
     a->setToolTip(c.ToolTip());
     if (!c.Description.isEmpty())
         a->setWhatsThis(c.Description);

@@ -209,7 +209,10 @@ TCustomFractalForm *TMVFileOpener::OpenRecoveryStream(const QString &fileName, T
         throw std::runtime_error(QStringLiteral("Cannot open file \"%1\".").arg(fileName).toStdString());
     const QByteArray data = file.readAll();
     file.close();
-    TCustomFractalForm *form = cls->Create();
+    // The window comes back at the image size kept beside the stream, else at the default.
+    const QSize kept = ReadRecoverySize(fileName);
+    TCustomFractalForm *form =
+        kept.isValid() && cls->CreateSized ? cls->CreateSized(kept.width(), kept.height()) : cls->Create();
     // The stream is read before the window is shown: a damaged stream leaves no window.
     if (form->Fractal) {
         try {
@@ -228,7 +231,8 @@ TCustomFractalForm *TMVFileOpener::OpenRecoveryStream(const QString &fileName, T
         return form;
     const TWindowKind *descriptor = WindowKindOf(kind);
     if (descriptor && descriptor->RecentreRecoveredStream) {
-        form->Fractal->KeepViewCentre(300, 300, form->Fractal->Width, form->Fractal->Height);
+        const QSize from = kept.isValid() ? kept : QSize(300, 300);
+        form->Fractal->KeepViewCentre(from.width(), from.height(), form->Fractal->Width, form->Fractal->Height);
         SendUmMessage(form->Handle(), UM_RENDER_COMMAND, kRenderRefresh);
         form->Fractal->Calculate();
     }

@@ -41,6 +41,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QFontMetrics>
 #include <algorithm>
 #include <unistd.h>
 
@@ -187,6 +188,20 @@ TMVMainForm::~TMVMainForm()
     UnregisterWindow(handle_);
 }
 
+// The room the longest text a panel shows needs in it (0 for panels of short texts): the
+// iteration panel shows "MI=" with up to 8 digits (IFS point counts), attractor point counts up
+// to "1 000 000 000" and quaternion "steps/iterations".
+static int StatusPanelTextWidth(const QLabel &label, int panel)
+{
+    if (panel != kStatusPanelIterations)
+        return 0;
+    const QFontMetrics metrics(label.font());
+    int widest = 0;
+    for (const char *text : {"MI=10000000", "1 000 000 000", "1000/100000"})
+        widest = std::max(widest, metrics.horizontalAdvance(QString::fromLatin1(text)));
+    return widest + 2 * label.frameWidth() + 2 * label.margin() + 6;
+}
+
 void TMVMainForm::CreateStatusBar()
 {
     static const int widths[kStatusPanels] = {64, 4, 56, 4, 20, 4, 21, 300, 4, 160, 4, 50};
@@ -202,7 +217,7 @@ void TMVMainForm::CreateStatusBar()
         if (i == 11)
             label->setMinimumWidth(widths[i]);
         else
-            label->setFixedWidth(widths[i]);
+            label->setFixedWidth(std::max(widths[i], StatusPanelTextWidth(*label, i)));
         panels_ << label;
         bar->addWidget(label, i == 11 ? 1 : 0);
     }

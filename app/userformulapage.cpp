@@ -270,7 +270,7 @@ void TUserFormulaPage::LoadWindowSetting()
     const QString profile = ProfileDir.isEmpty() ? ProfileFolder : ProfileDir;
     const QString program = ProgramDir.isEmpty() ? ProgramFolder() : ProgramDir;
     QSignalBlocker b(tbWindow);
-    tbWindow->setChecked(ReadCompileWindow(program, profile).Shown);
+    tbWindow->setChecked(ReadCompileWindow(program, profile).ClosesByItself);
 }
 
 void TUserFormulaPage::WindowClick()

@@ -66,6 +66,8 @@ struct TWindowKind
     // The two recovery file names, stream first.
     QString RecoveryStreamName() const { return RecoveryStem + QStringLiteral(".sav"); }
     QString RecoverySpotName() const { return RecoveryStem + QLatin1Char('.') + RecoveryExtension; }
+    // The image size kept beside the stream (RecoverySizeFile of app/customfractalform.h).
+    QString RecoverySizeName() const { return RecoveryStem + QStringLiteral(".size"); }
 };
 
 // Adds a kind, or replaces the descriptor of a kind already there (keeping its place).

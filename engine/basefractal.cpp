@@ -101,7 +101,7 @@ QString UserFormulaQuestion()
 
 QString PluginMissingMessage()
 {
-    return QStringLiteral("Dravon formula library (vardok01.dll) not found !");
+    return QStringLiteral("Dravon formula library (%1) not found !").arg(QLatin1String(PluginLibraryFileName));
 }
 
 void ReportMemoryError(const QString &text)

@@ -41,22 +41,22 @@ TCompileWindowSetting ReadCompileWindow(const QString &programFolder, const QStr
         char byte = 0;
         if (f.open(QIODevice::ReadOnly) && f.seek(kPifByte) && f.read(&byte, 1) == 1) {
             s.InPifFile = true;
-            s.Shown = (byte & kPifBit) != 0;
+            s.ClosesByItself = (byte & kPifBit) != 0;
             return s;
         }
     }
     const QString ini = ProfileIni(profileFolder);
     if (!profileFolder.isEmpty() && QFileInfo::exists(ini))
-        s.Shown = IniFile(ini).readBool(QStringLiteral("Select"), QStringLiteral("CompileWindow"), false);
+        s.ClosesByItself = IniFile(ini).readBool(QStringLiteral("Select"), QStringLiteral("CompileWindow"), true);
     return s;
 }
 
-bool WriteCompileWindow(const QString &programFolder, const QString &profileFolder, bool shown)
+bool WriteCompileWindow(const QString &programFolder, const QString &profileFolder, bool closesByItself)
 {
     const QString pif = PifFile(programFolder);
     if (UsablePif(pif)) {
         QFile f(pif);
-        const char byte = shown ? kPifBit : 0;
+        const char byte = closesByItself ? kPifBit : 0;
         return f.open(QIODevice::ReadWrite) && f.seek(kPifByte) && f.write(&byte, 1) == 1 && f.flush();
     }
     if (profileFolder.isEmpty())
@@ -64,7 +64,7 @@ bool WriteCompileWindow(const QString &programFolder, const QString &profileFold
     try {
         QDir().mkpath(profileFolder);
         IniFile ini(ProfileIni(profileFolder));
-        ini.writeBool(QStringLiteral("Select"), QStringLiteral("CompileWindow"), shown);
+        ini.writeBool(QStringLiteral("Select"), QStringLiteral("CompileWindow"), closesByItself);
         return true;
     } catch (const std::exception &) {
         return false;

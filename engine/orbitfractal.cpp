@@ -2,6 +2,7 @@
 
 #include "engine/colornormalizator.h"
 #include "engine/fpal.h"
+#include "kernels/formulatable.h"
 #include "platform/binstream.h"
 #include "platform/fpfault.h"
 #include "platform/inifile.h"
@@ -262,6 +263,15 @@ const TOrbitFormula *OrbitFormulaOf(int32_t number)
         if (f.Number == number)
             return &f;
     return nullptr;
+}
+
+int ParamPairsOfFormula(int32_t number)
+{
+    if (number == 3000)
+        return 4;
+    if (const TOrbitFormula *orbit = OrbitFormulaOf(number))
+        return orbit->Pairs;
+    return FormulaTable[static_cast<size_t>(FormulaIndexOf(number))].ParamCount;
 }
 
 QString TOrbitFormula::NameText() const { return TextOf(Name); }

@@ -48,6 +48,10 @@ extern const std::array<TOrbitFormula, kOrbitFormulaCount> OrbitFormulaTable;
 // The table row with this number, or nullptr.
 const TOrbitFormula *OrbitFormulaOf(int32_t number);
 
+// How many parameter pairs a formula number uses: an orbit map's from the orbit table, 4 for a
+// user formula (3000), an escape-time formula's from the formula table.
+int ParamPairsOfFormula(int32_t number);
+
 // The 192-byte stream form: the map slot is written as 0 and ignored on reading, where the map
 // comes from the table by number (none for a number the table does not carry). A text length
 // beyond its field is a stream error.

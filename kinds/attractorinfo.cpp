@@ -3,6 +3,7 @@
 #include "app/mainsettings.h"
 #include "app/profilefolder.h"
 #include "app/topmostmanager.h"
+#include "engine/attractormaps.h"
 #include "platform/inifile.h"
 
 #include <QBoxLayout>
@@ -30,9 +31,13 @@ QString Equation(const QString &text)
     return QStringLiteral("<pre style=\"font-family: monospace\">") + html + QStringLiteral("</pre>");
 }
 
-QString Heading(int type, const char *title)
+// The type's name as the Attractor menu shows it, without the menu's "NN. " number.
+QString Heading(int type)
 {
-    return QStringLiteral("<p><b><u>Formula %1 (%2):</u></b></p>").arg(type).arg(QString::fromLatin1(title));
+    const TAttractorMapEntry *entry = AttractorMapEntry(type);
+    QString title = entry ? QString::fromLatin1(entry->Caption) : QString();
+    title.remove(QRegularExpression(QStringLiteral(R"(^\d+\.\s*)")));
+    return QStringLiteral("<p><b><u>Formula %1 (%2):</u></b></p>").arg(type).arg(title.toHtmlEscaped());
 }
 
 QString Text(const QString &s)
@@ -79,7 +84,7 @@ QString Build(int type)
                                               "are the parameters that the parameter editor changes."));
     switch (type) {
     case 1: {
-        QString s = Heading(1, "IFS") +
+        QString s = Heading(1) +
                     Text(QStringLiteral("Five sets of coefficients, i = 1..5; each step chooses set i with the "
                                         "probability P[i]:"));
         s += Equation(QStringLiteral("P[i]\n"
@@ -89,13 +94,13 @@ QString Build(int type)
         return s + where;
     }
     case 2:
-        return Heading(2, "X + Y + Z + X*Y*Z") +
+        return Heading(2) +
                AxisFormula(QStringLiteral("0.0001"), {{{1, 4, 7}, {2, 5, 8}, {3, 6, 9}}},
                            {QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z")}, 3,
                            {QStringLiteral(" + XYZ"), QStringLiteral(" + XYZ"), QStringLiteral(" + XYZ")}) +
                where;
     case 3:
-        return Heading(3, "X + X*X + X*Y + X*Z + Y + Y*Y + Y*Z + Z + Z*Z") +
+        return Heading(3) +
                RowFormula(3,
                           {QString(), QStringLiteral("X"), QStringLiteral("XX"), QStringLiteral("XY"),
                            QStringLiteral("XZ"), QStringLiteral("Y"), QStringLiteral("YY"), QStringLiteral("YZ"),
@@ -103,27 +108,27 @@ QString Build(int type)
                           QString()) +
                where;
     case 4:
-        return Heading(4, "X + Y + Z + (X*X + Y*Y + Z*Z)") +
+        return Heading(4) +
                AxisFormula(QStringLiteral("0.001"), {{{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}}},
                            {QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z"),
                             QStringLiteral("(XX + YY + ZZ)")},
                            4, {}) +
                where;
     case 5:
-        return Heading(5, "strange lines") +
+        return Heading(5) +
                Equation(QStringLiteral("newX = Sin(A01 t)Cos(A02 t) + A03 A04 + Sin(A05 t)Cos(A06 t)\n"
                                        "newY = Sin(A07 t)Cos(A08 t) + A09 A10 + Sin(A11 t)Cos(A12 t)\n"
                                        "newZ = Sin(A13 t)Cos(A14 t) + A15 A16 + Sin(A17 t)Cos(A18 t)\n")) +
                Text(QStringLiteral("t is the iteration number.")) + where;
     case 6:
-        return Heading(6, "X + Y + Z + X*Y + Y*Z") +
+        return Heading(6) +
                AxisFormula(QStringLiteral("0.001"), {{{1, 4, 7}, {2, 5, 8}, {3, 6, 9}}},
                            {QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z")}, 3,
                            {QStringLiteral(" + XY + YZ"), QStringLiteral(" + XY + YZ"),
                             QStringLiteral(" + XY + YZ")}) +
                where;
     case 7:
-        return Heading(7, "X + X*Y + X*Z + Y + Y*X + Y*Z + Z + Z*X + Z*Y") +
+        return Heading(7) +
                RowFormula(3,
                           {QString(), QStringLiteral("X"), QStringLiteral("XY"), QStringLiteral("XZ"),
                            QStringLiteral("Y"), QStringLiteral("YX"), QStringLiteral("YZ"), QStringLiteral("Z"),
@@ -131,26 +136,26 @@ QString Build(int type)
                           QString()) +
                where;
     case 8:
-        return Heading(8, "X + Y + Z + Sin*Cos") +
+        return Heading(8) +
                AxisFormula(QStringLiteral("0.0001"), {{{1, 4, 7}, {2, 5, 8}, {3, 6, 9}}},
                            {QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z")}, 3,
                            {QStringLiteral(" + Sin(X)Cos(X)"), QStringLiteral(" + Sin(Y)Cos(Y)"),
                             QStringLiteral(" + Sin(Z)Cos(Z)")}) +
                where;
     case 9:
-        return Heading(9, "X*Sin(X) + Y*Cos(Y) + Z") +
+        return Heading(9) +
                AxisFormula(QStringLiteral("0.0001"), {{{1, 4, 7}, {2, 5, 8}, {3, 6, 9}}},
                            {QStringLiteral(" X Sin(X)"), QStringLiteral(" Y Cos(Y)"), QStringLiteral(" Z")}, 3,
                            {}) +
                where;
     case 10:
-        return Heading(10, "X*Sin(X) + Y*Sin(Y) + Z*Sin(Z)") +
+        return Heading(10) +
                Equation(QStringLiteral("newX = 0.0001 + A01 X Sin(X) + A04 Y Sin(Y) + A07 Z Sin(Z)\n"
                                        "newY = 0.0001 + A02 X Cos(X) + A05 Y Cos(Y) + A08 Z Cos(Z)\n"
                                        "newZ = 0.0001 + A03X + A06Y + A09Z\n")) +
                where;
     case 11:
-        return Heading(11, "X + X*X + X*Y + X*Z + Y + Y*Y + Y*Z + Z + Z*Z") +
+        return Heading(11) +
                RowFormula(3,
                           {QStringLiteral("X"), QStringLiteral("XX"), QStringLiteral("XY"), QStringLiteral("XZ"),
                            QStringLiteral("Y"), QStringLiteral("YY"), QStringLiteral("YZ"), QStringLiteral("Z"),
@@ -158,14 +163,14 @@ QString Build(int type)
                           QStringLiteral("0.0001")) +
                where;
     case 12:
-        return Heading(12, "X*Sin(X) + Y*Sin(Y) + Z*Sin(Z)") +
+        return Heading(12) +
                AxisFormula(QStringLiteral("0.001"), {{{1, 4, 7}, {2, 5, 8}, {3, 6, 9}}},
                            {QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z")}, 3,
                            {QStringLiteral(" + XY + YZ + Sin(X)Cos(X)"), QStringLiteral(" + XY + YZ + Sin(Y)Cos(Y)"),
                             QStringLiteral(" + XY + YZ + Sin(Z)Cos(Z)")}) +
                where;
     case 13:
-        return Heading(13, "X*Cos + Y*Cos + Z*Cos + X*Y*Z") +
+        return Heading(13) +
                Equation(QStringLiteral("newX = 0.0001 + A01 X Cos(X) + A02 Y Cos(X) + A03 Z Cos(X) + A04 XYZ\n"
                                        "newY = 0.0001 + A05 X Cos(Y) + A06 Y Cos(Y) + A07 Z Cos(Y) + A08 XYZ\n"
                                        "newZ = 0.0001 + A09 X Cos(Z) + A10 Y Cos(Z) + A11 Z Cos(Z) + A12 XYZ\n")) +

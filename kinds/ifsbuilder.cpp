@@ -2,6 +2,7 @@
 
 #include "app/customfractalform.h"
 #include "app/editevents.h"
+#include "app/keypadkeys.h"
 #include "app/mainsettings.h"
 #include "app/mvmainform.h"
 #include "app/profilefolder.h"
@@ -335,7 +336,7 @@ void TIFSbuilder::BuildMenus()
 {
     auto *bar = new QMenuBar(this);
     layout()->setMenuBar(bar);
-    auto *toolbar = new QToolBar(QStringLiteral("IFS builder"), this);
+    auto *toolbar = ToolBar1 = new QToolBar(QStringLiteral("IFS builder"), this);
     toolbar->setIconSize(QSize(16, 16));
     toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     static_cast<QVBoxLayout *>(layout())->addWidget(toolbar);
@@ -348,6 +349,7 @@ void TIFSbuilder::BuildMenus()
         if (!key.isEmpty()) {
             a->setShortcut(key);
             a->setShortcutContext(Qt::WindowShortcut);
+            RegisterKeypadShortcut(a);
         }
         connect(a, &QAction::triggered, this, [handler = std::move(handler)] { RunGuarded(handler); });
         addAction(a);
@@ -455,7 +457,9 @@ void TIFSbuilder::ReadSettings(const IniFile &ini)
 {
     const int left = ini.readInteger(kSection, QStringLiteral("Left"), 0);
     const int top = ini.readInteger(kSection, QStringLiteral("Top"), 0);
-    const int width = ini.readInteger(kSection, QStringLiteral("Width"), 480);
+    // Without a stored width the builder opens wide enough for its whole toolbar.
+    const int wide = ToolBar1 ? ToolBar1->sizeHint().width() : 0;
+    const int width = ini.readInteger(kSection, QStringLiteral("Width"), std::max(480, wide));
     const int height = ini.readInteger(kSection, QStringLiteral("Height"), 360);
     setGeometry(left, top, std::clamp(width, minimumWidth(), 16384), std::clamp(height, minimumHeight(), 16384));
     if (ini.readBool(kSection, QStringLiteral("Maximized"), false))
@@ -557,8 +561,22 @@ void TIFSbuilder::Save()
     document_->Count = Work.Count;
     std::copy(std::begin(Work.Maps), std::end(Work.Maps), std::begin(document_->Maps));
     document_->Name = tbNameIFS->text();
+    // The window's view follows the saved maps, as for a new window: new random maps may lie
+    // far outside the old view.
+    TakePreviewView(*document_);
     document_->Calculate();
     Modified = false;
+}
+
+void TIFSbuilder::TakePreviewView(TIFSFractal &d) const
+{
+    // Without points to measure (one map, or all points on one spot) the view stays.
+    long double x, y, w;
+    if (ViewFromPreviewBox(Box, x, y, w)) {
+        d.ViewX = x;
+        d.ViewY = y;
+        d.ViewW = w;
+    }
 }
 
 TCustomFractalForm *TIFSbuilder::SaveToNewWindow()
@@ -578,14 +596,7 @@ TCustomFractalForm *TIFSbuilder::SaveToNewWindow()
     d->Assign(*document_);
     d->Count = Work.Count;
     std::copy(std::begin(Work.Maps), std::end(Work.Maps), std::begin(d->Maps));
-    long double x, y, w;
-    if (ViewFromPreviewBox(Box, x, y, w)) {
-        d->ViewX = x;
-        d->ViewY = y;
-        d->ViewW = w;
-    }
-    // Without points to measure (one map, or all points on one spot) the view of the builder's
-    // document stays.
+    TakePreviewView(*d);
     d->Calculate();
     // The new window holds work that is in no file yet: closing it asks first.
     form->SetModified(true);

@@ -88,6 +88,7 @@ public:
     std::array<QAction *, 5> tbAddN{};      // "Add 2 transformations" .. "Add 6 transformations"
     std::array<QAction *, 6> tbIterItems{}; // 1000 .. 50000 preview points
     QMenu *OptionsMenu = nullptr;
+    QToolBar *ToolBar1 = nullptr; // "IFS builder"
 
     // ---- state -------------------------------------------------------------------------------
     TIFSWorkingCopy Work;
@@ -158,6 +159,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The document's view from the preview's bounding box of the points drawn.
+    void TakePreviewView(TIFSFractal &d) const;
     void BuildMenus();
     void Refresh();
     void SelectionChanged(); // status, grid row, preview

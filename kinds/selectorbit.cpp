@@ -5,9 +5,12 @@
 #include "app/mainsettings.h"
 #include "app/mvmainform.h"
 #include "app/paintpanel.h"
+#include "app/paramplane.h"
+#include "app/selecthelpers.h"
 #include "app/zoombox.h"
 #include "engine/fractalsettings.h"
 #include "engine/globals.h"
+#include "engine/messages.h"
 #include "engine/orbitfractal.h"
 #include "engine/prompts.h"
 #include "kinds/dialoghelpers.h"
@@ -129,6 +132,7 @@ TSelectOrbit::TSelectOrbit(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Select orbita"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
+    handle_ = RegisterWindow(this);
     BuildControls();
     // The preview; without it the dialog cannot be shown.
     try {
@@ -154,6 +158,9 @@ TSelectOrbit::TSelectOrbit(QWidget *parent) : QDialog(parent)
 
 TSelectOrbit::~TSelectOrbit()
 {
+    if (ParameterPlane && ParameterPlane->OwnerWindow == handle_)
+        delete ParameterPlane.data();
+    UnregisterWindow(handle_);
     if (preview_)
         preview_->Stop();
     if (g_instance == this)
@@ -351,8 +358,7 @@ void TSelectOrbit::BuildControls()
     SpeedButton1->setText(QStringLiteral("P"));
     SpeedButton1->setCheckable(true);
     SpeedButton1->setToolTip(DialogHint(kPlaneHint));
-    // The parameter plane is not part of this window kind yet: the toggle stays inactive.
-    SpeedButton1->setEnabled(false);
+    connect(SpeedButton1, &QToolButton::clicked, this, [this](bool down) { RunGuarded([&] { SpeedButton1Click(down); }); });
     for (QWidget *w : std::initializer_list<QWidget *>{Button4, Button5, CheckBox4, SpeedButton1})
         zoomRow->addWidget(w);
     previewColumn->addLayout(zoomRow);
@@ -371,10 +377,11 @@ void TSelectOrbit::BuildControls()
         b->setAutoDefault(false);
         b->setDefault(false);
     }
-    connect(Button1, &QPushButton::clicked, this, [this] {
-        ApplyFocusedEdit();
-        accept();
-    });
+    // Select, Reset and Cancel take no focus when clicked: leaving an edit with a refused text
+    // would bring its error box up before the button could act, on every click.
+    for (QPushButton *b : {Button1, ResetBtn, Button2})
+        b->setFocusPolicy(Qt::TabFocus);
+    connect(Button1, &QPushButton::clicked, this, [this] { RunGuarded([&] { SelectClick(); }); });
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(ResetBtn, &QPushButton::clicked, this, [this] { RunGuarded([&] { ResetBtnClick(); }); });
     connect(AsNewBtn, &QPushButton::clicked, this, [this] { RunGuarded([&] { AsNewBtnClick(); }); });
@@ -401,7 +408,11 @@ void TSelectOrbit::FormShow()
         return;
     preview_->Stop();
     shownState_ = preview_->SaveStreamBytes();
-    SpeedButton1->setChecked(false);
+    {
+        // Up unless this dialog's plane is open (Reset keeps it).
+        const QSignalBlocker block(SpeedButton1);
+        SpeedButton1->setChecked(ParameterPlane && ParameterPlane->OwnerWindow == handle_);
+    }
     dragging_ = false;
     dragStopped_ = false;
     dragOffset_ = QPoint();
@@ -441,6 +452,8 @@ void TSelectOrbit::FormCloseQuery()
         PaintBox1->releaseMouse();
         QGuiApplication::restoreOverrideCursor();
     }
+    if (ParameterPlane && ParameterPlane->OwnerWindow == handle_)
+        ParameterPlane->close();
     TSelectOrbitPlacement &place = SelectOrbitPlacement();
     place.SmallPreview = CheckBox4->isChecked();
     place.Left = x();
@@ -453,10 +466,9 @@ void TSelectOrbit::ShowFormulaControls()
 {
     if (!preview_)
         return;
+    TakeRowFlags();
     const TOrbitFormula &f = preview_->Formula;
     const int pairs = f.Pairs;
-    preview_->ShownParamCount = pairs;
-    preview_->ShownFnCount = 0;
     const bool seed = f.Seed != 0;
     for (QWidget *w : std::initializer_list<QWidget *>{Label9, Edit2, SpinButton1, SpinButton22, Label12, Edit3,
                                                        SpinButton2, SpinButton23})
@@ -464,6 +476,20 @@ void TSelectOrbit::ShowFormulaControls()
     P1Row->setVisible(pairs >= 1);
     P2Row->setVisible(pairs >= 2);
     ShowCoordinates();
+    SendDragRefresh();
+}
+
+void TSelectOrbit::TakeRowFlags()
+{
+    const TOrbitFormula &f = preview_->Formula;
+    preview_->ShownParamCount = f.Pairs;
+    preview_->ShownFnCount = 0;
+    const bool seed = f.Seed != 0;
+    if (preview_->Params.JulieSet != seed) {
+        // The maps read the flag while they draw.
+        preview_->Stop();
+        preview_->Params.JulieSet = seed;
+    }
 }
 
 void TSelectOrbit::FormulaListClick(int row)
@@ -478,7 +504,9 @@ void TSelectOrbit::FormulaListClick(int row)
         FormulaList->setCurrentRow(row);
     }
     const TOrbitFormula &f = OrbitFormulaTable[static_cast<size_t>(row)];
+    preview_->Stop();
     preview_->SetOrbitFormula(f);
+    TakeRowFlags();
     if (CheckBox5->isChecked())
         preview_->SetView(id, preview_->ViewX, preview_->ViewY, preview_->ViewW);
     else
@@ -530,6 +558,7 @@ void TSelectOrbit::ValueEditExit(QLineEdit *edit)
         v = 0;
     ShowValue(edit, v);
     preview_->SetParam(edit->property("code").toInt(), FloatToText(v));
+    SendDragRefresh();
 }
 
 void TSelectOrbit::SpinClick(int code, long double delta)
@@ -546,6 +575,7 @@ void TSelectOrbit::SpinClick(int code, long double delta)
     v += delta;
     ShowValue(edit, v);
     preview_->SetParam(code, FloatToText(v));
+    SendDragRefresh();
 }
 
 void TSelectOrbit::SpinEdit1Change(int value)
@@ -578,6 +608,61 @@ void TSelectOrbit::CheckBox2Click()
 {
     if (preview_)
         preview_->SetParam(9, CheckBox2->isChecked());
+}
+
+// ---- the parameter plane ------------------------------------------------------------------------
+
+void TSelectOrbit::SpeedButton1Click(bool down)
+{
+    if (down) {
+        if (!preview_) {
+            const QSignalBlocker block(SpeedButton1);
+            SpeedButton1->setChecked(false);
+            return;
+        }
+        if (ParameterPlane)
+            ParameterPlane->close();
+        ParameterPlane = TDragForm::CreateForFractal(
+            preview_.get(), [this](int kind, long double re, long double im) { SetParamEdits(kind, re, im); },
+            handle_, this);
+        ParameterPlane->show();
+        SendDragRefresh();
+    } else if (ParameterPlane) {
+        ParameterPlane->close();
+    }
+}
+
+void TSelectOrbit::SetParamEdits(int kind, long double re, long double im)
+{
+    QLineEdit *pair[2] = {nullptr, nullptr};
+    if (kind == 0)
+        pair[0] = Edit4, pair[1] = Edit5;
+    else if (kind == 1)
+        pair[0] = Edit6, pair[1] = Edit7;
+    else if (kind == 4)
+        pair[0] = Edit2, pair[1] = Edit3;
+    else
+        return;
+    pair[0]->setText(FormatTrimmed(QStringLiteral("%10.4f"), re));
+    pair[1]->setText(FormatTrimmed(QStringLiteral("%10.4f"), im));
+}
+
+void TSelectOrbit::SendDragRefresh()
+{
+    if (ParameterPlane)
+        SendUmMessage(HandleOfWindow(ParameterPlane.data()), UM_DRAG_REFRESH);
+}
+
+bool TSelectOrbit::event(QEvent *event)
+{
+    if (UmEvent *m = AsUmEvent(event)) {
+        if (m->message() == UM_DRAG_CLOSED) {
+            const QSignalBlocker block(SpeedButton1);
+            SpeedButton1->setChecked(false);
+            return true;
+        }
+    }
+    return QDialog::event(event);
 }
 
 bool TSelectOrbit::CoordinateEditExit(QLineEdit *edit)
@@ -780,15 +865,22 @@ void TSelectOrbit::AsNewBtnClick()
 
 // ---- keys and events ------------------------------------------------------------------------------
 
-void TSelectOrbit::ApplyFocusedEdit()
+bool TSelectOrbit::ApplyFocusedEdit()
 {
     QWidget *focus = focusWidget();
     if (focus == Edit28 || focus == Edit29 || focus == Edit30)
-        CoordinateEditExit(static_cast<QLineEdit *>(focus));
-    else if (auto *e = qobject_cast<QLineEdit *>(focus); e && EditOfCode(e->property("code").toInt()) == e)
+        return CoordinateEditExit(static_cast<QLineEdit *>(focus));
+    if (auto *e = qobject_cast<QLineEdit *>(focus); e && EditOfCode(e->property("code").toInt()) == e)
         ValueEditExit(e);
     else if (focus == SpinEdit1 || (focus && SpinEdit1->isAncestorOf(focus)))
         SpinEdit1Exit();
+    return true;
+}
+
+void TSelectOrbit::SelectClick()
+{
+    if (ApplyFocusedEdit())
+        accept();
 }
 
 void TSelectOrbit::keyPressEvent(QKeyEvent *event)
@@ -807,8 +899,7 @@ void TSelectOrbit::keyPressEvent(QKeyEvent *event)
                 return;
             }
         }
-        RunGuarded([&] { ApplyFocusedEdit(); });
-        accept();
+        RunGuarded([&] { SelectClick(); });
         return;
     }
     QDialog::keyPressEvent(event);

@@ -9,8 +9,9 @@
 // One dialog serves the whole program run: it is created on first use (Instance) and kept,
 // together with its position and preview-size choice (never written to a settings file).
 //
-// The parameter plane button is present but inactive: the plane itself is not part of this
-// window kind.
+// The parameter plane (SpeedButton1) is the one the escape-time dialog uses: its squares move
+// the preview's seed and parameters, the dialog's edits follow through the change callback, and
+// the plane is told (UM_DRAG_REFRESH) after every change made in the dialog.
 #include <QByteArray>
 #include <QDialog>
 #include <QPoint>
@@ -102,6 +103,12 @@ public:
     void CheckBox2Click();
     // Leaving a coordinate edit; false when its text was refused (the edit keeps the focus).
     bool CoordinateEditExit(QLineEdit *edit);
+    // Select: the focused edit's text taken once; closes with OK unless that text was refused.
+    void SelectClick();
+    // The parameter plane button: down opens the plane for the preview, up closes it.
+    void SpeedButton1Click(bool down);
+    // The plane's change callback: kind 0 (P1), 1 (P2) or 4 (seed) shown in its edits.
+    void SetParamEdits(int kind, long double re, long double im);
     // Zoom buttons: tag 1 in, tag 2 out.
     void ZoomButtonClick(int tag);
     void CheckBox4Click();
@@ -118,6 +125,7 @@ public:
     QPoint DragOffset() const { return dragOffset_; }
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
@@ -131,9 +139,14 @@ private:
     void ShowValue(QLineEdit *edit, long double value);
     QLineEdit *EditOfCode(int code) const;
     void PaintPreview(QPainter &painter);
-    void ApplyFocusedEdit();
+    // Applies the focused edit; false when a coordinate text was refused.
+    bool ApplyFocusedEdit();
+    // The preview's shown counts and Julia-seed flag from its formula's row.
+    void TakeRowFlags();
+    void SendDragRefresh();
 
     std::unique_ptr<TOrbitFractal> preview_;
+    qintptr handle_ = 0;      // receives UM_DRAG_CLOSED from the plane
     QByteArray shownState_;   // the preview as it was when the dialog was shown
     QPointer<TCustomFractalForm> owner_;
     bool dragging_ = false;

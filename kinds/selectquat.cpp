@@ -661,11 +661,7 @@ void TSelectQForm::SaveRecovery()
     const QString stem = kind && !kind->RecoveryStem.isEmpty() ? kind->RecoveryStem : QStringLiteral("recovery_4d");
     const QString ext = kind && !kind->RecoveryExtension.isEmpty() ? kind->RecoveryExtension : QStringLiteral("fr4");
     if (FractalFormOptions().FastSaving) {
-        const QString path = folder + stem + QStringLiteral(".sav");
-        QSaveFile file(path);
-        const QByteArray data = preview_->SaveStreamBytes();
-        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-            throw std::runtime_error(QStringLiteral("Unable to write to %1").arg(path).toUtf8().constData());
+        WriteRecoveryStream(folder + stem + QStringLiteral(".sav"), *preview_);
     } else {
         const QString path = folder + stem + QLatin1Char('.') + ext;
         QFile::remove(path);

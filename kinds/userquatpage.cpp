@@ -3,6 +3,7 @@
 #include "app/formulaform.h"
 #include "app/formulahighlighter.h"
 #include "app/profilefolder.h"
+#include "engine/compilewindow.h"
 #include "app/quathelpform.h"
 #include "app/userformulapage.h"
 #include "engine/globals.h"
@@ -27,8 +28,6 @@
 namespace {
 
 const QString kSkeletonFile = QStringLiteral("defaultQ.frm");
-constexpr qint64 kSwitchOffset = 99;
-constexpr char kSwitchBit = 0x10;
 
 const char *const kEditorHint =
     "Variables and their synonyms:\r\n  Q: TQuat;\r\n  C: TQuat;\r\n  qA1, qA2, qA3, qA4: TQuat;    // -free for "
@@ -176,8 +175,8 @@ void TUserQuatPage::ToolButton1Click()
 
 void TUserQuatPage::ToolButton2Click()
 {
-    const QString profile = ProfileDir.isEmpty() ? ProfileFolder : ProfileDir;
-    const QString program = ProgramDir.isEmpty() ? ProgramFolder() : ProgramDir;
+    const QString profile = Profile();
+    const QString program = Program();
     QStringList lines;
     if (ReadFormulaFile(profile, program, kSkeletonFile, lines)) {
         SetLines(lines);
@@ -191,7 +190,7 @@ void TUserQuatPage::ToolButton2Click()
 
 void TUserQuatPage::mnSaveSkelClick()
 {
-    const QString profile = ProfileDir.isEmpty() ? ProfileFolder : ProfileDir;
+    const QString profile = Profile();
     if (profile.isEmpty() || !SaveDefaultFormula(profile, Lines(), kSkeletonFile)) {
         ShowError(QStringLiteral("Could not write ") + QDir(profile).absoluteFilePath(kSkeletonFile) +
                   QStringLiteral(" !"));
@@ -200,34 +199,28 @@ void TUserQuatPage::mnSaveSkelClick()
     ShowMessage(QStringLiteral("Current code saved to \"defaultQ.frm\" file !"));
 }
 
+QString TUserQuatPage::Profile() const
+{
+    return ProfileDir.isEmpty() ? ProfileFolder : ProfileDir;
+}
+
+QString TUserQuatPage::Program() const
+{
+    return ProgramDir.isEmpty() ? ProgramFolder() : ProgramDir;
+}
+
 void TUserQuatPage::ReadCompileWindowSwitch()
 {
-    const QString program = ProgramDir.isEmpty() ? ProgramFolder() : ProgramDir;
-    QFile pif(QDir(program).absoluteFilePath(QStringLiteral("make.pif")));
-    SB5->setChecked(false);
-    if (!pif.exists()) {
-        SB5->setEnabled(false);
-        return;
-    }
-    SB5->setEnabled(true);
-    char byte = 0;
-    if (pif.open(QIODevice::ReadOnly) && pif.seek(kSwitchOffset) && pif.read(&byte, 1) == 1)
-        SB5->setChecked((byte & kSwitchBit) != 0);
+    // The escape-time formula page's rule: make.pif's byte when the package's file is there,
+    // else the profile's key.
+    const QSignalBlocker block(SB5);
+    SB5->setChecked(ReadCompileWindow(Program(), Profile()).ClosesByItself);
 }
 
 void TUserQuatPage::SB5Click()
 {
-    // The button has flipped itself already.
-    const QString program = ProgramDir.isEmpty() ? ProgramFolder() : ProgramDir;
-    QFile pif(QDir(program).absoluteFilePath(QStringLiteral("make.pif")));
-    if (!pif.exists() || !pif.open(QIODevice::ReadWrite))
-        return; // a missing or locked file is left alone
-    char byte = 0;
-    if (!pif.seek(kSwitchOffset) || pif.read(&byte, 1) != 1)
-        return;
-    byte = SB5->isChecked() ? static_cast<char>(byte | kSwitchBit) : static_cast<char>(byte & ~kSwitchBit);
-    if (pif.seek(kSwitchOffset))
-        pif.write(&byte, 1);
+    // The button has flipped itself already; a failed write leaves the stored setting.
+    WriteCompileWindow(Program(), Profile(), SB5->isChecked());
 }
 
 void TUserQuatPage::ToolButton5Click()

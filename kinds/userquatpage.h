@@ -58,7 +58,8 @@ public:
     void ToolButton2Click();
     // Writes defaultQ.frm; says whether it was written.
     void mnSaveSkelClick();
-    // Reads the switch from make.pif (missing file: switch up and disabled).
+    // The compile-window switch (down: the window closes by itself), kept as the escape-time
+    // formula page keeps its "Window" toggle (engine/compilewindow.h).
     void ReadCompileWindowSwitch();
     void SB5Click();
     void ToolButton5Click();
@@ -75,6 +76,9 @@ public:
     QString ProgramDir;
 
 private:
+    QString Profile() const;
+    QString Program() const;
+
     TSelectQForm &form_;
     QPointer<THelpForm> help_;
 };

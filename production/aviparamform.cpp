@@ -5,6 +5,7 @@
 #include "app/selecthelpers.h"
 #include "app/spinbutton.h"
 #include "engine/basefractal.h"
+#include "engine/orbitfractal.h"
 #include "engine/prompts.h"
 #include "kernels/formulatable.h"
 #include "platform/inifile.h"
@@ -74,13 +75,6 @@ bool ParamKeyAccepted(const QString &text, QChar key)
     if (c == u'.')
         return !text.contains(QLatin1Char('.'));
     return false;
-}
-
-int ParamPairsOfFormula(int32_t number)
-{
-    if (number == kUserFormula)
-        return 4;
-    return FormulaTable[static_cast<size_t>(FormulaIndexOf(number))].ParamCount;
 }
 
 // ---- TAVIparamForm --------------------------------------------------------------------------------

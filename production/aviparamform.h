@@ -34,8 +34,6 @@ double ParamSpinValue(const QString &text, double step);
 // Whether a typed character may enter a parameter edit holding text (digits, backspace, the
 // clipboard keys, one "-" and one ".").
 bool ParamKeyAccepted(const QString &text, QChar key);
-// How many parameter pairs the dialog offers for a formula number (4 for user formulas).
-int ParamPairsOfFormula(int32_t number);
 
 class TAVIparamForm : public QDialog
 {

@@ -12,6 +12,7 @@
 #include "engine/compilewindow.h"
 
 #include <QTemporaryDir>
+#include <functional>
 
 namespace {
 
@@ -50,38 +51,58 @@ TEST(CompileProgress, FinishedProcessGivesItsOutputAndExitCode)
     EXPECT_EQ(out.output.trimmed(), QStringLiteral("hello"));
 }
 
-TEST(CompileProgress, WindowSettingShowsTheCompilerOutput)
+// Runs the shell command through the real runner with the compile window set not to close by
+// itself; the window's button is clicked the first time `ready` says its label and button text
+// are what the test waits for. Gives the outcome and the label seen then.
+std::pair<TCompileOutcome, QString> RunWithOutputWindow(const QString &command,
+                                                         std::function<bool(const QString &, const QString &)> ready)
 {
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
+    EXPECT_TRUE(dir.isValid());
     const QString savedProfile = ProfileFolder;
     ProfileFolder = dir.path() + "/";
-    ASSERT_TRUE(WriteCompileWindow(QString(), ProfileFolder, true));
+    EXPECT_TRUE(WriteCompileWindow(QString(), ProfileFolder, false));
     InstalledProgress installed;
-    // Watch the window until the compiler's lines are in it, then cancel.
     QString seen;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *d = qobject_cast<QProgressDialog *>(w)) {
-                if (!d->labelText().contains("second line"))
+            if (auto *d = qobject_cast<QProgressDialog *>(w); d && d->isVisible()) {
+                const auto buttons = d->findChildren<QPushButton *>();
+                if (buttons.size() != 1 || !ready(d->labelText(), buttons[0]->text()))
                     continue;
                 seen = d->labelText();
                 watch.stop();
-                const auto buttons = d->findChildren<QPushButton *>();
-                ASSERT_EQ(buttons.size(), 1);
                 buttons[0]->click();
             }
     });
     watch.start(0);
     TProcessCompileRunner runner;
-    const TCompileOutcome out = runner.run(
-        QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo first line; echo second line; sleep 30")},
-        QStringLiteral("/"));
+    const TCompileOutcome out = runner.run(QStringLiteral("sh"), {QStringLiteral("-c"), command}, QStringLiteral("/"));
     ProfileFolder = savedProfile;
+    return {out, seen};
+}
+
+TEST(CompileProgress, WindowSettingShowsTheCompilerOutput)
+{
+    // Cancelled as soon as the compiler's lines are in the window.
+    const auto [out, seen] = RunWithOutputWindow(
+        QStringLiteral("echo first line; echo second line; sleep 30"),
+        [](const QString &label, const QString &) { return label.contains("second line"); });
     EXPECT_EQ(out.status, TCompileOutcome::Cancelled);
     EXPECT_TRUE(seen.contains("first line\nsecond line")) << seen.toStdString();
     EXPECT_EQ(out.output, "first line\nsecond line\n"); // the runner still gets all of it
+}
+
+TEST(CompileProgress, WindowThatDoesNotCloseByItselfStaysAfterTheCompile)
+{
+    // The process ends at once; the window is still there, with its lines and "Close".
+    const auto [out, seen] = RunWithOutputWindow(
+        QStringLiteral("echo warning: unused; exit 1"),
+        [](const QString &, const QString &button) { return button == QStringLiteral("Close"); });
+    EXPECT_EQ(out.status, TCompileOutcome::Finished);
+    EXPECT_EQ(out.exitCode, 1);
+    EXPECT_TRUE(seen.contains("warning: unused")) << seen.toStdString();
 }
 
 TEST(CompileRunner, MissingProgramAndTimeLimit)

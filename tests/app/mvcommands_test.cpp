@@ -12,6 +12,7 @@
 #include "app/paintpanel.h"
 #include "app/profilefolder.h"
 #include "app/toolwindows.h"
+#include "engine/attractormaps.h"
 #include "engine/fractalsettings.h"
 #include "engine/globals.h"
 #include "engine/mandelfractal.h"
@@ -26,6 +27,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
@@ -528,6 +530,34 @@ TEST_F(Commands, CommandsReachTheActiveWindowWithTheirMessages)
     EXPECT_EQ(w->received[0], std::make_tuple(int(UM_ATTR_ITERATIONS), qintptr(1000000), qintptr(0)));
 }
 
+TEST_F(Commands, CtrlKeypadKeysReachTheZoomCommands)
+{
+    // Key presses as X11 delivers them (with the keypad modifier), to the active window.
+    form->show();
+    form->OpenFile(Spot("a.frs"));
+    TRecForm *w = Active();
+    ASSERT_NE(w, nullptr);
+    w->swallow = true;
+    const std::pair<Qt::Key, qintptr> keys[] = {{Qt::Key_Plus, 1}, {Qt::Key_Minus, 2}};
+    for (const auto &[key, zoom] : keys) {
+        w->received.clear();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier | Qt::KeypadModifier);
+        QCoreApplication::sendEvent(w, &press);
+        ASSERT_EQ(w->received.size(), 1u) << key;
+        EXPECT_EQ(w->received[0], std::make_tuple(int(UM_ZOOM), zoom, qintptr(0)));
+    }
+    // The main row's "+" is no zoom command; nor is a keypad key of a disabled command.
+    w->received.clear();
+    QKeyEvent mainRow(QEvent::KeyPress, Qt::Key_Plus, Qt::ControlModifier);
+    QCoreApplication::sendEvent(w, &mainRow);
+    form->Command("tbZoomIn")->setEnabled(false);
+    QKeyEvent disabled(QEvent::KeyPress, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+    QCoreApplication::sendEvent(w, &disabled);
+    for (const auto &r : w->received)
+        EXPECT_NE(std::get<0>(r), int(UM_ZOOM));
+    form->hide();
+}
+
 TEST_F(Commands, TheEscapeTimeWindowSwitchesItsOwnCommandsOn)
 {
     RegisterFractalFormClass(TDocumentKind::Mandel, T_MandelForm::Class());
@@ -790,7 +820,14 @@ TEST_F(Commands, MenusHoldTheirItemsInOrder)
     EXPECT_EQ(size.first(), "64 x 64");
     EXPECT_EQ(size[23], "1600 x 1600");
     EXPECT_EQ(size.mid(24), QStringList({"|", "&Custom...", "|", "Back to last image size"}));
-    EXPECT_EQ(form->Menu("Attractor")->actions().size(), 13);
+    // The Attractor menu's captions are the attractor map table's.
+    const QList<QAction *> attractors = form->Menu("Attractor")->actions();
+    ASSERT_EQ(attractors.size(), 13);
+    for (int i = 0; i < 13; ++i) {
+        EXPECT_EQ(attractors[i]->text(), QString::fromLatin1(AttractorMapTable[i].Caption)) << i;
+        EXPECT_EQ(AttractorFormulaNames()[i], attractors[i]->text()) << i;
+    }
+    EXPECT_EQ(attractors[12]->text(), "13. X*Cos + Y*Cos + Z*Cos + X*Y*Z");
     EXPECT_EQ(form->Command("mnSize200x200")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_2));
     EXPECT_EQ(form->Command("mnSigntext")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_C));
     EXPECT_EQ(form->Command("sbNewMandel")->toolTip(), "New 2D fractal (Mandelbrot, Julia, ets...)");

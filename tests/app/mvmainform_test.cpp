@@ -99,8 +99,13 @@ TEST_F(MainForm, CreationCaptionStatusBarAndSettings)
     EXPECT_EQ(f->geometry(), QRect(40, 50, 900, 700));
     EXPECT_EQ(FractalFormOptions().MaxUNDOlevels, 9);
     const int widths[] = {64, 4, 56, 4, 20, 4, 21, 300, 4, 160, 4};
-    for (int i = 0; i < 11; ++i)
+    for (int i = 1; i < 11; ++i)
         EXPECT_EQ(f->StatusPanel(i)->width(), widths[i]) << i;
+    // The iteration panel has room for its longest texts.
+    QLabel *iterations = f->StatusPanel(0);
+    EXPECT_GE(iterations->width(), widths[0]);
+    for (const char *text : {"MI=10000", "MI=10000000", "1 000 000", "1 000 000 000", "1000/100000"})
+        EXPECT_GE(iterations->contentsRect().width(), iterations->fontMetrics().horizontalAdvance(text)) << text;
     EXPECT_EQ(f->StatusPanel(4)->text(), "?");
     EXPECT_EQ(f->Menu("MRU Files")->actions().size(), 1);
     for (const char *m : {"File", "Edit", "Fractal", "Attractor", "Animation", "Size", "View", "Window", "Help"})

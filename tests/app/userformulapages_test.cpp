@@ -264,11 +264,11 @@ TEST_F(UserFormulaPages, WindowToggleKeepsItsSettingOnAnyPage)
     // Without make.pif: the profile keeps it, also while another page is active.
     page->LoadWindowSetting();
     EXPECT_TRUE(page->tbWindow->isEnabled());
-    EXPECT_FALSE(page->tbWindow->isChecked());
+    EXPECT_TRUE(page->tbWindow->isChecked()); // closes by itself unless set otherwise
     ShowPage(0);
     page->tbWindow->trigger();
-    EXPECT_TRUE(page->tbWindow->isChecked());
-    EXPECT_TRUE(ReadCompileWindow(page->ProgramDir, page->ProfileDir).Shown);
+    EXPECT_FALSE(page->tbWindow->isChecked());
+    EXPECT_FALSE(ReadCompileWindow(page->ProgramDir, page->ProfileDir).ClosesByItself);
 
     // With make.pif: its byte 99 shows through and a click writes the whole byte.
     QByteArray pif(120, char(0x33));
@@ -282,7 +282,7 @@ TEST_F(UserFormulaPages, WindowToggleKeepsItsSettingOnAnyPage)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     pif[99] = 0;
     EXPECT_EQ(f.readAll(), pif);
-    EXPECT_TRUE(ReadCompileWindow(QString(), page->ProfileDir).Shown); // the profile's is left
+    EXPECT_FALSE(ReadCompileWindow(QString(), page->ProfileDir).ClosesByItself); // the profile's is left
 }
 
 TEST_F(UserFormulaPages, PluginListCopyAndChoose)

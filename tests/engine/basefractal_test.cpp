@@ -422,7 +422,7 @@ TEST_F(BaseFractalCalculate, PluginFormulaWithoutLibraryFallsBackToFormulaZero)
     d.Calculate();
     WaitForRender(d);
     ASSERT_EQ(p.calls().size(), 1u);
-    EXPECT_EQ(p.calls()[0].text, QStringLiteral("Dravon formula library (vardok01.dll) not found !"));
+    EXPECT_EQ(p.calls()[0].text, QStringLiteral("Dravon formula library (vardok01.so) not found !"));
     EXPECT_EQ(p.calls()[0].caption, QStringLiteral("Morvelle"));
     EXPECT_EQ(d.GetNumber(), 0);
     EXPECT_EQ(starts, 1);

@@ -448,10 +448,10 @@ TEST(CompileWindowSetting, PifByteRuleWhenThePackageFileIsThere)
     WriteAll(program + "make.pif", pif);
     TCompileWindowSetting s = ReadCompileWindow(program, profile);
     EXPECT_TRUE(s.InPifFile);
-    EXPECT_FALSE(s.Shown);
+    EXPECT_FALSE(s.ClosesByItself);
     pif[99] = char(0x10);
     WriteAll(program + "make.pif", pif);
-    EXPECT_TRUE(ReadCompileWindow(program, profile).Shown);
+    EXPECT_TRUE(ReadCompileWindow(program, profile).ClosesByItself);
 
     // A write puts 0 or 16 over the whole byte and leaves every other byte and the size alone.
     pif[99] = char(0xFF);
@@ -478,11 +478,11 @@ TEST(CompileWindowSetting, ProfileKeyWithoutAUsablePackageFile)
     QTemporaryDir dir;
     const QString program = dir.path() + "/program/", profile = dir.path() + "/profile/";
     QDir().mkpath(program);
-    // No make.pif and no fractal.ini yet: off.
-    EXPECT_FALSE(ReadCompileWindow(program, profile).Shown);
-    ASSERT_TRUE(WriteCompileWindow(program, profile, true));
+    // No make.pif and no fractal.ini yet: the window closes by itself.
+    EXPECT_TRUE(ReadCompileWindow(program, profile).ClosesByItself);
+    ASSERT_TRUE(WriteCompileWindow(program, profile, false));
     TCompileWindowSetting s = ReadCompileWindow(program, profile);
-    EXPECT_TRUE(s.Shown);
+    EXPECT_FALSE(s.ClosesByItself);
     EXPECT_FALSE(s.InPifFile);
     // The key sits with the other settings, whose lines stay.
     WriteAll(profile + "fractal.ini", "[Select]\nHScroll=1\nCompileWindow=1\n");
@@ -496,5 +496,5 @@ TEST(CompileWindowSetting, ProfileKeyWithoutAUsablePackageFile)
     EXPECT_FALSE(ReadCompileWindow(program, profile).InPifFile);
     ASSERT_TRUE(WriteCompileWindow(program, profile, true));
     EXPECT_EQ(ReadAll(program + "make.pif"), shortPif);
-    EXPECT_TRUE(ReadCompileWindow(program, profile).Shown);
+    EXPECT_TRUE(ReadCompileWindow(program, profile).ClosesByItself);
 }

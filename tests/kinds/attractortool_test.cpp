@@ -88,18 +88,19 @@ TEST(AttractorParamNames, TableOfNamesRowsAndColumns)
 
 TEST(AttractorInfo, EveryTypeHasItsDescription)
 {
+    // The headings name the types as the Attractor menu does (without its "NN. ").
     const char *titles[13] = {"IFS",
                               "X + Y + Z + X*Y*Z",
                               "X + X*X + X*Y + X*Z + Y + Y*Y + Y*Z + Z + Z*Z",
-                              "X + Y + Z + (X*X + Y*Y + Z*Z)",
-                              "strange lines",
+                              "X + Y + Z + X*X * Y*Y * Z*Z",
+                              "Strange lines",
                               "X + Y + Z + X*Y + Y*Z",
                               "X + X*Y + X*Z + Y + Y*X + Y*Z + Z + Z*X + Z*Y",
                               "X + Y + Z + Sin*Cos",
-                              "X*Sin(X) + Y*Cos(Y) + Z",
+                              "Sin(X) + Cos(Y) + Z",
                               "X*Sin(X) + Y*Sin(Y) + Z*Sin(Z)",
                               "X + X*X + X*Y + X*Z + Y + Y*Y + Y*Z + Z + Z*Z",
-                              "X*Sin(X) + Y*Sin(Y) + Z*Sin(Z)",
+                              "X + Y + Z + X*Y + Y*Z + Sin*Cos",
                               "X*Cos + Y*Cos + Z*Cos + X*Y*Z"};
     QTextEdit view;
     for (int type = 1; type <= 13; ++type) {

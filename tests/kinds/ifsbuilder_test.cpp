@@ -16,7 +16,12 @@
 #include "platform/inifile.h"
 #include "tests/support/windowtest.h"
 
+#include <QAction>
+#include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QToolBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -315,8 +320,14 @@ TEST_F(IFSBuilder, CommandsChangeOnlyTheWorkingCopyUntilSave)
     EXPECT_EQ(doc->Count, 4);
 
     builder->tbNameIFS->setText("Triple");
+    // The saved maps bring their view along (random maps may lie outside the old one).
+    long double x, y, w;
+    ASSERT_TRUE(ViewFromPreviewBox(builder->Box, x, y, w));
     builder->Save();
     Settle();
+    EXPECT_EQ(doc->ViewX, x);
+    EXPECT_EQ(doc->ViewY, y);
+    EXPECT_EQ(doc->ViewW, w);
     EXPECT_EQ(doc->Count, 3);
     EXPECT_EQ(doc->Maps[2].A, builder->Work.Maps[2].A);
     EXPECT_EQ(doc->Name, "Triple");
@@ -554,3 +565,49 @@ TEST_F(IFSBuilder, ZoomLimitsWheelAndNumberStepping)
 }
 
 } // namespace
+
+TEST_F(IFSBuilder, KeypadShortcutsReachTheViewCommands)
+{
+    // Key presses as X11 delivers them: Ctrl with the keypad modifier, to the preview.
+    builder->show();
+    auto press = [&](Qt::Key key, const char *text) {
+        QKeyEvent e(QEvent::KeyPress, key, Qt::ControlModifier | Qt::KeypadModifier, QString::fromLatin1(text));
+        QCoreApplication::sendEvent(builder->PaintBox1, &e);
+        return e.isAccepted();
+    };
+    const float start = builder->View.Scale;
+    EXPECT_TRUE(press(Qt::Key_Plus, "+"));
+    EXPECT_EQ(builder->View.Scale, start * 0.5f);
+    EXPECT_TRUE(press(Qt::Key_Minus, "-"));
+    EXPECT_TRUE(press(Qt::Key_Minus, "-"));
+    EXPECT_EQ(builder->View.Scale, start * 2);
+    builder->View.Px = 17;
+    EXPECT_TRUE(press(Qt::Key_Asterisk, "*"));
+    EXPECT_EQ(builder->View.Scale, 0.05f);
+    EXPECT_EQ(builder->View.Px, 0);
+    // The same keys without Ctrl are no view commands.
+    QKeyEvent plain(QEvent::KeyPress, Qt::Key_Plus, Qt::KeypadModifier, QStringLiteral("+"));
+    QCoreApplication::sendEvent(builder->PaintBox1, &plain);
+    EXPECT_EQ(builder->View.Scale, 0.05f);
+    builder->hide();
+}
+
+TEST_F(IFSBuilder, OpensWideEnoughForItsWholeToolbar)
+{
+    // No stored settings: the default size.
+    const QString savedProfile = ProfileFolder;
+    ProfileFolder = dir.path() + "/noprofile/";
+    TIFSbuilder fresh(doc.get(), nullptr);
+    ProfileFolder = savedProfile;
+    fresh.show();
+    QCoreApplication::processEvents();
+    EXPECT_GE(fresh.ToolBar1->width(), fresh.ToolBar1->sizeHint().width());
+    for (QAction *a : {fresh.tbSave, fresh.tbConstructor, fresh.tbExit}) {
+        QWidget *button = fresh.ToolBar1->widgetForAction(a);
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isVisible()) << a->text().toStdString();
+    }
+    EXPECT_TRUE(fresh.tbNameIFS->isVisible());
+    fresh.hide();
+    doc->Stop();
+}

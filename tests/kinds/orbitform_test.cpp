@@ -11,10 +11,13 @@
 #include "engine/globals.h"
 #include "engine/messages.h"
 #include "engine/orbitfractal.h"
+#include "engine/pointplot.h"
 #include "engine/prompts.h"
 #include "engine/threadmanager.h"
 #include "kinds/orbitform.h"
 #include "kinds/selectorbit.h"
+#include "app/paramplane.h"
+#include "app/selecthelpers.h"
 #include "platform/binstream.h"
 #include "platform/numtext.h"
 #include "tests/support/mainwindowtest.h"
@@ -30,6 +33,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QSpinBox>
 #include <QToolButton>
@@ -286,6 +290,147 @@ TEST_F(OrbitWindow, CoordinateEditsRefuseTextsThatAreNoViewAndKeepTheView)
     preview->Stop();
 }
 
+TEST_F(OrbitWindow, ResetAndSelectNeverLoopTheErrorBoxOfABadCoordinate)
+{
+    ShowDialogFor();
+    dialog->show();
+    dialog->activateWindow();
+    QCoreApplication::processEvents();
+    auto clickOn = [](QWidget *button) {
+        const QPointF at(button->width() / 2.0, button->height() / 2.0);
+        for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(t, at, button->mapToGlobal(at), Qt::LeftButton,
+                          t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(button, &e);
+        }
+    };
+    const QString shownX = dialog->Edit28->text();
+    dialog->Edit28->setFocus();
+    dialog->Edit28->setText("1.2.3");
+    // Reset puts the shown coordinates back without a word about the text it replaces.
+    clickOn(dialog->ResetBtn);
+    EXPECT_TRUE(prompts.calls().empty());
+    EXPECT_EQ(dialog->Edit28->text(), shownX);
+    // Select with a refused text: one error box, the dialog stays; a good text closes it.
+    dialog->Edit28->setFocus();
+    dialog->Edit28->setText("1.2.3");
+    dialog->setResult(-1);
+    clickOn(dialog->Button1);
+    ASSERT_EQ(prompts.calls().size(), 1u);
+    EXPECT_EQ(prompts.calls()[0].text, "Error in numeric !");
+    EXPECT_EQ(dialog->result(), -1);
+    dialog->Edit28->setText("-3");
+    clickOn(dialog->Button1);
+    EXPECT_EQ(prompts.calls().size(), 1u);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(preview->ViewX, -3);
+    // Cancel closes with a refused text too.
+    dialog->show();
+    dialog->Edit29->setFocus();
+    dialog->Edit29->setText("x");
+    dialog->setResult(-1);
+    clickOn(dialog->Button2);
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_EQ(prompts.calls().size(), 1u);
+    dialog->hide();
+    preview->Stop();
+}
+
+TEST_F(OrbitWindow, TheParameterPlaneMovesTheSeedAndFollowsTheDialog)
+{
+    ShowDialogFor(); // Hopalong 1: seed and two parameters
+    ASSERT_TRUE(dialog->SpeedButton1->isEnabled());
+    dialog->SpeedButton1->click();
+    ASSERT_TRUE(dialog->SpeedButton1->isChecked());
+    QPointer<TDragForm> plane = ParameterPlane.data();
+    ASSERT_FALSE(plane.isNull());
+    EXPECT_EQ(plane->Document, preview);
+    EXPECT_FALSE(plane->Squares[0]->isHidden()); // the seed
+    EXPECT_FALSE(plane->Squares[1]->isHidden()); // P1
+    EXPECT_FALSE(plane->Squares[2]->isHidden()); // P2
+    EXPECT_TRUE(plane->Squares[3]->isHidden());
+
+    // Dragging the seed's square sets the preview's seed, and the seed edits show it.
+    const long double seedRe = preview->Params.PJreal;
+    plane->DragSquareTo(0, 30, 150);
+    EXPECT_NE(preview->Params.PJreal, seedRe);
+    EXPECT_EQ(dialog->Edit2->text(), FormatTrimmed("%10.4f", preview->Params.PJreal));
+    EXPECT_EQ(dialog->Edit3->text(), FormatTrimmed("%10.4f", preview->Params.PJimag));
+    // P1's square: the P1 edits.
+    plane->DragSquareTo(1, 120, 40);
+    EXPECT_EQ(dialog->Edit4->text(), FormatTrimmed("%10.4f", preview->Params.P1real));
+
+    // A value typed into the dialog moves the plane's square.
+    dialog->Edit6->setText("1.5");
+    dialog->ValueEditExit(dialog->Edit6);
+    EXPECT_EQ(plane->PlaneValues[2].real, 1.5L);
+    dialog->SpinClick(7, 0.1L); // the seed's imaginary part
+    EXPECT_EQ(plane->PlaneValues[0].imag, preview->Params.PJimag);
+    // Another formula: the plane shows what it uses (Henon: no seed, P1 only).
+    dialog->FormulaListClick(RowOf(510));
+    EXPECT_TRUE(plane->Squares[0]->isHidden());
+    EXPECT_FALSE(plane->Squares[1]->isHidden());
+    EXPECT_TRUE(plane->Squares[2]->isHidden());
+
+    // Closing the plane puts the button up; closing the dialog closes the plane.
+    plane->close();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(dialog->SpeedButton1->isChecked());
+    dialog->SpeedButton1->click();
+    ASSERT_TRUE(ParameterPlane);
+    dialog->FormCloseQuery();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(ParameterPlane.isNull() || !ParameterPlane->isVisible());
+    preview->Stop();
+}
+
+TEST_F(OrbitWindow, EachRowSetsTheJuliaSeedFlagThatTheAtriatixMapReads)
+{
+    ShowDialogFor();
+    for (int row = 0; row < kOrbitFormulaCount; ++row) {
+        dialog->FormulaListClick(row);
+        EXPECT_EQ(preview->Params.JulieSet, OrbitFormulaTable[static_cast<size_t>(row)].Seed != 0) << row;
+    }
+    dialog->FormulaListClick(RowOf(510));
+    EXPECT_FALSE(preview->Params.JulieSet);
+    // Atriatix with the row's flag draws another orbit than without it: one step of its map
+    // from the same point, with the preview's parameters.
+    dialog->FormulaListClick(RowOf(509));
+    ASSERT_TRUE(preview->Params.JulieSet);
+    preview->Stop();
+    auto step = [&](bool seedFlag) {
+        TFormulaParams P = preview->Params;
+        P.JulieSet = seedFlag;
+        P.OrbitPointX = 0.75;
+        P.OrbitPointY = -0.25;
+        TRenderRandom random;
+        OrbitMaps::Atriatix(P, random, false);
+        return std::pair(P.OrbitPointX, P.OrbitPointY);
+    };
+    EXPECT_NE(step(true), step(false));
+    EXPECT_EQ(step(true), step(true));
+}
+
+TEST_F(OrbitWindow, ParamsAnimationSeesTheOrbitFormulasParameters)
+{
+    EXPECT_EQ(ParamPairsOfFormula(507), 1); // Hopalong 5
+    EXPECT_EQ(ParamPairsOfFormula(500), 2);
+    EXPECT_EQ(ParamPairsOfFormula(510), 1);
+    EXPECT_EQ(ParamPairsOfFormula(3000), 4);
+    // Hopalong 5 with P1 = 1.2 + 3.1i, not in Julia mode: its parameters make the animation.
+    doc->Stop();
+    doc->SetOrbitFormula(*OrbitFormulaOf(507));
+    doc->SetView(507, -7, 7, 13);
+    doc->Params.P1real = 1.2f;
+    doc->Params.P1imag = 3.1f;
+    doc->Params.JulieSet = false;
+    WaitForRender(doc);
+    SendUmMessage(form->Handle(), UM_PARAMS_ANIMATION);
+    for (const auto &c : prompts.calls())
+        EXPECT_FALSE(c.text.startsWith("Selected fractal has no numeric parameters")) << c.text.toStdString();
+}
+
 TEST_F(OrbitWindow, ZoomButtonsDragAndWheelMoveThePreviewView)
 {
     ShowDialogFor();
@@ -535,19 +680,26 @@ TEST_F(OrbitMain, RecoveryOfAnOrbitWindowReopensAsAnOrbitWindow)
     d->SetOrbitFormula(OrbitFormulaTable[static_cast<size_t>(RowOf(510))]);
     d->SetView(510, -2.2L, 2.2L, 4.4L);
     WaitForRender(d);
+    SendUmMessage(w->Handle(), UM_SET_IMAGE_SIZE, 40, 30);
+    WaitForRender(d);
+    ASSERT_EQ(d->Width, 40);
+    const long double x = d->ViewX, y = d->ViewY, width = d->ViewW;
     d->Comment = "orbit work";
     SendUmMessage(w->Handle(), UM_CHANGED);
     const QString folder = RecoveryFolder();
     ASSERT_TRUE(QFile::exists(folder + "recovery_orbit.sav"));
     EXPECT_FALSE(QFile::exists(folder + "recovery.sav")); // never offered to an escape-time window
-    const QByteArray stream = [&] {
-        QFile f(folder + "recovery_orbit.sav");
+    auto read = [&](const QString &name) {
+        QFile f(folder + name);
         f.open(QIODevice::ReadOnly);
         return f.readAll();
-    }();
+    };
+    const QByteArray stream = read("recovery_orbit.sav"), size = read("recovery_orbit.size");
+    EXPECT_EQ(size, "40 30\n"); // the image size beside the stream
     w->Modified = false;
     delete w;
     WriteBytes(folder + "recovery_orbit.sav", stream);
+    WriteBytes(folder + "recovery_orbit.size", size);
 
     const size_t windows = form->FractalWindows().size();
     prompts.answer(PromptAnswer::Yes);
@@ -560,6 +712,24 @@ TEST_F(OrbitMain, RecoveryOfAnOrbitWindowReopensAsAnOrbitWindow)
     EXPECT_EQ(r->OrbitDocument()->Formula.Number, 510);
     EXPECT_EQ(r->Fractal->Comment, "orbit work");
     EXPECT_TRUE(r->Modified);
+    // At the image size it had, with the same framing.
+    EXPECT_EQ(r->Fractal->Width, 40);
+    EXPECT_EQ(r->Fractal->Height, 30);
+    EXPECT_EQ(r->Fractal->ViewX, x);
+    EXPECT_EQ(r->Fractal->ViewY, y);
+    EXPECT_EQ(r->Fractal->ViewW, width);
+    r->Modified = false;
+    delete r;
+
+    // A damaged size file: the default size, as without one.
+    WriteBytes(folder + "recovery_orbit.sav", stream);
+    WriteBytes(folder + "recovery_orbit.size", "40 x\n");
+    prompts.answer(PromptAnswer::Yes);
+    form->OfferRecovery();
+    auto *fallback = dynamic_cast<T_OrbitaForm *>(form->FractalWindows().last());
+    ASSERT_NE(fallback, nullptr);
+    WaitForRender(fallback->Fractal.get());
+    EXPECT_EQ(fallback->Fractal->Width, 24);
 }
 
 TEST_F(OrbitMain, OpenAsNewMakesAnotherOrbitWindowFromThePreview)

@@ -1,6 +1,7 @@
 // The "Formula editor" tab of the quaternion dialog: keyword colours, the skeleton and
 // defaultQ.frm, the compile-window switch in make.pif, the help window, and (with the real
 // compiler) compiling into the preview as formula 4800 or falling back to 4000.
+#include "engine/compilewindow.h"
 #include "app/formulahighlighter.h"
 #include "tests/support/scriptedprompts.h"
 #include "app/mainsettings.h"
@@ -16,6 +17,7 @@
 #include "kinds/quatform.h"
 #include "kinds/selectquat.h"
 #include "kinds/userquatpage.h"
+#include "engine/compilewindow.h"
 #include "tests/support/recordinghost.h"
 #include "tests/support/windowtest.h"
 #include "tests/testpaths.h"
@@ -142,15 +144,23 @@ TEST_F(UserQuatPage, SavedSkeletonComesBackExactlyAndAFailedWriteIsReported)
     EXPECT_TRUE(prompts.calls().back().text.startsWith("Could not write "));
 }
 
-TEST_F(UserQuatPage, TheCompileWindowSwitchFlipsOneBitOfMakePif)
+TEST_F(UserQuatPage, TheCompileWindowSwitchIsTheEscapeTimePagesSetting)
 {
+    // Without make.pif: the profile's key, down (closes by itself) while none is stored.
     page->ReadCompileWindowSwitch();
-    EXPECT_FALSE(page->SB5->isEnabled()); // no make.pif
+    EXPECT_TRUE(page->SB5->isEnabled());
+    EXPECT_TRUE(page->SB5->isChecked());
+    page->SB5->click();
+    EXPECT_FALSE(page->SB5->isChecked());
+    EXPECT_FALSE(ReadCompileWindow(page->ProgramDir, page->ProfileDir).ClosesByItself);
+    page->ReadCompileWindowSwitch();
+    EXPECT_FALSE(page->SB5->isChecked());
+
+    // With the package's make.pif: its byte 99, bit 0x10 down, written as the other page does.
     QByteArray pif(120, '\x07');
     pif[99] = '\x13';
     Write(dir.path() + "/program/make.pif", pif);
     page->ReadCompileWindowSwitch();
-    EXPECT_TRUE(page->SB5->isEnabled());
     EXPECT_TRUE(page->SB5->isChecked());
     auto readByte = [&] {
         QFile f(dir.path() + "/program/make.pif");
@@ -159,9 +169,10 @@ TEST_F(UserQuatPage, TheCompileWindowSwitchFlipsOneBitOfMakePif)
     };
     page->SB5->click();
     EXPECT_FALSE(page->SB5->isChecked());
-    EXPECT_EQ(readByte(), '\x03');
+    EXPECT_EQ(readByte(), '\x00');
     page->SB5->click();
-    EXPECT_EQ(readByte(), '\x13');
+    EXPECT_EQ(readByte(), '\x10');
+    EXPECT_TRUE(ReadCompileWindow(page->ProgramDir, page->ProfileDir).ClosesByItself);
 }
 
 TEST_F(UserQuatPage, TheHelpWindowOpensOnceAndClosesWithTheDialog)
