@@ -823,6 +823,24 @@ void TBrowserForm::Refresh()
     SelectPaths(selected);
 }
 
+bool TBrowserForm::FileListWatching() const { return !Model->testOption(QFileSystemModel::DontWatchForChanges); }
+
+void TBrowserForm::SetFileListWatch(bool watching)
+{
+    if (FileListWatching() == watching)
+        return;
+    Model->setOption(QFileSystemModel::DontWatchForChanges, !watching);
+    if (!watching)
+        return;
+    // The model reads a folder again (and watches it) only when the list comes back to it:
+    // leave it for a moment, then show it again with what is still selected.
+    const QString folder = Folder();
+    const QStringList selected = SelectedPaths();
+    Model->setRootPath(QString());
+    if (SetFolder(folder))
+        SelectPaths(selected);
+}
+
 void TBrowserForm::SetFilter(int index)
 {
     if (index < 0 || index > 2)
@@ -1391,6 +1409,11 @@ public:
     {
         if (form_)
             form_->MainWindowClosing();
+    }
+    void SetFileListWatch(bool watching) override
+    {
+        if (form_)
+            form_->SetFileListWatch(watching);
     }
     QString ListFolder() const
     {

@@ -117,6 +117,10 @@ public:
     bool SetFolder(const QString &folder);
     void Up();
     void Refresh();
+    // The list stops watching its folder for changes (false), or watches its current folder
+    // again and shows what was written meanwhile (true).
+    void SetFileListWatch(bool watching);
+    bool FileListWatching() const;
     void SetFilter(int index);
     void SetViewStyle(int style);
     // 0 name, 1 size, 2 type, 3 date.

@@ -92,6 +92,8 @@ TSelectForm::TSelectForm(QWidget *parent) : QDialog(parent)
     FrmTree = new QTreeWidget();
     FrmTree->setHeaderHidden(true);
     FrmTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A double click only expands (the view's own handling would fold an open group again).
+    FrmTree->setExpandsOnDoubleClick(false);
     FrmTree->setContextMenuPolicy(Qt::CustomContextMenu);
     FrmTree->setMinimumSize(300, 260);
     UserPage = new TUserFormulaPage(this);

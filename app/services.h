@@ -85,6 +85,9 @@ public:
     virtual void AttachMainWindow(TMVMainForm *mainWindow) { (void)mainWindow; }
     // The main window's exit: the preview stops and a shown panel writes its settings.
     virtual void MainWindowClosing() {}
+    // The file list stops watching its folder for changes (false), or watches its current
+    // folder again (true): the animation writer's frame runs rest it while they write.
+    virtual void SetFileListWatch(bool watching) = 0;
 };
 
 // The batch window: shown or hidden; whether a job is rendering (asked at exit); a saved spot

@@ -287,6 +287,48 @@ void TFPal::SetSaturation(int32_t v)
     BuildGradient();
 }
 
+namespace {
+
+// The turning of the node list, one node at a time: while the last node lies past 360 it
+// loses 360 and moves to the front; then, while the first node lies below 0, it gains 360 and
+// moves to the end. Node positions from files can lie any distance away, so the walk is not
+// made step by step. The first loop walks the list backwards, round and round, turning each
+// node it passes and stopping at the first node that needs no more turn; a node k places from
+// the end that needs t turns stops the walk on its visit t x n + k. The earliest such visit
+// tells how far every node was turned and how far the list went round. The second loop is the
+// same walk forwards.
+int64_t TurnsNeeded(int64_t excess) { return excess > 0 ? (excess + 359) / 360 : 0; }
+
+void TurnNodesPast360(std::vector<TFPalNode> &nodes)
+{
+    const int64_t n = static_cast<int64_t>(nodes.size());
+    int64_t stop = std::numeric_limits<int64_t>::max();
+    for (int64_t k = 0; k < n; ++k)
+        stop = std::min(stop, TurnsNeeded(int64_t(nodes[size_t(n - 1 - k)].x) - 360) * n + k);
+    const int64_t rounds = stop / n, moved = stop % n;
+    for (int64_t k = 0; k < n; ++k) {
+        TFPalNode &node = nodes[size_t(n - 1 - k)];
+        node.x = static_cast<int32_t>(node.x - 360 * (rounds + (k < moved ? 1 : 0)));
+    }
+    std::rotate(nodes.begin(), nodes.end() - moved, nodes.end());
+}
+
+void TurnNodesBelow0(std::vector<TFPalNode> &nodes)
+{
+    const int64_t n = static_cast<int64_t>(nodes.size());
+    int64_t stop = std::numeric_limits<int64_t>::max();
+    for (int64_t k = 0; k < n; ++k)
+        stop = std::min(stop, TurnsNeeded(-int64_t(nodes[size_t(k)].x)) * n + k);
+    const int64_t rounds = stop / n, moved = stop % n;
+    for (int64_t k = 0; k < n; ++k) {
+        TFPalNode &node = nodes[size_t(k)];
+        node.x = static_cast<int32_t>(node.x + 360 * (rounds + (k < moved ? 1 : 0)));
+    }
+    std::rotate(nodes.begin(), nodes.begin() + moved, nodes.end());
+}
+
+} // namespace
+
 void TFPal::SetRotation(int32_t degrees)
 {
     if (degrees == NodeRotation)
@@ -296,22 +338,8 @@ void TFPal::SetRotation(int32_t degrees)
     for (TFPalNode &n : Nodes)
         n.x = int32_t(uint32_t(n.x) + delta);
     if (!Nodes.empty()) {
-        // A node is wrapped by whole turns in one step: positions far outside 0..360 (from a
-        // file) must not cost a step per turn.
-        while (Nodes.back().x > 360) {
-            TFPalNode n = Nodes.back();
-            const int64_t turns = (static_cast<int64_t>(n.x) - 1) / 360;
-            n.x = static_cast<int32_t>(n.x - turns * 360);
-            Nodes.pop_back();
-            Nodes.insert(Nodes.begin(), n);
-        }
-        while (Nodes.front().x < 0) {
-            TFPalNode n = Nodes.front();
-            const int64_t turns = (359 - static_cast<int64_t>(n.x)) / 360;
-            n.x = static_cast<int32_t>(n.x + turns * 360);
-            Nodes.erase(Nodes.begin());
-            Nodes.push_back(n);
-        }
+        TurnNodesPast360(Nodes);
+        TurnNodesBelow0(Nodes);
     }
     NodeRotation = degrees;
     BuildGradient();

@@ -181,6 +181,11 @@ QString DefaultProfileFolder()
     const QString prog = ProgramFolder();
     if (QFileInfo(prog).isWritable())
         return prog;
+    return UserConfigFolder();
+}
+
+QString UserConfigFolder()
+{
     QString cfg = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     if (cfg.isEmpty())
         cfg = QDir::homePath() + QStringLiteral("/.config");
@@ -188,6 +193,8 @@ QString DefaultProfileFolder()
     QDir().mkpath(folder);
     return folder;
 }
+
+QString PrivateUserFolder(const QString &name) { return PrivateTempFolderIn(UserConfigFolder(), name); }
 
 QString PrivateTempFolderIn(const QString &parent, const QString &name)
 {

@@ -66,6 +66,13 @@ QString ProgramFolder();
 // ~/.config/Morvelle/ (created when missing). Ends in "/".
 QString DefaultProfileFolder();
 
+// The program's folder in the user's configuration folder: ~/.config/Morvelle/ (or below
+// $XDG_CONFIG_HOME), created when missing. Ends in "/".
+QString UserConfigFolder();
+// A private (mode 0700) folder of that name inside UserConfigFolder() for files that must
+// outlive a logout; the checks of PrivateTempFolderIn apply. Empty when it cannot be had.
+QString PrivateUserFolder(const QString &name);
+
 // The private per-user temporary folder, ending in "/": a folder "morvelle" in
 // $XDG_RUNTIME_DIR when that is a private folder of this user, else "morvelle-<uid>" in the
 // system's temporary folder. It is created with mode 0700; an existing one must be a real

@@ -90,15 +90,15 @@ TAVIparamForm::TAVIparamForm(TBaseFractal *document, QWidget *parent)
     auto *juliaGrid = new QGridLayout(juliaTab_);
     auto *paramsGrid = new QGridLayout(paramsTab_);
     edits_.reserve(20);
-    AddRow(juliaTab_, juliaGrid, 0, QStringLiteral("Re"), 9, "Edit11", "Edit13", true);
-    AddRow(juliaTab_, juliaGrid, 1, QStringLiteral("Im"), 10, "Edit12", "Edit14", true);
+    AddRow(juliaTab_, juliaGrid, 0, QStringLiteral("Re"), 9, "Edit11", "Edit13", true, true);
+    AddRow(juliaTab_, juliaGrid, 1, QStringLiteral("Im"), 10, "Edit12", "Edit14", true, true);
     juliaGrid->setRowStretch(2, 1);
     const char *names[8][2] = {{"Edit31", "Edit33"}, {"Edit32", "Edit34"}, {"Edit35", "Edit36"},
                                {"Edit37", "Edit38"}, {"Edit39", "Edit40"}, {"Edit41", "Edit42"},
                                {"Edit1", "Edit4"},   {"Edit2", "Edit3"}};
     const char *labels[8] = {"P1.R", "P1.I", "P2.R", "P2.I", "P3.R", "P3.I", "P4.R", "P4.I"};
     for (int r = 0; r < 8; ++r)
-        AddRow(paramsTab_, paramsGrid, r, QLatin1String(labels[r]), r, names[r][0], names[r][1], r == 0);
+        AddRow(paramsTab_, paramsGrid, r, QLatin1String(labels[r]), r, names[r][0], names[r][1], r == 0, false);
     tabs_->addTab(juliaTab_, QStringLiteral("Julia:"));
     tabs_->addTab(paramsTab_, QStringLiteral("Parameters"));
     layout->addWidget(tabs_);
@@ -116,14 +116,14 @@ TAVIparamForm::TAVIparamForm(TBaseFractal *document, QWidget *parent)
 }
 
 void TAVIparamForm::AddRow(QWidget *page, QGridLayout *grid, int row, const QString &label, int record,
-                           const char *fromName, const char *toName, bool arrows)
+                           const char *fromName, const char *toName, bool fromArrows, bool toArrows)
 {
     grid->addWidget(new QLabel(label, page), row, 0);
     for (int column = 1; column <= 2; ++column) {
         TParamEdit e;
         e.Record = record;
         e.Column = column;
-        e.ArrowKeys = arrows;
+        e.ArrowKeys = column == 1 ? fromArrows : toArrows;
         grid->addWidget(new QLabel(column == 1 ? QStringLiteral("from") : QStringLiteral("to"), page), row,
                         column == 1 ? 1 : 5);
         e.Edit = new QLineEdit(page);

@@ -76,8 +76,9 @@ private:
     };
     TParamEdit *Find(QObject *edit);
     void Show(TParamEdit &e);
+    // A row of two edits ("from" and "to"); each flag gives that edit the arrow keys.
     void AddRow(QWidget *page, class QGridLayout *grid, int row, const QString &label, int record,
-                const char *fromName, const char *toName, bool arrows);
+                const char *fromName, const char *toName, bool fromArrows, bool toArrows);
 
     TBaseFractal *document_ = nullptr;
     std::vector<TParamEdit> edits_;

@@ -1,6 +1,7 @@
 #include "production/avisetup.h"
 
 #include "app/profilefolder.h"
+#include "app/services.h"
 #include "engine/3dfractal.h"
 #include "engine/customfractal.h"
 #include "engine/globals.h"
@@ -24,17 +25,21 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QStorageInfo>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <cmath>
 #include <exception>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -69,12 +74,6 @@ TMediaLauncher &Launcher()
     return launcher;
 }
 
-std::function<void(bool)> &FileListWatch()
-{
-    static std::function<void(bool)> watch;
-    return watch;
-}
-
 TFreeSpaceQuery &FreeSpace()
 {
     static TFreeSpaceQuery query;
@@ -94,7 +93,6 @@ const char *const kSeparateFramesHint =
 void SetAviOutputFactory(TAviOutputFactory factory) { OutputFactory() = std::move(factory); }
 void SetMediaLauncher(TMediaLauncher launcher) { Launcher() = std::move(launcher); }
 void SetFreeSpaceQuery(TFreeSpaceQuery query) { FreeSpace() = std::move(query); }
-void SetFileListWatch(std::function<void(bool watching)> watch) { FileListWatch() = std::move(watch); }
 
 int64_t AviDiskEstimate(int64_t frames, int64_t width, int64_t height)
 {
@@ -315,11 +313,44 @@ void TAVISetup::PlayAvi()
         ShowError(QStringLiteral("File ") + aviFileName_ + QStringLiteral(" not found !"));
         return;
     }
-    const TMediaLauncher &launch = Launcher();
-    const bool ok = launch ? launch(aviFileName_)
-                           : QDesktopServices::openUrl(QUrl::fromLocalFile(aviFileName_));
-    if (!ok)
-        ShowError(QStringLiteral("Unable to play ") + aviFileName_ + QStringLiteral(" !"));
+    const QString text = QStringLiteral("Unable to play ") + aviFileName_ + QStringLiteral(" !");
+    auto failed = [text] { ShowError(text); };
+    if (const TMediaLauncher &launch = Launcher())
+        launch(aviFileName_, failed);
+    else
+        OpenWithDesktopPlayer(aviFileName_, failed);
+}
+
+void OpenWithDesktopPlayer(const QString &fileName, std::function<void()> failed)
+{
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(fileName)))
+            failed();
+        return;
+    }
+    // Not a child of any window: closing the dialog must not end the player the opener may
+    // still be waiting for.
+    auto *process = new QProcess;
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    auto once = std::make_shared<std::function<void()>>(std::move(failed));
+    auto fail = [once] {
+        if (*once)
+            std::exchange(*once, nullptr)();
+    };
+    QObject::connect(process, &QProcess::finished, process, [process, fail](int code, QProcess::ExitStatus status) {
+        if (status != QProcess::NormalExit || code != 0)
+            RunGuarded(fail);
+        process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, fail](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        RunGuarded(fail);
+        process->deleteLater();
+    });
+    process->start(opener, {fileName});
 }
 
 // ---- running state -------------------------------------------------------------------------
@@ -413,15 +444,23 @@ void TAVISetup::RunLoop(const QString &stoppedText)
 {
     TGuardedAnimation doc(*document_, [this] { return documentGone_ || OwnerGone(); });
     Inputs.Direction = Direction;
-    if (FileListWatch())
-        FileListWatch()(false);
+    // The main window's file list rests while the frames are written, so that it does not
+    // refresh for each one, and watches its folder again afterwards, whatever happens.
+    struct FileListRest
+    {
+        FileListRest() { Watch(false); }
+        ~FileListRest() { Watch(true); }
+        static void Watch(bool on)
+        {
+            if (IFileBrowser *browser = Service<IFileBrowser>())
+                browser->SetFileListWatch(on);
+        }
+    } rest;
     try {
         RunFrameLoop(AnimationKind, doc, *this, Inputs);
     } catch (const std::exception &e) {
         ShowError(stoppedText + QString::fromLocal8Bit(e.what()));
     }
-    if (FileListWatch())
-        FileListWatch()(true);
 }
 
 void TAVISetup::changeEvent(QEvent *event)
@@ -710,15 +749,4 @@ void TAviCodecChooser::accept()
         return;
     AviCompressOptions() = Choice();
     QDialog::accept();
-}
-
-// ---- registration --------------------------------------------------------------------------
-
-void RegisterAnimationWriter()
-{
-    // The animation dialogs create TAVISetup themselves; what the writer needs from the
-    // program at start is the desktop's player for "Play AVI".
-    SetMediaLauncher([](const QString &fileName) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
-    });
 }

@@ -42,17 +42,17 @@ using TAviOutputFactory = std::function<std::unique_ptr<IAviOutput>()>;
 // Replaces the output of AVI runs (an empty factory: TAviWriter again).
 void SetAviOutputFactory(TAviOutputFactory factory);
 
-// Opens a file with the desktop's player; false when that failed.
-using TMediaLauncher = std::function<bool(const QString &fileName)>;
-void SetMediaLauncher(TMediaLauncher launcher); // empty: the desktop's handler
+// Opens a file with the desktop's player. A player that cannot be started may be known only
+// after the call has returned (the desktop's opener reports it by its exit code): failed runs
+// then, once, on the GUI thread.
+using TMediaLauncher = std::function<void(const QString &fileName, std::function<void()> failed)>;
+void SetMediaLauncher(TMediaLauncher launcher); // empty: the desktop's opener
+// The desktop's opener: xdg-open when it is there (its failure reported when it ends), else
+// the desktop services.
+void OpenWithDesktopPlayer(const QString &fileName, std::function<void()> failed);
 // Free bytes on the drive of a folder (-1 when unknown).
 using TFreeSpaceQuery = std::function<int64_t(const QString &folder)>;
 void SetFreeSpaceQuery(TFreeSpaceQuery query); // empty: the file system's answer
-
-// The main window's file list stops watching its folder during a run (false) and watches it
-// again afterwards (true), so that writing many frames does not make it refresh for each one.
-// Registered by the file list; without one nothing happens.
-void SetFileListWatch(std::function<void(bool watching)> watch);
 
 // The disk estimate of an AVI run: (frames + 1) x trunc(0.6 x width x height), in 64 bits.
 int64_t AviDiskEstimate(int64_t frames, int64_t width, int64_t height);
@@ -202,6 +202,3 @@ private:
     QCheckBox *dataRate_ = nullptr;
     QSpinBox *dataRateValue_ = nullptr;
 };
-
-// Hooks the animation writer into the program (called once from main).
-void RegisterAnimationWriter();

@@ -50,8 +50,17 @@ bool HasGop(AVCodecID id)
 void ApplyChoice(AVCodecContext *c, const AVCodec *codec, const TAviCodecChoice &choice)
 {
     const TAviCodecAbilities can = AviCodecAbilities(QString::fromLatin1(codec->name));
-    if (can.KeyFrames && choice.KeyFrameEvery > 0)
+    if (codec->id == AV_CODEC_ID_MSVIDEO1) {
+        // Microsoft Video 1 makes a key frame when keyint_min frames have passed since the
+        // last one (gop_size is not read), and between key frames it keeps every 4 x 4 block
+        // that differs little from the block before: dim points of earlier frames stay on a
+        // black background until the next key frame. Each frame is written as a key frame,
+        // so the video shows its frames; a key-frame interval from the chooser lets the codec
+        // keep blocks again between key frames.
+        c->keyint_min = choice.KeyFrameEvery > 1 ? choice.KeyFrameEvery - 1 : 0;
+    } else if (can.KeyFrames && choice.KeyFrameEvery > 0) {
         c->gop_size = choice.KeyFrameEvery;
+    }
     if (can.DataRate && choice.DataRate > 0) {
         c->bit_rate = static_cast<int64_t>(choice.DataRate) * 8000;
     } else if (can.Quality) {

@@ -98,7 +98,20 @@ QString TextureLibraryFile()
     return found.isEmpty() ? exact : QDir(folder).filePath(found.first());
 }
 
-bool TextureLibraryExists() { return QFileInfo(TextureLibraryFile()).isFile(); }
+QString OwnTextureFolder()
+{
+    const QString folder = LibraryFolderOverride().isEmpty() ? ProgramFolder() : LibraryFolderOverride();
+    return QDir(folder).filePath(QStringLiteral("Textures"));
+}
+
+bool TextureLibraryExists()
+{
+    if (QFileInfo(TextureLibraryFile()).isFile())
+        return true;
+    TTextureFolder own;
+    own.Open(OwnTextureFolder());
+    return !own.Names().isEmpty();
+}
 
 void SetTextureLibraryFolder(const QString &folder) { LibraryFolderOverride() = folder; }
 
@@ -123,6 +136,12 @@ TKovrinForm::TKovrinForm(int width, int height, QWidget *parent)
                               QStringLiteral("Unable to load texture library KOVRIN.DLL !"), PromptIcon::Error,
                               PromptButtons::Ok);
     }
+    if (library_)
+        for (const QString &name : library_->Names())
+            entries_.push_back({name, false});
+    own_.Open(OwnTextureFolder());
+    for (const QString &name : own_.Names())
+        entries_.push_back({name, true});
 }
 
 TKovrinForm::~TKovrinForm()
@@ -226,22 +245,26 @@ void TKovrinForm::FillTextureList()
         const QSignalBlocker block(Textures);
         Textures->clear();
         shown_.clear();
-        if (!HasLibrary())
-            return;
-        shown_ = TextureNamesInCategory(library_->Names(),
-                                        static_cast<TTextureCategory>(std::clamp(Category->currentIndex(), 0, 3)));
-        Textures->addItems(shown_);
+        const auto category = static_cast<TTextureCategory>(std::clamp(Category->currentIndex(), 0, 3));
+        for (size_t i = 0; i < entries_.size(); ++i) {
+            if (!InTextureCategory(entries_[i].name, category))
+                continue;
+            shown_.push_back(i);
+            Textures->addItem(entries_[i].name);
+        }
     }
-    if (!shown_.isEmpty())
+    if (!shown_.empty())
         Textures->setCurrentRow(0); // shows it
 }
 
 void TKovrinForm::SelectTexture(int row)
 {
-    if (!HasLibrary() || row < 0 || row >= shown_.size())
+    if (row < 0 || size_t(row) >= shown_.size())
         return;
+    const Entry &e = entries_[shown_[size_t(row)]];
     QString error;
-    const QImage picture = library_->LoadBitmap(shown_[row], &error);
+    const QImage picture = e.own ? own_.LoadBitmap(e.name, &error)
+                                 : (HasLibrary() ? library_->LoadBitmap(e.name, &error) : QImage());
     if (picture.isNull())
         throw std::runtime_error(error.toStdString());
     Preview->SetPicture(picture);

@@ -317,9 +317,13 @@ QWidget *TOptionsForm::BuildAdvanced()
     Image1->setVisible(false);
 
     auto *lists = new QHBoxLayout;
-    lists->addWidget(new QLabel(QStringLiteral("C&olor order:"), AdvancBody));
+    auto *orderLabel = new QLabel(QStringLiteral("C&olor order:"), AdvancBody);
+    orderLabel->setBuddy(ComboBox1);
+    lists->addWidget(orderLabel);
     lists->addWidget(ComboBox1);
-    lists->addWidget(new QLabel(QStringLiteral("&Transformation:"), AdvancBody));
+    auto *transformLabel = new QLabel(QStringLiteral("&Transformation:"), AdvancBody);
+    transformLabel->setBuddy(ComboBox3);
+    lists->addWidget(transformLabel);
     lists->addWidget(ComboBox3);
     lists->addWidget(new QLabel(QStringLiteral("Infinity color:"), AdvancBody));
     lists->addWidget(Shape4);

@@ -123,7 +123,8 @@ public:
     void DropFiles(const QStringList &paths);
     void SavePaletteToFile();
     const TFPal &SlotPalette(int slot) const { return slots_[slot]; }
-    // Where the slot files live (the private per-user temporary folder unless set for a test).
+    // Where the slot files live: the private folder "PaletteSlots" in the user's configuration
+    // folder (unless set for a test); slot files of the temporary folder move there.
     static QString QuickSlotFolder();
     static void SetQuickSlotFolder(const QString &folder);
 
@@ -239,6 +240,7 @@ private:
     std::unique_ptr<IPaletteEditorOwner> owner_;
     std::unique_ptr<TFPal> reset_;
     std::array<TFPal, PaletteEditor::kQuickSlots> slots_;
+    int savedSlotTick_ = -1; // the save item ticked by the last saved slot (-1: none)
     bool live_ = true;
     bool rotating_ = false;
     int rotateDirection_ = 1;

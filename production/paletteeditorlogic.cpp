@@ -3,6 +3,8 @@
 #include "engine/fpal.h"
 #include "platform/numeric.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
@@ -203,6 +205,20 @@ QString SlotFileName(const QString &folder, int slot)
     if (!f.isEmpty() && !f.endsWith(QLatin1Char('/')))
         f += QLatin1Char('/');
     return f + QStringLiteral("p_slot") + QString::number(slot) + QStringLiteral(".frp");
+}
+
+void MoveOldQuickSlots(const QString &oldFolder, const QString &newFolder)
+{
+    if (oldFolder.isEmpty() || newFolder.isEmpty() || QDir(oldFolder) == QDir(newFolder))
+        return;
+    for (int n = 0; n < kQuickSlots; ++n) {
+        const QString from = SlotFileName(oldFolder, n), to = SlotFileName(newFolder, n);
+        const QFileInfo old(from);
+        if (!old.isFile() || old.isSymLink() || QFileInfo::exists(to))
+            continue;
+        if (QFile::copy(from, to))
+            QFile::remove(from);
+    }
 }
 
 QString SlotDateCaption(int slot, const QDateTime &when)

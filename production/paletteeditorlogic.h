@@ -81,6 +81,9 @@ private:
 // Quick slots.
 QString SlotFileName(const QString &folder, int slot);
 QString SlotDateCaption(int slot, const QDateTime &when);
+// Moves the slot files of an older place into the slot folder, each only when the folder has
+// no file of that slot yet (links are left alone).
+void MoveOldQuickSlots(const QString &oldFolder, const QString &newFolder);
 extern const char *const kEmptySlot;
 
 // Whether a path names a palette or spot file the editor loads from: a regular file whose

@@ -1,7 +1,6 @@
 #include "production/productionmodules.h"
 
 #include "production/animationdialogs.h"
-#include "production/avisetup.h"
 #include "production/batchform.h"
 #include "production/paletteeditorowner.h"
 #include "production/sysform.h"
@@ -9,8 +8,6 @@
 
 void RegisterProductionModules()
 {
-    // The animation writer.
-    RegisterAnimationWriter();
     // The palette editor of the fractal windows.
     RegisterPaletteEditor();
     // The batch rendering window.

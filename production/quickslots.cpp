@@ -1,5 +1,5 @@
 // The palette editor's exchange of whole palettes with files: the ten quick palette slots
-// shared by every editor (files in the private per-user temporary folder), the palette
+// shared by every editor (files in a private per-user folder that outlives the session), the palette
 // browser, dropped files and "Save current palette...".
 #include "production/optionsform.h"
 
@@ -41,7 +41,11 @@ QString TOptionsForm::QuickSlotFolder()
 {
     if (!SlotFolderOverride().isEmpty())
         return SlotFolderOverride();
-    return PrivateTempFolder();
+    // Slots outlive the program and the session: a private folder in the user's configuration
+    // folder. Slots that earlier versions kept in the temporary folder move there once.
+    const QString folder = PrivateUserFolder(QStringLiteral("PaletteSlots"));
+    MoveOldQuickSlots(PrivateTempFolder(), folder);
+    return folder;
 }
 
 void TOptionsForm::SetQuickSlotFolder(const QString &folder)
@@ -207,10 +211,20 @@ void TOptionsForm::SaveSlot(int slot)
     box.setWindowTitle(QStringLiteral("Enter palette name"));
     box.setLabelText(QStringLiteral("Saving palette slot will apply to all open windows!"));
     box.setTextValue(save->text());
-    if (RunModal(box) != QDialog::Accepted)
+    // Choosing the item has ticked it already; a slot that is not saved gets its tick back.
+    auto untick = [this, save] {
+        if (savedSlotTick_ >= 0)
+            SaveSlotItems[savedSlotTick_]->setChecked(true);
+        else
+            save->setChecked(false);
+    };
+    if (RunModal(box) != QDialog::Accepted) {
+        untick();
         return;
+    }
     const QString folder = QuickSlotFolder();
     if (folder.isEmpty()) {
+        untick();
         ShowError(QStringLiteral("There is no private folder for the palette slots."));
         return;
     }
@@ -220,6 +234,7 @@ void TOptionsForm::SaveSlot(int slot)
         ~Restore() { QApplication::restoreOverrideCursor(); }
     } restore;
     save->setChecked(true);
+    savedSlotTick_ = slot;
     slots_[slot].Assign(Pal());
     const QString entered = box.textValue();
     if (!entered.trimmed().isEmpty())

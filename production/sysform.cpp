@@ -357,8 +357,10 @@ void TSysForm::BuildPages()
         QWidget *w = l->parentWidget();
         auto *jpeg = new QGroupBox(QStringLiteral("JPEG"), w);
         auto *jl = new QVBoxLayout(jpeg);
-        jl->addWidget(label(QStringLiteral("&Quality:"), jpeg));
+        QLabel *qualityLabel = label(QStringLiteral("&Quality:"), jpeg);
+        jl->addWidget(qualityLabel);
         TrackBar2 = new QSlider(Qt::Horizontal, jpeg);
+        qualityLabel->setBuddy(TrackBar2);
         TrackBar2->setRange(1, 19);
         TrackBar2->setPageStep(1);
         TrackBar2->setTickPosition(QSlider::TicksBelow);

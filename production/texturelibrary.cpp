@@ -1,7 +1,9 @@
 #include "production/texturelibrary.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 
 #include <cstring>
@@ -96,19 +98,25 @@ struct ResourceTree
 
 } // namespace
 
+bool InTextureCategory(const QString &name, TTextureCategory category)
+{
+    const bool sky = name.contains(QLatin1String("SKY"), Qt::CaseSensitive);
+    const bool water = name.contains(QLatin1String("WATER"), Qt::CaseSensitive);
+    switch (category) {
+    case TTextureCategory::All: return true;
+    case TTextureCategory::Terrain: return !sky && !water;
+    case TTextureCategory::Sky: return sky;
+    case TTextureCategory::Water: return water;
+    }
+    return false;
+}
+
 QStringList TextureNamesInCategory(const QStringList &names, TTextureCategory category)
 {
     QStringList out;
-    for (const QString &n : names) {
-        const bool sky = n.contains(QLatin1String("SKY"), Qt::CaseSensitive);
-        const bool water = n.contains(QLatin1String("WATER"), Qt::CaseSensitive);
-        switch (category) {
-        case TTextureCategory::All: out << n; break;
-        case TTextureCategory::Terrain: if (!sky && !water) out << n; break;
-        case TTextureCategory::Sky: if (sky) out << n; break;
-        case TTextureCategory::Water: if (water) out << n; break;
-        }
-    }
+    for (const QString &n : names)
+        if (InTextureCategory(n, category))
+            out << n;
     return out;
 }
 
@@ -347,6 +355,47 @@ QImage DecodeDeviceIndependentBitmap(const QByteArray &dib, QString *error)
     QImage image;
     if (!reader.read(&image) || image.isNull()) {
         SetError(error, damaged);
+        return QImage();
+    }
+    return image.convertToFormat(QImage::Format_RGB888);
+}
+
+void TTextureFolder::Open(const QString &folder)
+{
+    names_.clear();
+    files_.clear();
+    if (folder.isEmpty())
+        return;
+    const QDir dir(folder);
+    const QFileInfoList found = dir.entryInfoList({QStringLiteral("*.png")}, QDir::Files | QDir::Readable,
+                                                  QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &fi : found) {
+        const QString name = fi.fileName().chopped(4);
+        if (name.isEmpty())
+            continue;
+        names_ << name;
+        files_ << fi.absoluteFilePath();
+    }
+}
+
+QImage TTextureFolder::LoadBitmap(const QString &name, QString *error) const
+{
+    const qsizetype i = names_.indexOf(name);
+    if (i < 0) {
+        SetError(error, QStringLiteral("The texture \"%1\" is not in the library.").arg(name));
+        return QImage();
+    }
+    QImageReader reader(files_[i], "png");
+    reader.setAutoDetectImageFormat(false);
+    reader.setAutoTransform(false);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > TTextureLibrary::kMaxBitmapSide || size.height() > TTextureLibrary::kMaxBitmapSide)) {
+        SetError(error, QStringLiteral("The texture \"%1\" is too large.").arg(name));
+        return QImage();
+    }
+    QImage image;
+    if (!reader.read(&image) || image.isNull()) {
+        SetError(error, QStringLiteral("The texture \"%1\" cannot be read: %2").arg(name, reader.errorString()));
         return QImage();
     }
     return image.convertToFormat(QImage::Format_RGB888);

@@ -15,9 +15,11 @@
 // Texture categories of the library dialog.
 enum class TTextureCategory : int { All = 0, Terrain = 1, Sky = 2, Water = 3 };
 
-// The names of a category, in the given order: All every name; Terrain the names containing
+// Whether a texture name belongs to a category: All every name; Terrain the names containing
 // neither "SKY" nor "WATER"; Sky the names containing "SKY"; Water those containing "WATER"
 // (exact upper case).
+bool InTextureCategory(const QString &name, TTextureCategory category);
+// The names of a category, in the given order.
 QStringList TextureNamesInCategory(const QStringList &names, TTextureCategory category);
 
 class TTextureLibrary
@@ -57,3 +59,22 @@ private:
 // A device-independent bitmap (header, colour table, pixels) as an image through the BMP
 // reader; null, with the reason in *error, when the header is damaged or the pixels do not fit.
 QImage DecodeDeviceIndependentBitmap(const QByteArray &dib, QString *error = nullptr);
+
+// The program's own texture library: a folder of pictures, "NAME.png" (PNG, the suffix in any
+// case) being the texture NAME. The names are listed in the order of the file names without
+// regard to case. The build draws the shipped textures into the folder "Textures" beside the
+// program; a user may add pictures of their own.
+class TTextureFolder
+{
+public:
+    // Lists the textures of a folder (none when it is missing or unreadable).
+    void Open(const QString &folder);
+    const QStringList &Names() const { return names_; }
+    // The picture of that name as a 24-bit image (Format_RGB888); a null image, with the
+    // reason in *error, when there is no such name or the file cannot be read (a side above
+    // TTextureLibrary::kMaxBitmapSide included).
+    QImage LoadBitmap(const QString &name, QString *error = nullptr) const;
+
+private:
+    QStringList names_, files_;
+};

@@ -454,6 +454,21 @@ TEST_F(BrowserPanel, KeysOfTheListAndRenamingInPlace)
     EXPECT_EQ(form->Folder(), dir.path());
 }
 
+TEST_F(BrowserPanel, WatchingRestsAndComesBackToTheSameFolderAndSelection)
+{
+    EXPECT_TRUE(form->FileListWatching());
+    form->SelectPaths({folder + "/b.frp"});
+    form->SetFileListWatch(false);
+    EXPECT_FALSE(form->FileListWatching());
+    EXPECT_TRUE(form->Model->testOption(QFileSystemModel::DontWatchForChanges));
+    WriteFile(folder + "/c.frp", "written while resting");
+    form->SetFileListWatch(true);
+    EXPECT_TRUE(form->FileListWatching());
+    EXPECT_EQ(form->Folder(), folder);
+    EXPECT_EQ(form->SelectedPaths(), QStringList{folder + "/b.frp"});
+    EXPECT_EQ(form->StatusFiles->text(), FilesTotalText(3, QFileInfo(folder + "/a.frs").size() + 7 + 21));
+}
+
 TEST_F(BrowserPanel, StatusFollowsTheFilterAndTheSelection)
 {
     EXPECT_EQ(form->StatusFiles->text(), FilesTotalText(2, QFileInfo(folder + "/a.frs").size() + 7));
@@ -701,6 +716,11 @@ TEST_F(BrowserInMainWindow, DoubleClickOnASpotOpensItThroughTheMainWindow)
         EXPECT_TRUE(main.Command("tbFileBrowser")->isChecked());
         EXPECT_TRUE(main.Command("mnWindowList")->isEnabled());
         EXPECT_EQ(browser->Folder(), list);
+        // The animation writer rests the list through the service.
+        Service<IFileBrowser>()->SetFileListWatch(false);
+        EXPECT_FALSE(browser->FileListWatching());
+        Service<IFileBrowser>()->SetFileListWatch(true);
+        EXPECT_TRUE(browser->FileListWatching());
 
         browser->SelectPaths({spot});
         emit browser->Report->doubleClicked(browser->Model->index(spot));

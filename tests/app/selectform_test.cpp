@@ -210,6 +210,27 @@ TEST_F(SelectForm_, ChoosingInTheTreeSetsTheFormulaAndItsView)
     EXPECT_EQ(dlg->Edit30->text(), "0.25");
 }
 
+TEST_F(SelectForm_, DoubleClickExpandsAGroupAndNeverFoldsIt)
+{
+    Show(0);
+    dlg->show();
+    QCoreApplication::processEvents();
+    QTreeWidgetItem *group = dlg->FrmTree->topLevelItem(2);
+    group->setExpanded(false);
+    dlg->FrmTree->scrollToItem(group);
+    for (int click = 0; click < 2; ++click) {
+        const QPoint at = dlg->FrmTree->visualItemRect(group).center();
+        QWidget *view = dlg->FrmTree->viewport();
+        Mouse(view, QEvent::MouseButtonPress, at);
+        Mouse(view, QEvent::MouseButtonRelease, at);
+        Mouse(view, QEvent::MouseButtonDblClick, at);
+        Mouse(view, QEvent::MouseButtonRelease, at);
+        EXPECT_TRUE(group->isExpanded()) << click;
+        group->setExpanded(false); // as if folded by its arrow; selected now, so only the double click opens it
+        dlg->FlushTreeChange();
+    }
+}
+
 TEST_F(SelectForm_, ParameterEditsClampAndStep)
 {
     d->Params.P1imag = 0;

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
+#include <limits>
 #include <cstring>
 #include <tuple>
 #include <vector>
@@ -181,6 +183,104 @@ TEST(FPalNodes, RotationKeepsTheListAscending)
     TFPal c;
     c.SetRotation(91);
     EXPECT_EQ(Xs(c), (std::vector<int>{91, 180, 270, 360}));
+}
+
+// The turning rule written out step by step: every node shifted, then the last node turned
+// back by 360 and moved to the front while it lies past 360, then the first node turned on by
+// 360 and moved to the end while it lies below 0.
+std::vector<TFPalNode> TurnOneNodeAtATime(std::vector<TFPalNode> nodes, int32_t from, int32_t to)
+{
+    if (to == from) // an equal rotation changes nothing
+        return nodes;
+    const uint32_t delta = uint32_t(to) - uint32_t(from);
+    std::deque<TFPalNode> list(nodes.begin(), nodes.end());
+    for (TFPalNode &n : list)
+        n.x = int32_t(uint32_t(n.x) + delta);
+    while (!list.empty() && list.back().x > 360) {
+        TFPalNode n = list.back();
+        list.pop_back();
+        n.x -= 360;
+        list.push_front(n);
+    }
+    while (!list.empty() && list.front().x < 0) {
+        TFPalNode n = list.front();
+        list.pop_front();
+        n.x += 360;
+        list.push_back(n);
+    }
+    return {list.begin(), list.end()};
+}
+
+std::vector<std::pair<int, int>> XAndRed(const std::vector<TFPalNode> &nodes)
+{
+    std::vector<std::pair<int, int>> v;
+    for (const TFPalNode &n : nodes)
+        v.emplace_back(n.x, n.r);
+    return v;
+}
+
+TEST(FPalNodes, RotationTurnsOneNodeAtATime)
+{
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min(), kMax = std::numeric_limits<int32_t>::max();
+    // Each row: node positions (empty: the four default nodes), then the rotations in turn.
+    struct Case {
+        std::vector<int32_t> xs;
+        std::vector<int32_t> rotations;
+    };
+    const Case cases[] = {
+        {{}, {100, 300, -50, 725}},
+        {{}, {725, -725, 1081, -1, 359, 360, 361}},
+        {{}, {-3600, 7200, 0, 123456}},
+        {{0, 1000}, {1}},           // a node left past 360 at the front
+        {{400, 800, 1300}, {1, 0, 5}}, // every node past 360
+        {{-1000, -5, 10}, {-1, 0}},
+        {{5, 3, 900, -700, 2}, {17, -17, 400}}, // not in order
+        {{kMax, kMax - 1, kMin, kMin + 1}, {1, 0, -1}},
+        {{}, {kMax, kMin, kMax}},
+        {{kMax, kMax, kMax}, {1}},
+    };
+    for (const Case &c : cases) {
+        TFPal p;
+        if (!c.xs.empty()) {
+            while (p.NodeCount() > 0)
+                p.DeleteNode(0);
+            for (size_t i = 0; i < c.xs.size(); ++i)
+                p.InsertNode(int(i) - 1, c.xs[i], int(i), 0, 0);
+        }
+        for (int32_t degrees : c.rotations) {
+            const std::vector<TFPalNode> expected = TurnOneNodeAtATime(p.NodeList(), p.NodeRotation, degrees);
+            p.SetRotation(degrees);
+            ASSERT_EQ(XAndRed(p.NodeList()), XAndRed(expected)) << "rotation " << degrees;
+            TFPal rebuilt;
+            while (rebuilt.NodeCount() > 0)
+                rebuilt.DeleteNode(0);
+            for (size_t i = 0; i < expected.size(); ++i)
+                rebuilt.InsertNode(int(i) - 1, expected[i].x, expected[i].r, expected[i].g, expected[i].b);
+            EXPECT_EQ(p.Gradient, rebuilt.Gradient) << "rotation " << degrees;
+        }
+    }
+    // The default nodes after 100, 300, -50 and 725 come back in order.
+    TFPal d;
+    for (int32_t degrees : {100, 300, -50, 725})
+        d.SetRotation(degrees);
+    EXPECT_EQ(Xs(d), (std::vector<int>{5, 94, 184, 274}));
+}
+
+TEST(FPalNodes, FarOutNodesTurnWithoutStepping)
+{
+    // Many nodes 2^31 away: the step-by-step rule would take about six million steps per node.
+    TFPal p;
+    while (p.NodeCount() > 0)
+        p.DeleteNode(0);
+    for (int i = 0; i < 20000; ++i)
+        p.InsertNode(i - 1, i % 2 ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min(), i % 2, 0, 0);
+    p.SetRotation(1); // the positions wrap: every node lies about 2^31 below 0
+    // Each needs 5965233 turns, so the walk stops at the first node on its last round: every
+    // node is turned the same number of times and the order stays.
+    ASSERT_EQ(p.NodeCount(), 20000);
+    for (int i = 0; i < 20000; ++i)
+        EXPECT_EQ(p.NodeList()[size_t(i)].x, i % 2 ? 232 : 233) << i;
+    EXPECT_EQ(p.NodeCount(), 20000);
 }
 
 TEST(FPalNodes, InsertDeleteSetAndGet)

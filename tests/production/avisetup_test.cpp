@@ -5,6 +5,7 @@
 
 #include "app/mainsettings.h"
 #include "app/profilefolder.h"
+#include "app/services.h"
 #include "app/toolwindows.h"
 #include "engine/customfractal.h"
 #include "engine/prompts.h"
@@ -16,6 +17,7 @@ extern "C" {
 }
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -112,10 +114,7 @@ protected:
         ProfileFolder = dir.path() + QStringLiteral("/");
         SetFreeSpaceQuery([](const QString &) { return int64_t(1) << 50; });
         launched.clear();
-        SetMediaLauncher([this](const QString &f) {
-            launched << f;
-            return true;
-        });
+        SetMediaLauncher([this](const QString &f, std::function<void()>) { launched << f; });
     }
     void TearDown() override
     {
@@ -218,6 +217,44 @@ TEST_F(AVISetupTest, AviRunWritesEveryFrameAtItsPositionAndEnablesPlay)
     QFile::remove(AviPath());
     s->PlayAvi();
     EXPECT_EQ(p.calls().back().text, QStringLiteral("File ") + AviPath() + QStringLiteral(" not found !"));
+}
+
+TEST_F(AVISetupTest, PlayWithoutAPlayerSaysSo)
+{
+    UseFakeOutput();
+    ScriptedPrompts p;
+    p.file(AviPath()).dialog([](QDialog &d) { return AcceptChooser(d, QStringLiteral("msvideo1")); });
+    auto s = ZoomSetup();
+    s->StartRendering();
+    QFile(AviPath()).open(QIODevice::WriteOnly);
+    const QString unable = QStringLiteral("Unable to play ") + AviPath() + QStringLiteral(" !");
+
+    // The launcher's failure may come after the call has returned.
+    std::function<void()> later;
+    SetMediaLauncher([&](const QString &, std::function<void()> failed) { later = std::move(failed); });
+    s->PlayAvi();
+    const size_t before = p.calls().size();
+    ASSERT_TRUE(later);
+    later();
+    ASSERT_EQ(p.calls().size(), before + 1);
+    EXPECT_EQ(p.calls().back().text, unable);
+    EXPECT_EQ(p.calls().back().icon, PromptIcon::Error);
+
+    // The desktop's opener that finds no player ends with an error code: that is reported too.
+    QTemporaryDir bin;
+    QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\necho 'xdg-open: no method available' >&2\nexit 3\n");
+    opener.close();
+    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ":" + path);
+    bool failed = false;
+    OpenWithDesktopPlayer(AviPath(), [&] { failed = true; });
+    qputenv("PATH", path);
+    while (!failed) // the opener's end arrives as an event
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_TRUE(failed);
 }
 
 TEST_F(AVISetupTest, KindsWithoutALoopStillWriteAValidEmptyFile)
@@ -408,21 +445,31 @@ TEST_F(AVISetupTest, FrameFileNames)
 TEST_F(AVISetupTest, FrameFileRunWritesNumberedImages)
 {
     ScriptedPrompts p;
-    std::vector<bool> watching;
-    SetFileListWatch([&](bool on) { watching.push_back(on); });
+    // The file list rests while the frames are written: it is told so before the first frame
+    // and watches again after the last.
+    const QDir anim(ProfileFolder + QStringLiteral("ANIM"));
+    struct WatchLog : IFileBrowser
+    {
+        void SetBrowserVisible(bool) override {}
+        void SetFileListWatch(bool on) override { calls.emplace_back(on, framesThen()); }
+        std::function<qsizetype()> framesThen;
+        std::vector<std::pair<bool, qsizetype>> calls;
+    };
+    auto watch = std::make_shared<WatchLog>();
+    watch->framesThen = [&anim] { return anim.entryList(QDir::Files).size(); };
+    RegisterService<IFileBrowser>(watch);
     auto s = ZoomSetup();
     s->SetSaveSeparateFrames(true);
     s->CycleFrameFormat(); // JPEG
     s->CycleFrameFormat(); // GIF
     s->CycleFrameFormat(); // PNG
     s->StartRendering();
-    const QDir anim(ProfileFolder + QStringLiteral("ANIM"));
     EXPECT_EQ(anim.entryList(QDir::Files),
               (QStringList{"anm00000.png", "anm00001.png", "anm00002.png", "anm00003.png", "anm00004.png",
                            "anm00005.png"}));
     EXPECT_EQ(s->FrameFileNumber(), 6);
-    SetFileListWatch({});
-    EXPECT_EQ(watching, (std::vector<bool>{false, true})); // the file list rests during the run
+    RegisterService<IFileBrowser>(nullptr);
+    EXPECT_EQ(watch->calls, (std::vector<std::pair<bool, qsizetype>>{{false, 0}, {true, 6}}));
     EXPECT_TRUE(p.calls().empty());
     EXPECT_FALSE(s->PlayButton()->isEnabled());
     EXPECT_EQ(s->windowTitle(), QStringLiteral("untitled created"));

@@ -13,6 +13,7 @@ extern "C" {
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -44,8 +45,10 @@ struct ReadBack
     std::vector<int64_t> nonEmptyPts;
     int packets = 0;
     uint8_t topR = 0, topG = 0, topB = 0, midB = 0;
+    std::vector<std::vector<uint8_t>> frames; // every decoded frame: R,G,B rows, top row first
 };
 
+// Reads an AVI back with FFmpeg's demuxer and decoder.
 ReadBack Read(const QString &file)
 {
     ReadBack rb;
@@ -64,13 +67,11 @@ ReadBack Read(const QString &file)
     avcodec_open2(c, dec, nullptr);
     AVPacket *pkt = av_packet_alloc();
     AVFrame *frame = av_frame_alloc();
-    bool decoded = false;
     while (av_read_frame(fmt, pkt) >= 0) {
         ++rb.packets;
         if (pkt->size > 0) {
             rb.nonEmptyPts.push_back(pkt->pts);
-            if (!decoded && avcodec_send_packet(c, pkt) >= 0 && avcodec_receive_frame(c, frame) >= 0) {
-                decoded = true;
+            if (avcodec_send_packet(c, pkt) >= 0 && avcodec_receive_frame(c, frame) >= 0) {
                 // To RGB24, top row first.
                 SwsContext *s = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
                                                frame->width, frame->height, AV_PIX_FMT_RGB24, SWS_POINT,
@@ -80,11 +81,14 @@ ReadBack Read(const QString &file)
                 int dstStride[1] = {frame->width * 3};
                 sws_scale(s, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
                 sws_freeContext(s);
-                const uint8_t *top = rgb.data() + 3 * (frame->width / 2);
-                rb.topR = top[0];
-                rb.topG = top[1];
-                rb.topB = top[2];
-                rb.midB = rgb[static_cast<size_t>(frame->height / 2) * frame->width * 3 + 3 * (frame->width / 2) + 2];
+                if (rb.frames.empty()) {
+                    const uint8_t *top = rgb.data() + 3 * (frame->width / 2);
+                    rb.topR = top[0];
+                    rb.topG = top[1];
+                    rb.topB = top[2];
+                    rb.midB = rgb[static_cast<size_t>(frame->height / 2) * frame->width * 3 + 3 * (frame->width / 2) + 2];
+                }
+                rb.frames.push_back(std::move(rgb));
             }
         }
         av_packet_unref(pkt);
@@ -268,5 +272,82 @@ TEST(AviWriter, HigherQualityNeverGivesASmallerFile)
             EXPECT_GT(sizes[1], sizes[0]);
         else
             EXPECT_GE(sizes[1], sizes[0]);
+    }
+}
+
+namespace {
+
+// Frame k of a small morph: a 12 x 12 square moving right over a black background and a cloud
+// of dim green points drifting the other way, as the points of an attractor or IFS morph do.
+// Bottom-up B,G,R rows, as the documents keep them.
+std::vector<uint8_t> MorphFrame(int k)
+{
+    std::vector<uint8_t> bits(static_cast<size_t>(kW) * kH * 3, 0);
+    auto put = [&](int x, int y, uint8_t r, uint8_t g, uint8_t b) { // y from the top
+        uint8_t *p = bits.data() + (static_cast<size_t>(kH - 1 - y) * kW + x) * 3;
+        p[0] = b;
+        p[1] = g;
+        p[2] = r;
+    };
+    for (int y = 4; y < 16; ++y)
+        for (int x = 0; x < 12; ++x)
+            put(4 + k + x, y, 250, 200, 40);
+    uint32_t s = 12345;
+    for (int i = 0; i < 120; ++i) {
+        s = s * 134775813u + 1u;
+        const int x = int((s >> 8) % 40) + 20 - k / 2, y = 20 + int((s >> 20) % 26);
+        put(x, y, 0, uint8_t(40 + (s >> 28) * 6), 0);
+    }
+    return bits;
+}
+
+} // namespace
+
+// Microsoft Video 1 keeps blocks that changed little between key frames; the writer makes
+// every frame a key frame, so points of earlier frames never stay on the black background and
+// whole blocks of one colour come back as that colour (to the codec's 5 bits a channel).
+TEST(AviWriter, MicrosoftVideo1ShowsEachFrameWithoutEarlierPoints)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("morph.avi"));
+    constexpr int kFrames = 30; // past the codec's own key-frame distance of 25
+    TAviWriter w;
+    ASSERT_EQ(w.Open(file, kW, kH, 15, TAviCodecChoice{}), TAviOpenStage::Ok);
+    for (int k = 0; k < kFrames; ++k) {
+        const std::vector<uint8_t> bits = MorphFrame(k);
+        ASSERT_EQ(w.WriteFrame(k, bits.data(), static_cast<int64_t>(bits.size()), kW, kH), 0);
+    }
+    ASSERT_EQ(w.Close(), 0);
+
+    const ReadBack rb = Read(file);
+    ASSERT_EQ(rb.frames.size(), size_t(kFrames));
+    for (int k = 0; k < kFrames; ++k) {
+        const std::vector<uint8_t> source = MorphFrame(k);
+        const std::vector<uint8_t> &video = rb.frames[size_t(k)];
+        int stale = 0, wrongSolid = 0;
+        for (int by = 0; by < kH; by += 4) {
+            for (int bx = 0; bx < kW; bx += 4) {
+                bool black = true, solid = true;
+                const uint8_t *first = source.data() + (static_cast<size_t>(kH - 1 - by) * kW + bx) * 3;
+                for (int y = by; y < by + 4; ++y)
+                    for (int x = bx; x < bx + 4; ++x) {
+                        const uint8_t *p = source.data() + (static_cast<size_t>(kH - 1 - y) * kW + x) * 3;
+                        black = black && (p[0] | p[1] | p[2]) == 0;
+                        solid = solid && std::memcmp(p, first, 3) == 0;
+                    }
+                for (int y = by; y < by + 4; ++y)
+                    for (int x = bx; x < bx + 4; ++x) {
+                        const uint8_t *v = video.data() + (static_cast<size_t>(y) * kW + x) * 3; // R,G,B
+                        if (black && (v[0] | v[1] | v[2]) != 0)
+                            ++stale;
+                        else if (!black && solid &&
+                                 (std::abs(v[0] - first[2]) > 8 || std::abs(v[1] - first[1]) > 8 ||
+                                  std::abs(v[2] - first[0]) > 8))
+                            ++wrongSolid;
+                    }
+            }
+        }
+        EXPECT_EQ(stale, 0) << "frame " << k;
+        EXPECT_EQ(wrongSolid, 0) << "frame " << k;
     }
 }

@@ -5,11 +5,13 @@
 #include "app/fractalformhost.h"
 #include "app/profilefolder.h"
 #include "engine/fpal.h"
+#include "engine/globals.h"
 #include "engine/messages.h"
 #include "engine/prompts.h"
 #include "platform/inifile.h"
 #include "production/optionsform.h"
 #include "production/paletteeditorlogic.h"
+#include "tests/support/guitest.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -130,6 +132,12 @@ TEST_F(PaletteEditorTest, ShowingSchedulesNothingAndTakesTheResetCopy)
     f->BitBtn5->click(); // Reset
     EXPECT_EQ(pal.Brightness, 0);
     EXPECT_TRUE(f->ChangeTimerActive());
+}
+
+TEST_F(PaletteEditorTest, MnemonicLabelsHaveTheirBuddies)
+{
+    TOptionsForm *f = Open(pal, log);
+    EXPECT_EQ(LabelsWithoutBuddy(f).join(QStringLiteral(", ")).toStdString(), "");
 }
 
 TEST_F(PaletteEditorTest, BurstOfChangesGivesOneRecolour)
@@ -577,15 +585,65 @@ TEST_F(PaletteEditorTest, SavingASlotWithTheProposedName)
     (void)before;
 }
 
-TEST_F(PaletteEditorTest, CancelOnAnEmptySlotWritesNothing)
+TEST_F(PaletteEditorTest, CancelOnAnEmptySlotWritesAndTicksNothing)
 {
     ScriptedPrompts prompts; // the name box is rejected
     TOptionsForm *f = Open(pal, log);
-    f->SaveSlot(2);
+    f->SaveSlotItems[2]->trigger(); // as chosen in the menu
     EXPECT_TRUE(f->SaveSlotItems[2]->text().startsWith(QStringLiteral("Palette slot 2")));
+    EXPECT_FALSE(f->SaveSlotItems[2]->isChecked());
     EXPECT_EQ(f->LoadSlotItems[2]->text(), QStringLiteral("Empty slot"));
     EXPECT_FALSE(QFile::exists(TOptionsForm::QuickSlotFolder() + QStringLiteral("p_slot2.frp")));
     EXPECT_EQ(log.syncs, 0);
+
+    // After a saved slot, a cancelled one leaves the tick on the saved one.
+    prompts.dialog([](QDialog &) { return int(QDialog::Accepted); });
+    f->SaveSlotItems[4]->trigger();
+    ASSERT_TRUE(f->SaveSlotItems[4]->isChecked());
+    f->SaveSlotItems[2]->trigger();
+    EXPECT_TRUE(f->SaveSlotItems[4]->isChecked());
+    EXPECT_FALSE(f->SaveSlotItems[2]->isChecked());
+}
+
+TEST_F(PaletteEditorTest, SlotsLiveInAPrivateUserFolderAndOldOnesMoveThere)
+{
+    QTemporaryDir config, runtime;
+    ASSERT_TRUE(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME"), oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    // A slot an earlier version kept in the temporary folder, and one the new folder has already.
+    const QString oldPlace = PrivateTempFolder();
+    ASSERT_TRUE(oldPlace.startsWith(runtime.path()));
+    TFPal warm;
+    warm.Brightness = 40;
+    warm.SaveToFile(SlotFileName(oldPlace, 5));
+    IniFile old5(SlotFileName(oldPlace, 5));
+    old5.writeString(QStringLiteral("SlotInfo"), QStringLiteral("SlotName"), QStringLiteral("Warm"));
+    old5.updateFile();
+    const QString folder = config.path() + QStringLiteral("/Morvelle/PaletteSlots/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    TFPal().SaveToFile(SlotFileName(folder, 6));
+    TFPal().SaveToFile(SlotFileName(oldPlace, 6));
+
+    TOptionsForm::SetQuickSlotFolder(QString());
+    TOptionsForm *f = Open(pal, log);
+    EXPECT_EQ(TOptionsForm::QuickSlotFolder(), folder);
+    EXPECT_EQ(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther |
+                                                 QFile::WriteOther | QFile::ExeGroup | QFile::ExeOther),
+              QFile::Permissions());
+    EXPECT_EQ(f->LoadSlotItems[5]->text(), QStringLiteral("Warm"));
+    EXPECT_EQ(f->SlotPalette(5).Brightness, 40);
+    EXPECT_TRUE(QFile::exists(SlotFileName(folder, 5)));
+    EXPECT_FALSE(QFile::exists(SlotFileName(oldPlace, 5))); // read once
+    EXPECT_TRUE(QFile::exists(SlotFileName(oldPlace, 6)));  // the newer slot 6 stays
+
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+    qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    if (oldConfig.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    if (oldRuntime.isEmpty())
+        qunsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST_F(PaletteEditorTest, ASlotSavedInOneEditorReachesAnother)
@@ -798,12 +856,6 @@ TEST(PaletteFiles, NamesAndSlotFolder)
     EXPECT_EQ(SlotFileName(QStringLiteral("/p"), 3), QStringLiteral("/p/p_slot3.frp"));
     EXPECT_EQ(SlotDateCaption(3, QDateTime(QDate(2026, 12, 14), QTime(16, 5, 9))),
               QStringLiteral("Palette slot 3  (14/12/2026  16:05:09)"));
-    // Without a test folder the slots live in the private per-user folder.
-    const QString folder = TOptionsForm::QuickSlotFolder();
-    ASSERT_FALSE(folder.isEmpty());
-    EXPECT_EQ(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther |
-                                                 QFile::WriteOther | QFile::ExeGroup | QFile::ExeOther),
-              QFile::Permissions());
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include "kernels/formulatable.h"
 #include "production/avisetup.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -137,6 +139,29 @@ TEST_F(ParamDialog, EditsAndStepsFillTheTableTheWriterGets)
     });
     form.CreateAvi();
     EXPECT_TRUE(ran);
+}
+
+TEST_F(ParamDialog, ArrowKeysStepOnlyTheFirstParameterAndTheJuliaEdits)
+{
+    doc.Params.Number = 3000;
+    TAVIparamForm form(&doc);
+    form.Prepare();
+    struct Case {
+        int record, column;
+        bool steps;
+    };
+    const Case cases[] = {{0, 1, true}, {0, 2, false}, {1, 1, false}, {9, 1, true}, {9, 2, true},
+                          {10, 1, true}, {10, 2, true}};
+    for (const Case &c : cases) {
+        QLineEdit *edit = form.Edit(c.record, c.column);
+        edit->setText(QStringLiteral("1"));
+        QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+        QCoreApplication::sendEvent(edit, &up);
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::ShiftModifier);
+        QCoreApplication::sendEvent(edit, &down);
+        EXPECT_EQ(edit->text(), c.steps ? QStringLiteral("0.9100") : QStringLiteral("1"))
+            << edit->objectName().toStdString();
+    }
 }
 
 // ---- iteration clip ---------------------------------------------------------------------------------

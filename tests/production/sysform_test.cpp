@@ -2,6 +2,7 @@
 // clamps on show, saving and the recolour broadcast, choosers, the sign preview, the
 // selection-box preview and page 9 through the dialog.
 #include "production/sysform.h"
+#include "tests/support/guitest.h"
 #include "tests/support/scriptedprompts.h"
 
 #include "app/fractalformhost.h"
@@ -129,6 +130,12 @@ TEST_F(SysForm, OpeningAndClosingChangesNoKey)
     EXPECT_EQ(Saved(), before);
     EXPECT_EQ(DefaultImageWidth, 300);
     EXPECT_EQ(DefaultImageHeight, 200);
+}
+
+TEST_F(SysForm, MnemonicLabelsHaveTheirBuddies)
+{
+    auto f = Open();
+    EXPECT_EQ(LabelsWithoutBuddy(f.get()).join(QStringLiteral(", ")).toStdString(), "");
 }
 
 TEST_F(SysForm, NowControlsApplyAtOnceCloseControlsAtClose)

@@ -4,9 +4,14 @@
 
 #include "tests/production/texturelibraryfixture.h"
 
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QFile>
 #include <gtest/gtest.h>
+
+#include <zlib.h>
 
 namespace {
 
@@ -103,3 +108,58 @@ TEST(TextureLibrary, OpensFromAFile)
 }
 
 } // namespace
+
+namespace {
+
+// A PNG whose header claims another width (the header's check sum made to fit).
+QByteArray PngClaimingWidth(uint32_t width)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(1, 1, QImage::Format_RGB888).save(&buffer, "PNG");
+    for (int i = 0; i < 4; ++i)
+        png[16 + i] = char((width >> (24 - 8 * i)) & 0xFF);
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef *>(png.constData() + 12), 17);
+    for (int i = 0; i < 4; ++i)
+        png[29 + i] = char((crc >> (24 - 8 * i)) & 0xFF);
+    return png;
+}
+
+} // namespace
+
+TEST(TextureFolder, ListsPicturesByNameAndRefusesDamagedOnes)
+{
+    QTemporaryDir dir;
+    auto write = [&](const char *name, const QByteArray &bytes) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    QImage stone(3, 2, QImage::Format_RGB32);
+    stone.fill(qRgb(90, 80, 70));
+    ASSERT_TRUE(stone.save(dir.filePath(QStringLiteral("STONE.PNG")), "PNG"));
+    ASSERT_TRUE(stone.save(dir.filePath(QStringLiteral("night sky.png")), "PNG"));
+    write("BROKEN WATER.png", "not a picture");
+    write("HUGE.png", PngClaimingWidth(20000));
+    write("notes.txt", "text");
+    QDir(dir.path()).mkdir(QStringLiteral("folder.png"));
+
+    TTextureFolder own;
+    own.Open(dir.path());
+    EXPECT_EQ(own.Names(), QStringList({"BROKEN WATER", "HUGE", "night sky", "STONE"}));
+    QString error;
+    const QImage picture = own.LoadBitmap(QStringLiteral("STONE"), &error);
+    ASSERT_FALSE(picture.isNull()) << error.toStdString();
+    EXPECT_EQ(picture.format(), QImage::Format_RGB888);
+    EXPECT_EQ(picture.size(), QSize(3, 2));
+    EXPECT_EQ(picture.pixel(2, 1), qRgb(90, 80, 70));
+    for (const char *bad : {"BROKEN WATER", "HUGE", "LAVA"}) {
+        error.clear();
+        EXPECT_TRUE(own.LoadBitmap(QString::fromLatin1(bad), &error).isNull()) << bad;
+        EXPECT_FALSE(error.isEmpty()) << bad;
+    }
+    // A missing folder lists nothing.
+    own.Open(dir.filePath(QStringLiteral("nowhere")));
+    EXPECT_TRUE(own.Names().isEmpty());
+}

@@ -23,19 +23,25 @@
 
 #include "tests/production/texturelibraryfixture.h"
 #include "tests/support/windowtest.h"
+#include "tests/testpaths.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -311,6 +317,80 @@ TEST_F(Toolkit, TakesALibraryTextureByCategory)
     prompts.dialog([](QDialog &) { return int(QDialog::Rejected); });
     form->Library();
     EXPECT_EQ(doc.Texture->Width(), 5);
+}
+
+TEST_F(Toolkit, TheShippedLibraryListsAppliesAndGenerates)
+{
+    // The library the build draws beside the programs.
+    SetTextureLibraryFolder(QStringLiteral(MV_BIN_DIR));
+    ASSERT_FALSE(QFileInfo::exists(TextureLibraryFile())) << "no outside library in the build";
+    form->hide();
+    form->show();
+    EXPECT_TRUE(form->LibraryButton->isEnabled());
+    EXPECT_TRUE(form->OpenLibraryItem->isEnabled());
+    TKovrinForm::GenerationSeed = [] { return 7u; };
+    QImage chosen;
+    prompts.dialog([&](QDialog &d) {
+        auto &k = static_cast<TKovrinForm &>(d);
+        EXPECT_FALSE(k.HasLibrary());
+        const int all = k.Textures->count();
+        EXPECT_GE(all, 6);
+        EXPECT_EQ(k.Textures->currentRow(), 0);
+        EXPECT_EQ(k.Picture().size(), QSize(256, 256)); // the first entry is shown
+        int inCategories = 0;
+        for (int category = 1; category <= 3; ++category) {
+            k.SetCategory(category);
+            EXPECT_GT(k.Textures->count(), 0) << category;
+            inCategories += k.Textures->count();
+            for (int row = 0; row < k.Textures->count(); ++row) {
+                k.Textures->setCurrentRow(row);
+                EXPECT_EQ(k.Picture().size(), QSize(256, 256)) << k.Textures->item(row)->text().toStdString();
+            }
+        }
+        EXPECT_EQ(inCategories, all);
+        k.SetCategory(2); // Sky
+        k.Textures->setCurrentRow(k.Textures->count() - 1);
+        chosen = k.Picture();
+        return int(QDialog::Accepted);
+    });
+    form->LibraryButton->click();
+    ASSERT_FALSE(chosen.isNull());
+    EXPECT_EQ(doc.Texture->Width(), 256);
+    EXPECT_EQ(doc.Texture->ToImage().pixel(17, 33) & 0xFFFFFF, chosen.pixel(17, 33) & 0xFFFFFF);
+    EXPECT_EQ(form->Preview->toolTip(), QStringLiteral("256x256"));
+
+    // Each generator through the dialog's popup, then "Generate clouds..." with the last one.
+    std::vector<QImage> generated;
+    prompts.dialog([&](QDialog &d) {
+        auto &k = static_cast<TKovrinForm &>(d);
+        const QList<QAction *> items = k.GeneratorMenu->actions();
+        for (int type = 1; type <= 5; ++type) {
+            const auto it = std::find_if(items.begin(), items.end(),
+                                         [type](QAction *a) { return a->isCheckable() && a->data().toInt() == type; });
+            if (it == items.end()) {
+                ADD_FAILURE() << "no item for generator " << type;
+                continue;
+            }
+            (*it)->trigger();
+            EXPECT_EQ(MainSettings().LastClouds, type);
+            EXPECT_EQ(k.Textures->currentRow(), -1); // the list loses its selection
+            generated.push_back(k.Picture());
+        }
+        TKovrinForm::GenerationSeed = [] { return 8u; };
+        k.GenerateButton->click();
+        EXPECT_NE(k.Picture(), generated.back()); // other offsets
+        generated.push_back(k.Picture());
+        return int(QDialog::Accepted);
+    });
+    form->OpenLibraryItem->trigger();
+    ASSERT_EQ(generated.size(), 6u);
+    for (size_t i = 0; i < generated.size(); ++i) {
+        EXPECT_EQ(generated[i].size(), QSize(32, 20)) << i; // the image size rounded up to fours
+        for (size_t j = 0; j < i && j < 5; ++j)
+            EXPECT_NE(generated[i], generated[j]) << i << " " << j;
+    }
+    EXPECT_EQ(doc.Texture->Width(), 32);
+    EXPECT_EQ(doc.Texture->ToImage().pixel(5, 5) & 0xFFFFFF, generated.back().pixel(5, 5) & 0xFFFFFF);
 }
 
 TEST(TextureLibraryDialog, GeneratorCommands)

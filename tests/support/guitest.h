@@ -6,8 +6,10 @@
 #include "engine/threadmanager.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <QStringList>
 #include <QWidget>
 
 // Waits until the document's render thread has ended (the thread is joined, nothing is timed)
@@ -33,4 +35,27 @@ inline void Wheel(QWidget *w, QPoint p, int delta, Qt::KeyboardModifiers mods = 
     QWheelEvent e(QPointF(p), w->mapToGlobal(QPointF(p)), QPoint(), QPoint(0, delta), Qt::NoButton, mods,
                   Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(w, &e);
+}
+
+// The plain-text labels under root whose text marks a mnemonic ("&X", not "&&") but that have
+// no buddy: such a label shows the ampersand instead of underlining the letter.
+inline QStringList LabelsWithoutBuddy(const QWidget *root)
+{
+    QStringList found;
+    for (const QLabel *label : root->findChildren<QLabel *>()) {
+        const QString t = label->text();
+        if (label->buddy() || label->textFormat() == Qt::RichText || Qt::mightBeRichText(t))
+            continue;
+        for (qsizetype i = 0; i + 1 < t.size(); ++i) {
+            if (t[i] != QLatin1Char('&'))
+                continue;
+            if (t[i + 1] == QLatin1Char('&')) {
+                ++i;
+                continue;
+            }
+            found << t;
+            break;
+        }
+    }
+    return found;
 }
