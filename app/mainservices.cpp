@@ -2,7 +2,6 @@
 
 #include "app/customfractalform.h"
 #include "app/fracsize.h"
-#include "app/histogramsform.h"
 #include "app/mainsettings.h"
 #include "app/mandelform.h"
 #include "app/services.h"
@@ -149,21 +148,15 @@ class TWallpaperService : public IWallpaperService
 {
 public:
     void SetWallpaper(TCustomFractal *document, int mode) override { MainServices().SetWallpaper(document, mode); }
-    bool SetWallpaperFromPicture(const QString &pictureFile, int mode) override
+    void SetWallpaperFromPicture(const QString &pictureFile, int mode) override
     {
         MainServices().SetWallpaperFromPicture(pictureFile, mode);
-        return true;
     }
 };
 class TLandscapeService : public ILandscapeService
 {
 public:
     void OpenLandscapeProject(const QString &path) override { MainServices().OpenLandscapeProject(path); }
-};
-class THistogramsService : public IHistogramsDialog
-{
-public:
-    void ShowHistograms(TCustomFractal *document) override { ::ShowHistograms(document); }
 };
 
 } // namespace
@@ -775,7 +768,6 @@ void RegisterImageServices()
     RegisterService<IImageSizeDialog>(std::make_shared<TImageSizeService>());
     RegisterService<IWallpaperService>(std::make_shared<TWallpaperService>());
     RegisterService<ILandscapeService>(std::make_shared<TLandscapeService>());
-    RegisterService<IHistogramsDialog>(std::make_shared<THistogramsService>());
 }
 
 void UnregisterImageServices()
@@ -784,5 +776,4 @@ void UnregisterImageServices()
     RegisterService<IImageSizeDialog>(nullptr);
     RegisterService<IWallpaperService>(nullptr);
     RegisterService<ILandscapeService>(nullptr);
-    RegisterService<IHistogramsDialog>(nullptr);
 }

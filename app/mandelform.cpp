@@ -643,15 +643,11 @@ void T_MandelForm::SelectFractal()
                           PromptIcon::Error, PromptButtons::Ok);
         return;
     }
-    IEscapeTimeDialogs *dialogs = Service<IEscapeTimeDialogs>();
-    if (!dialogs) {
-        ShowComesLater(QStringLiteral("The fractal selection dialog"));
-        return;
-    }
+    IEscapeTimeDialogs &dialogs = RequireService<IEscapeTimeDialogs>();
     TMandelFractal *preview = nullptr;
     {
         HourglassGuard wait;
-        preview = dialogs->SelectionPreview();
+        preview = dialogs.SelectionPreview();
     }
     if (!preview) {
         prompts().message(kCaption,
@@ -661,7 +657,7 @@ void T_MandelForm::SelectFractal()
     }
     preview->Assign(*d);
     preview->KeepViewCentre(d->Width, d->Height, preview->Width, preview->Height);
-    if (!dialogs->RunSelection())
+    if (!dialogs.RunSelection())
         return;
     PushUndo();
     FractalFormHost().SetCommandDown(QStringLiteral("tbMedian"), false);
@@ -724,8 +720,7 @@ void T_MandelForm::ParamsAnimation()
     const int index = number == 3000 ? 3 : FormulaIndexOf(number);
     const int count = FormulaTable[static_cast<size_t>(index)].ParamCount;
     if (count > 0 || d->Params.JulieSet) {
-        if (IEscapeTimeDialogs *dialogs = Service<IEscapeTimeDialogs>())
-            dialogs->ParamsAnimation(d);
+        RequireService<IAnimationDialogs>().ParamsAnimation(this, d);
         return;
     }
     prompts().message(kCaption,
@@ -862,9 +857,7 @@ bool T_MandelForm::HandleMessage(UmEvent &m)
     case UM_SAVE_SPOT:
     case UM_SAVE_IMAGE:
         TCustomFractalForm::HandleMessage(m);
-        // The editor keeps its reset palette from now on (when it offers that).
-        if (auto *editor = dynamic_cast<IPaletteEditorTool *>(PaletteEditor.data()))
-            editor->KeepResetPalette();
+        KeepResetPaletteOf(PaletteEditor.data());
         return true;
     case UM_SELECT_FRACTAL:
         SelectFractal();
@@ -885,10 +878,8 @@ bool T_MandelForm::HandleMessage(UmEvent &m)
         ShowToolWindow(TToolWindow::ZoomAnimation, ZoomAnimationEditor);
         return true;
     case UM_ITERATION_CLIP:
-        if (IEscapeTimeDialogs *dialogs = Service<IEscapeTimeDialogs>(); dialogs && Fractal)
-            dialogs->IterationClip(Fractal.get());
-        else if (!dialogs)
-            ShowComesLater(QStringLiteral("The iteration clip dialog"));
+        if (Fractal)
+            RequireService<IAnimationDialogs>().IterationClip(this, Fractal.get());
         return true;
     case UM_PARAMS_ANIMATION:
         ParamsAnimation();

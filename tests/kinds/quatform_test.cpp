@@ -326,12 +326,8 @@ public:
 };
 } // namespace
 
-TEST_F(QuatWindow, TheRotationClipComesFromTheAnimationModuleOrSaysItComesLater)
+TEST_F(QuatWindow, TheRotationClipComesFromTheAnimationModule)
 {
-    const size_t before = prompts.calls().size();
-    SendUmMessage(form->Handle(), UM_QUAT_ROTATION);
-    ASSERT_EQ(prompts.calls().size(), before + 1);
-    EXPECT_TRUE(prompts.calls().back().text.startsWith("The rotation clip dialog comes later"));
     auto clips = std::make_shared<RecordingAnimations>();
     RegisterService<IAnimationDialogs>(clips);
     SendUmMessage(form->Handle(), UM_QUAT_ROTATION);
