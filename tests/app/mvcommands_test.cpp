@@ -11,6 +11,7 @@
 #include "app/services.h"
 #include "app/paintpanel.h"
 #include "app/profilefolder.h"
+#include "app/selectform.h"
 #include "app/toolwindows.h"
 #include "engine/fractalsettings.h"
 #include "engine/globals.h"
@@ -34,6 +35,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -371,6 +373,38 @@ TEST_F(Commands, NewAndDuplicateWindows)
     GetDefaultImageSize(w, h);
     EXPECT_EQ(QSize(form->ActiveFractalForm()->Fractal->Width, form->ActiveFractalForm()->Fractal->Height), QSize(w, h));
     EXPECT_TRUE(prompts.calls().empty());
+}
+
+TEST_F(Commands, OpenAsNewOfTheSelectionDialogAddsAWindowToTheMdiArea)
+{
+    const int savedW = DefaultImageWidth, savedH = DefaultImageHeight;
+    DefaultImageWidth = DefaultImageHeight = 16;
+    RegisterMandelForm();
+    RegisterSelectionDialog();
+    form->Command("sbNewMandel")->trigger();
+    TCustomFractalForm *first = form->ActiveFractalForm();
+    ASSERT_NE(first, nullptr);
+    // The dialog runs; the user picks "Open as new" and then cancels the dialog.
+    prompts.dialog([](QDialog &d) {
+        auto &dialog = static_cast<TSelectForm &>(d);
+        dialog.Preview->Params.MaxIter = 8;
+        dialog.BitBtn1->click();
+        return int(QDialog::Rejected);
+    });
+    SendUmMessage(first->Handle(), UM_SELECT_FRACTAL);
+    EXPECT_TRUE(prompts.allAnswersUsed());
+    ASSERT_EQ(form->MdiArea()->subWindowList().size(), 2);
+    TCustomFractalForm *added = form->ActiveFractalForm();
+    ASSERT_NE(added, nullptr);
+    EXPECT_NE(added, first);
+    EXPECT_TRUE(form->FractalWindows().contains(added));
+    EXPECT_EQ(qobject_cast<QMdiSubWindow *>(added->parentWidget()), form->MdiArea()->currentSubWindow());
+    EXPECT_TRUE(Enabled("mnSaveImage")); // the document commands follow the new window
+    SelectionDialog()->Preview->Stop();
+    FreeSelectionDialog();
+    RegisterService<IEscapeTimeDialogs>(nullptr);
+    DefaultImageWidth = savedW;
+    DefaultImageHeight = savedH;
 }
 
 // ---- commands ----------------------------------------------------------------------------------------
