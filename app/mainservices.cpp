@@ -24,6 +24,7 @@
 #include <QImageReader>
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -253,7 +254,15 @@ TMainServices::TMainServices()
     };
 }
 
-TMainServices::~TMainServices() = default;
+TMainServices::~TMainServices()
+{
+    // The one instance is a function's static and so outlives the application object, after
+    // which no widget can be destroyed: dialogs still held then go with the process.
+    if (!QCoreApplication::instance()) {
+        (void)bmpSaveDlg_.release();
+        (void)spotSaveDlg_.release();
+    }
+}
 
 TMVSaveDialog &TMainServices::BMPSaveDlg()
 {
