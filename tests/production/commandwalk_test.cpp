@@ -36,7 +36,7 @@
 
 namespace {
 
-// Receives what QDesktopServices would hand to an outside program.
+// Takes what QDesktopServices would hand to an outside program (the help file).
 class UrlCatcher : public QObject
 {
     Q_OBJECT
