@@ -1014,9 +1014,7 @@ void TBrowserForm::SetWallpaperFromSelected(int mode)
     const QString path = sel.first();
     if (!AskYesNo(QStringLiteral("Are you sure to set wallpaper ?")))
         return;
-    IWallpaperService *service = Service<IWallpaperService>();
-    if (!service || !service->SetWallpaperFromPicture(path, mode))
-        ShowMessage(QStringLiteral("Setting the desktop wallpaper is not available."));
+    RequireService<IWallpaperService>().SetWallpaperFromPicture(path, mode);
 }
 
 void TBrowserForm::Cut()

@@ -3,6 +3,7 @@
 #include "app/fracsize.h"
 #include "app/windowkinds.h"
 
+#include "app/histogramsform.h"
 #include "app/paintpanel.h"
 #include "app/services.h"
 #include "app/profilefolder.h"
@@ -569,15 +570,9 @@ bool TCustomFractalForm::ToggleAutoLevels()
     return true;
 }
 
-bool TCustomFractalForm::ShowHistograms()
+void TCustomFractalForm::ShowHistograms()
 {
-    if (IHistogramsDialog *histograms = Service<IHistogramsDialog>())
-        histograms->ShowHistograms(Fractal.get());
-    else if (IEscapeTimeDialogs *dialogs = Service<IEscapeTimeDialogs>())
-        dialogs->Histograms(Fractal.get());
-    else
-        return false;
-    return true;
+    ::ShowHistograms(Fractal.get());
 }
 
 void TCustomFractalForm::ChangeAntialias(qintptr mode)

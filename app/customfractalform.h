@@ -216,9 +216,8 @@ protected:
     // The auto-levels command: refused (false, nothing changes) while the document renders;
     // else an undo step and the levels switched on or off.
     bool ToggleAutoLevels();
-    // The colour histograms of the document: the histograms window when the program has one,
-    // else the escape-time dialogs' histograms. False when neither is there.
-    bool ShowHistograms();
+    // The colour histograms of the document (THistogramsForm), shown modally.
+    void ShowHistograms();
     // The antialiasing command: a mode other than the document's is set and rendered.
     void ChangeAntialias(qintptr mode);
     // A double click on the image: the left button zooms in, the right one out (UM_ZOOM to this

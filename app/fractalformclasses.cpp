@@ -2,6 +2,8 @@
 
 #include "app/windowkinds.h"
 
+#include <stdexcept>
+
 
 void RegisterFractalFormClass(TDocumentKind kind, TFractalFormClass formClass)
 {
@@ -18,6 +20,15 @@ const TFractalFormClass *FractalFormClassOf(TDocumentKind kind)
 {
     const TWindowKind *k = WindowKindOf(kind);
     return k && k->FormClass ? &k->FormClass : nullptr;
+}
+
+const TFractalFormClass &RequireFractalFormClass(TDocumentKind kind)
+{
+    if (const TFractalFormClass *c = FractalFormClassOf(kind))
+        return *c;
+    throw std::logic_error(QStringLiteral("Internal error: no window class of the %1 kind is registered.")
+                               .arg(FractalKindName(kind))
+                               .toStdString());
 }
 
 QString FractalKindName(TDocumentKind kind)

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <stdexcept>
 
 // ---- the stand-in host ---------------------------------------------------------------------
 
@@ -53,6 +54,10 @@ QString IFractalFormHost::NextUntitledName() const
 }
 
 void IFractalFormHost::ActivateMainWindow() {}
+void IFractalFormHost::ShowNewWindow(TCustomFractalForm *form)
+{
+    form->show();
+}
 void IFractalFormHost::WindowListAdd(TCustomFractalForm *) {}
 void IFractalFormHost::WindowListSelect(TCustomFractalForm *) {}
 void IFractalFormHost::WindowListRemove(TCustomFractalForm *) {}
@@ -104,71 +109,54 @@ bool TakeSpotNameOfKind(QString &chosen, const QString &ext)
     return true;
 }
 
-void ShowComesLater(const QString &what)
-{
-    prompts().message(QStringLiteral("Morvelle"),
-                      QStringLiteral("%1 comes later: this version of Morvelle does not have it yet.").arg(what),
-                      PromptIcon::Information, PromptButtons::Ok);
-}
-
-// The services with a document pass to the main window's services once they are installed;
-// until then they say that they come later.
-void IFractalFormHost::SaveImage(TCustomFractal *document)
+namespace {
+// The main window's services; they are registered at start-up, so none is a programming error.
+TMainServices &RequireMainServices()
 {
     if (TMainServices *services = InstalledMainServices())
-        services->SaveImage(document);
-    else
-        ShowComesLater(QStringLiteral("Saving the image"));
+        return *services;
+    throw std::logic_error("Internal error: the main window's services are not registered.");
+}
+} // namespace
+
+void IFractalFormHost::SaveImage(TCustomFractal *document)
+{
+    RequireMainServices().SaveImage(document);
 }
 
 void IFractalFormHost::CopyImageToClipboard(TCustomFractal *document)
 {
-    if (TMainServices *services = InstalledMainServices())
-        services->CopyImageToClipboard(document);
-    else
-        ShowComesLater(QStringLiteral("Copying the image to the clipboard"));
+    RequireMainServices().CopyImageToClipboard(document);
 }
 
 void IFractalFormHost::EditProjectInfo(TCustomFractal *document)
 {
-    if (TMainServices *services = InstalledMainServices())
-        services->EditProjectInfo(document);
-    else
-        ShowComesLater(QStringLiteral("The project info dialog"));
+    RequireMainServices().EditProjectInfo(document);
 }
 
 void IFractalFormHost::ShowFilters(TCustomFractal *document)
 {
-    if (IFiltersDialog *dialog = Service<IFiltersDialog>())
-        dialog->ShowFilters(document);
-    else
-        ShowComesLater(QStringLiteral("The filters dialog"));
+    RequireService<IFiltersDialog>().ShowFilters(document);
 }
 
 bool IFractalFormHost::LoadPalette(TFPal &palette)
 {
-    TMainServices *services = InstalledMainServices();
-    return services && services->LoadPalette(palette);
+    return RequireMainServices().LoadPalette(palette);
 }
 
 void IFractalFormHost::SavePalette(TFPal &palette)
 {
-    if (TMainServices *services = InstalledMainServices())
-        services->SavePalette(palette);
+    RequireMainServices().SavePalette(palette);
 }
 
 void IFractalFormHost::ShowLandscapeLibraryDialog()
 {
-    if (TMainServices *services = InstalledMainServices())
-        services->ShowLandscapeLibraryDialog();
+    RequireMainServices().ShowLandscapeLibraryDialog();
 }
 
 void IFractalFormHost::ExportGraymap(TCustomFractal *document)
 {
-    if (TMainServices *services = InstalledMainServices())
-        services->ExportGraymap(document);
-    else
-        ShowComesLater(QStringLiteral("Exporting the image"));
+    RequireMainServices().ExportGraymap(document);
 }
 
 namespace {

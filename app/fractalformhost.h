@@ -67,6 +67,10 @@ public:
     virtual QString NextUntitledName() const;
     // Brings the main window to the front (a fractal window was activated).
     virtual void ActivateMainWindow();
+    // Shows a fractal window made outside the main window's own commands (the "Open as new" of
+    // the selection dialogs, the IFS builder's new window): the main window puts it into its
+    // MDI area like every other fractal window; the stand-in shows it on its own.
+    virtual void ShowNewWindow(TCustomFractalForm *form);
 
     // Window list hooks: a window was created, activated, destroyed or renamed.
     virtual void WindowListAdd(TCustomFractalForm *form);
@@ -103,7 +107,8 @@ public:
 
     // ---- services of the palette and the landscape ------------------------------------------
     // The palette open and save dialogs with the document's palette; true when one was loaded.
-    // By default the main window's services (app/mainservices.h) when installed.
+    // By default the main window's services (app/mainservices.h), as are the services with a
+    // document above.
     virtual bool LoadPalette(TFPal &palette);
     virtual void SavePalette(TFPal &palette);
     // Tells the user where the landscape library comes from (it is not installed).
@@ -112,10 +117,6 @@ public:
     // bar); an invalid size when there is no main window.
     virtual QSize AvailableClientSize() const { return QSize(); }
 };
-
-// Tells the user plainly that a function whose module is not in this version yet comes
-// later ("<what> comes later: ..."), instead of doing nothing.
-void ShowComesLater(const QString &what);
 
 // The installed host; the stand-in when none is installed.
 IFractalFormHost &FractalFormHost();

@@ -2,7 +2,6 @@
 
 #include "app/customfractalform.h"
 #include "app/fracsize.h"
-#include "app/histogramsform.h"
 #include "app/mainsettings.h"
 #include "app/mandelform.h"
 #include "app/services.h"
@@ -25,6 +24,7 @@
 #include <QImageReader>
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -149,21 +149,15 @@ class TWallpaperService : public IWallpaperService
 {
 public:
     void SetWallpaper(TCustomFractal *document, int mode) override { MainServices().SetWallpaper(document, mode); }
-    bool SetWallpaperFromPicture(const QString &pictureFile, int mode) override
+    void SetWallpaperFromPicture(const QString &pictureFile, int mode) override
     {
         MainServices().SetWallpaperFromPicture(pictureFile, mode);
-        return true;
     }
 };
 class TLandscapeService : public ILandscapeService
 {
 public:
     void OpenLandscapeProject(const QString &path) override { MainServices().OpenLandscapeProject(path); }
-};
-class THistogramsService : public IHistogramsDialog
-{
-public:
-    void ShowHistograms(TCustomFractal *document) override { ::ShowHistograms(document); }
 };
 
 } // namespace
@@ -260,7 +254,15 @@ TMainServices::TMainServices()
     };
 }
 
-TMainServices::~TMainServices() = default;
+TMainServices::~TMainServices()
+{
+    // The one instance is a function's static and so outlives the application object, after
+    // which no widget can be destroyed: dialogs still held then go with the process.
+    if (!QCoreApplication::instance()) {
+        (void)bmpSaveDlg_.release();
+        (void)spotSaveDlg_.release();
+    }
+}
 
 TMVSaveDialog &TMainServices::BMPSaveDlg()
 {
@@ -795,7 +797,6 @@ void RegisterImageServices()
     RegisterService<IImageSizeDialog>(std::make_shared<TImageSizeService>());
     RegisterService<IWallpaperService>(std::make_shared<TWallpaperService>());
     RegisterService<ILandscapeService>(std::make_shared<TLandscapeService>());
-    RegisterService<IHistogramsDialog>(std::make_shared<THistogramsService>());
 }
 
 void UnregisterImageServices()
@@ -804,5 +805,4 @@ void UnregisterImageServices()
     RegisterService<IImageSizeDialog>(nullptr);
     RegisterService<IWallpaperService>(nullptr);
     RegisterService<ILandscapeService>(nullptr);
-    RegisterService<IHistogramsDialog>(nullptr);
 }

@@ -111,7 +111,7 @@ TMainServices &MainServices();
 // what they did before).
 TMainServices *InstalledMainServices();
 // Installs the services and joins them to the main window's commands: the image size dialog,
-// the wallpaper commands, landscape projects and the colour histograms.
+// the wallpaper commands and landscape projects.
 void RegisterImageServices();
 // Takes them off again (tests).
 void UnregisterImageServices();

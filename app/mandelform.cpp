@@ -644,15 +644,11 @@ void T_MandelForm::SelectFractal()
                           PromptIcon::Error, PromptButtons::Ok);
         return;
     }
-    IEscapeTimeDialogs *dialogs = Service<IEscapeTimeDialogs>();
-    if (!dialogs) {
-        ShowComesLater(QStringLiteral("The fractal selection dialog"));
-        return;
-    }
+    IEscapeTimeDialogs &dialogs = RequireService<IEscapeTimeDialogs>();
     TMandelFractal *preview = nullptr;
     {
         HourglassGuard wait;
-        preview = dialogs->SelectionPreview();
+        preview = dialogs.SelectionPreview();
     }
     if (!preview) {
         prompts().message(kCaption,
@@ -662,7 +658,7 @@ void T_MandelForm::SelectFractal()
     }
     preview->Assign(*d);
     preview->KeepViewCentre(d->Width, d->Height, preview->Width, preview->Height);
-    if (!dialogs->RunSelection())
+    if (!dialogs.RunSelection())
         return;
     PushUndo();
     FractalFormHost().SetCommandDown(QStringLiteral("tbMedian"), false);
@@ -722,8 +718,7 @@ void T_MandelForm::ParamsAnimation()
     if (!d)
         return;
     if (ParamPairsOfFormula(d->GetNumber()) > 0 || d->Params.JulieSet) {
-        if (IEscapeTimeDialogs *dialogs = Service<IEscapeTimeDialogs>())
-            dialogs->ParamsAnimation(d);
+        RequireService<IAnimationDialogs>().ParamsAnimation(this, d);
         return;
     }
     prompts().message(kCaption,
@@ -860,9 +855,7 @@ bool T_MandelForm::HandleMessage(UmEvent &m)
     case UM_SAVE_SPOT:
     case UM_SAVE_IMAGE:
         TCustomFractalForm::HandleMessage(m);
-        // The editor keeps its reset palette from now on (when it offers that).
-        if (auto *editor = dynamic_cast<IPaletteEditorTool *>(PaletteEditor.data()))
-            editor->KeepResetPalette();
+        KeepResetPaletteOf(PaletteEditor.data());
         return true;
     case UM_SELECT_FRACTAL:
         SelectFractal();
@@ -883,10 +876,8 @@ bool T_MandelForm::HandleMessage(UmEvent &m)
         ShowToolWindow(TToolWindow::ZoomAnimation, ZoomAnimationEditor);
         return true;
     case UM_ITERATION_CLIP:
-        if (IEscapeTimeDialogs *dialogs = Service<IEscapeTimeDialogs>(); dialogs && Fractal)
-            dialogs->IterationClip(Fractal.get());
-        else if (!dialogs)
-            ShowComesLater(QStringLiteral("The iteration clip dialog"));
+        if (Fractal)
+            RequireService<IAnimationDialogs>().IterationClip(this, Fractal.get());
         return true;
     case UM_PARAMS_ANIMATION:
         ParamsAnimation();

@@ -95,21 +95,6 @@ protected:
 
 } // namespace
 
-// ---- command gates -------------------------------------------------------------------------------
-
-void TMVMainForm::Gate(QAction *action, std::function<bool()> available)
-{
-    gates_.insert(action, std::move(available));
-    if (!Available(action))
-        action->setEnabled(false);
-}
-
-bool TMVMainForm::Available(const QAction *action) const
-{
-    const auto it = gates_.constFind(const_cast<QAction *>(action));
-    return it == gates_.constEnd() || it.value()();
-}
-
 void TMVMainForm::CreateCommands()
 {
     TMVCommandsBuilder(*this).Build();
@@ -137,7 +122,7 @@ void TMVMainForm::SetCommandEnabled(TDocumentCommand command, bool enabled)
 void TMVMainForm::EnableDocumentCommands()
 {
     for (QAction *a : documentCommands_)
-        a->setEnabled(Available(a));
+        a->setEnabled(true);
     // The 3D rotation bar comes back with a window that can be turned (when it is wanted).
     UpdateRotationBar();
 }
@@ -171,7 +156,7 @@ QAction *TMVMainForm::KnownCommand(const QString &item) const
 void TMVMainForm::SetCommandState(const QString &item, bool enabled)
 {
     if (QAction *a = KnownCommand(item))
-        a->setEnabled(enabled && Available(a));
+        a->setEnabled(enabled);
 }
 
 void TMVMainForm::SetCommandDown(const QString &item, bool down)
@@ -361,13 +346,13 @@ void TMVMainForm::SendSized(TCustomFractalForm *form, int width, int height)
 void TMVMainForm::CustomSizeCommand()
 {
     TCustomFractalForm *active = ActiveFractalForm();
-    IImageSizeDialog *dialog = Service<IImageSizeDialog>();
-    if (!active || !dialog)
+    if (!active)
         return;
+    IImageSizeDialog &dialog = RequireService<IImageSizeDialog>();
     int size[2] = {0, 0};
     SendUmMessage(active->Handle(), UM_GET_IMAGE_SIZE, reinterpret_cast<qintptr>(size));
     int w = size[0], h = size[1];
-    const int result = dialog->Run(this, w, h);
+    const int result = dialog.Run(this, w, h);
     if (result == 1) {
         SendSized(active, w, h);
     } else if (result == 10) {

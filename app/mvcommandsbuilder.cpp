@@ -171,7 +171,6 @@ void TMVCommandsBuilder::BuildFile()
         QAction *a = Add(k->NewCommand, file);
         const TDocumentKind kind = k->Kind;
         QObject::connect(a, &QAction::triggered, m, [m, kind] { RunGuarded([&] { m->NewFractalWindow(kind); }); });
-        m->Gate(a, [kind] { return FractalFormClassOf(kind) != nullptr; });
         Bar("File")->addAction(a);
         if (k->NewOnCustomBar)
             Bar("Custom 1")->addAction(a);
@@ -191,18 +190,16 @@ void TMVCommandsBuilder::BuildFile()
     wallpaper->menuAction()->setWhatsThis(QStringLiteral("Sets the current image as the Windows wallpaper"));
     m_.menus_.insert(QStringLiteral("Wallpaper"), wallpaper);
     m_.documentCommands_ << wallpaper->menuAction();
-    m->Gate(wallpaper->menuAction(), [] { return Service<IWallpaperService>() != nullptr; });
     const char *wallpapers[] = {"mnWlpTile", "mnWlpCenter", "mnWlpStretch"};
     for (int i = 0; i < 3; ++i) {
         QAction *a = Add(wallpapers[i], wallpaper);
         QObject::connect(a, &QAction::triggered, m, [m, i] {
             RunGuarded([&] {
                 TCustomFractalForm *form = m->ActiveFractalForm();
-                if (IWallpaperService *wallpaper = Service<IWallpaperService>(); form && form->Fractal && wallpaper)
-                    wallpaper->SetWallpaper(form->Fractal.get(), i);
+                if (form && form->Fractal)
+                    RequireService<IWallpaperService>().SetWallpaper(form->Fractal.get(), i);
             });
         });
-        m->Gate(a, [] { return Service<IWallpaperService>() != nullptr; });
     }
     file->addSeparator();
     QAction *print = Add("mnPrint", file);
@@ -223,10 +220,6 @@ void TMVCommandsBuilder::BuildFile()
     QObject::connect(exit, &QAction::triggered, m, &QWidget::close);
     QObject::connect(file, &QMenu::aboutToShow, m, [m, printerSetup] {
         printerSetup->setEnabled(!QPrinterInfo::availablePrinterNames().isEmpty());
-        // Commands that need no window follow their modules at once.
-        for (auto it = m->gates_.constBegin(); it != m->gates_.constEnd(); ++it)
-            if (!m->documentCommands_.contains(it.key()))
-                it.key()->setEnabled(it.value()());
     });
     printerSetup->setEnabled(!QPrinterInfo::availablePrinterNames().isEmpty());
     Bar("File")->addAction(open);
@@ -382,7 +375,6 @@ void TMVCommandsBuilder::BuildSize()
     custom->setData(99);
     sizes->addAction(custom);
     QObject::connect(custom, &QAction::triggered, m, [m] { RunGuarded([m] { m->CustomSizeCommand(); }); });
-    m->Gate(custom, [] { return Service<IImageSizeDialog>() != nullptr; });
     size->addSeparator();
     QAction *lastDim = Add("tbLastDim", size);
     QObject::connect(size, &QMenu::aboutToShow, m, [m] { RunGuarded([m] { m->UpdateSizeMenu(); }); });
@@ -408,12 +400,10 @@ void TMVCommandsBuilder::BuildView()
     view->addSeparator();
     QAction *browser = Add("tbFileBrowser", view);
     QObject::connect(browser, &QAction::triggered, m, [m](bool on) {
-        if (IFileBrowser *fileBrowser = Service<IFileBrowser>())
-            fileBrowser->SetBrowserVisible(on);
+        RunGuarded([on] { RequireService<IFileBrowser>().SetBrowserVisible(on); });
         if (QAction *list = m->Command(QStringLiteral("mnWindowList")))
             list->setEnabled(on);
     });
-    m->Gate(browser, [] { return Service<IFileBrowser>() != nullptr; });
     QAction *listToggle = Add("mnWindowList", view);
     listToggle->setChecked(true);
     QObject::connect(listToggle, &QAction::toggled, m, [m](bool on) {
@@ -422,10 +412,8 @@ void TMVCommandsBuilder::BuildView()
     });
     QAction *batch = Add("tbBatchRender", view);
     QObject::connect(batch, &QAction::triggered, m, [](bool on) {
-        if (IBatchWindow *batchWindow = Service<IBatchWindow>())
-            batchWindow->SetBatchVisible(on);
+        RunGuarded([on] { RequireService<IBatchWindow>().SetBatchVisible(on); });
     });
-    m->Gate(batch, [] { return Service<IBatchWindow>() != nullptr; });
     view->addSeparator();
     QAction *resetBars = Add("tbResetToolbar", view);
     QObject::connect(resetBars, &QAction::triggered, m, [m] { m->ResetToolbarLayout(); });

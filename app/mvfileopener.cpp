@@ -75,12 +75,6 @@ bool HasKnownKind(const QString &upperName)
     return HasOtherKindExtension(upperName);
 }
 
-void LaterMessage(const QString &path, const QString &what)
-{
-    ShowMessage(QStringLiteral("This version cannot open \"%1\" yet: %2 comes later.")
-                    .arg(QFileInfo(path).fileName(), what));
-}
-
 } // namespace
 
 const TFractalFormClass *TMVFileOpener::FormClassForFile(const QString &path)
@@ -91,17 +85,10 @@ const TFractalFormClass *TMVFileOpener::FormClassForFile(const QString &path)
 
 TCustomFractalForm *TMVFileOpener::OpenSpotKind(const QString &path, TDocumentKind kind, bool zoomProject)
 {
-    const TFractalFormClass *cls = FractalFormClassOf(kind);
-    if (!cls) {
-        LaterMessage(path, QStringLiteral("the %1 fractal window").arg(FractalKindName(kind)));
-        return nullptr;
-    }
-    if (zoomProject && (!Service<IZoomProjectLoader>() || !ToolWindowFactory(TToolWindow::ZoomAnimation))) {
-        LaterMessage(path, QStringLiteral("the zoom-animation editor"));
-        return nullptr;
-    }
+    const TFractalFormClass &cls = RequireFractalFormClass(kind);
+    IZoomProjectLoader *zoomLoader = zoomProject ? &RequireService<IZoomProjectLoader>() : nullptr;
     const QSize size = SpotWindowSize(path);
-    TCustomFractalForm *form = cls->CreateSized(size.width(), size.height());
+    TCustomFractalForm *form = cls.CreateSized(size.width(), size.height());
     // The document reads the file before the window is shown: a file it cannot read is
     // reported by the document and leaves no window behind, and the window that was active
     // stays active.
@@ -121,9 +108,9 @@ TCustomFractalForm *TMVFileOpener::OpenSpotKind(const QString &path, TDocumentKi
     }
     form->SetCaption(path);
     main_.AddChild(form);
-    if (zoomProject) {
+    if (zoomLoader) {
         SendUmMessage(form->Handle(), UM_ZOOM_ANIMATION);
-        Service<IZoomProjectLoader>()->LoadZoomProject(form, path);
+        zoomLoader->LoadZoomProject(form, path);
     }
     SendUmMessage(form->Handle(), UM_RENDER_COMMAND, kRenderRefresh);
     if (!zoomProject)
@@ -156,30 +143,26 @@ TCustomFractalForm *TMVFileOpener::OpenFile(const QString &path)
     // 2. The other kinds; each test stands on its own.
     TCustomFractalForm *opened = nullptr;
     if (NameContains(upper, ".IFS")) {
-        const TFractalFormClass *cls = FractalFormClassOf(TDocumentKind::IFS);
-        IIFSFileLoader *loader = Service<IIFSFileLoader>();
-        if (cls && loader) {
-            int w = 300, h = 300;
-            GetDefaultImageSize(w, h);
-            TCustomFractalForm *form = cls->CreateSized(w, h);
-            if (form->Fractal)
-                form->Fractal->FileName = path;
-            try {
-                loader->LoadIFSFile(form, path);
-            } catch (...) {
-                form->Modified = false;
-                delete form;
-                throw;
-            }
-            form->SetCaption(path);
-            main_.AddChild(form);
-            SendUmMessage(form->Handle(), UM_RENDER_COMMAND, kRenderRefresh);
-            form->SetModified(false);
-            main_.AddRecentFile(path);
-            opened = form;
-        } else {
-            LaterMessage(path, QStringLiteral("the IFS fractal window"));
+        const TFractalFormClass &cls = RequireFractalFormClass(TDocumentKind::IFS);
+        IIFSFileLoader &loader = RequireService<IIFSFileLoader>();
+        int w = 300, h = 300;
+        GetDefaultImageSize(w, h);
+        TCustomFractalForm *form = cls.CreateSized(w, h);
+        if (form->Fractal)
+            form->Fractal->FileName = path;
+        try {
+            loader.LoadIFSFile(form, path);
+        } catch (...) {
+            form->Modified = false;
+            delete form;
+            throw;
         }
+        form->SetCaption(path);
+        main_.AddChild(form);
+        SendUmMessage(form->Handle(), UM_RENDER_COMMAND, kRenderRefresh);
+        form->SetModified(false);
+        main_.AddRecentFile(path);
+        opened = form;
     }
     if (NameContains(upper, ".FRA"))
         if (TCustomFractalForm *form = OpenSpotKind(path, TDocumentKind::Mandel, true))
@@ -187,23 +170,14 @@ TCustomFractalForm *TMVFileOpener::OpenFile(const QString &path)
     if (NameContains(upper, ".FRP"))
         if (TCustomFractalForm *active = main_.ActiveFractalForm())
             active->LoadPaletteFile(path);
-    if (NameContains(upper, ".TVX")) {
-        if (ILandscapeService *landscape = Service<ILandscapeService>())
-            landscape->OpenLandscapeProject(path);
-        else
-            LaterMessage(path, QStringLiteral("opening landscape projects"));
-    }
+    if (NameContains(upper, ".TVX"))
+        RequireService<ILandscapeService>().OpenLandscapeProject(path);
     return opened;
 }
 
 TCustomFractalForm *TMVFileOpener::OpenRecoveryStream(const QString &fileName, TDocumentKind kind)
 {
-    const TFractalFormClass *cls = FractalFormClassOf(kind);
-    if (!cls) {
-        ShowMessage(QStringLiteral("This version cannot restore the %1 recovery spot yet: the %1 fractal window comes later.")
-                        .arg(FractalKindName(kind)));
-        return nullptr;
-    }
+    const TFractalFormClass &cls = RequireFractalFormClass(kind);
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(QStringLiteral("Cannot open file \"%1\".").arg(fileName).toStdString());
@@ -212,7 +186,7 @@ TCustomFractalForm *TMVFileOpener::OpenRecoveryStream(const QString &fileName, T
     // The window comes back at the image size kept beside the stream, else at the default.
     const QSize kept = ReadRecoverySize(fileName);
     TCustomFractalForm *form =
-        kept.isValid() && cls->CreateSized ? cls->CreateSized(kept.width(), kept.height()) : cls->Create();
+        kept.isValid() && cls.CreateSized ? cls.CreateSized(kept.width(), kept.height()) : cls.Create();
     // The stream is read before the window is shown: a damaged stream leaves no window.
     if (form->Fractal) {
         try {
@@ -269,13 +243,7 @@ QSize TMVFileOpener::SpotWindowSize(const QString &path)
 
 TCustomFractalForm *TMVFileOpener::NewFractalWindow(TDocumentKind kind)
 {
-    const TFractalFormClass *cls = FractalFormClassOf(kind);
-    if (!cls) {
-        ShowMessage(QStringLiteral("This version cannot make a new %1 fractal yet: its window comes later.")
-                        .arg(FractalKindName(kind)));
-        return nullptr;
-    }
-    TCustomFractalForm *form = cls->Create();
+    TCustomFractalForm *form = RequireFractalFormClass(kind).Create();
     main_.AddChild(form);
     if (form->Fractal) {
         form->Fractal->KeepViewCentre(300, 300, form->Fractal->Width, form->Fractal->Height);

@@ -402,12 +402,7 @@ void TMVMainForm::OpenRecentFile(const QString &path)
 
 void TMVMainForm::System1Click()
 {
-    IPreferencesDialog *preferences = Service<IPreferencesDialog>();
-    if (!preferences) {
-        ShowComesLater(QStringLiteral("The preferences dialog"));
-        return;
-    }
-    preferences->ShowPreferences(this);
+    RequireService<IPreferencesDialog>().ShowPreferences(this);
     BroadcastToChildren(UM_SETTINGS_CHANGED);
     ApplyBackgroundSetting();
     statusBar()->hide();

@@ -205,6 +205,7 @@ public:
     bool ActiveChildMaximized() const override;
     QString NextUntitledName() const override;
     void ActivateMainWindow() override;
+    void ShowNewWindow(TCustomFractalForm *form) override { AddChild(form); }
     void WindowListAdd(TCustomFractalForm *form) override;
     void WindowListSelect(TCustomFractalForm *form) override;
     void WindowListRemove(TCustomFractalForm *form) override;
@@ -242,10 +243,6 @@ private:
     void ApplyWindowSettings();
     void CollectWindowSettings();
     QString ToolbarsFile() const;
-    // A command that stays disabled while available() says no (its window or dialog is not
-    // in this version yet).
-    void Gate(QAction *action, std::function<bool()> available);
-    bool Available(const QAction *action) const;
     // The action of a command id; an id unknown to the command table throws.
     QAction *KnownCommand(const QString &item) const;
     void SendSized(TCustomFractalForm *form, int width, int height);
@@ -265,7 +262,6 @@ private:
     QMap<QString, QAction *> commands_;
     QList<QAction *> documentCommands_; // enabled by EnableDocumentCommands
     QList<QAction *> kindCommands_;     // only disabled by DisableDocumentCommands
-    QMap<QAction *, std::function<bool()>> gates_;
     QList<QAction *> sizeItems_;
     QAction *customSize_ = nullptr;
     QAction *windowListStart_ = nullptr;

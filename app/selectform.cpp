@@ -3,7 +3,9 @@
 #include "app/customfractalform.h"
 #include "app/editevents.h"
 #include "app/filterconfigform.h"
+#include "app/fractalformhost.h"
 #include "app/mainsettings.h"
+#include "app/modaldialogs.h"
 #include "app/mandelform.h"
 #include "app/paintpanel.h"
 #include "app/paramplane.h"
@@ -75,6 +77,8 @@ void SetEditColour(QLineEdit *edit, const QColor &colour)
 TSelectForm::TSelectForm(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Select fractal:"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     handle_ = RegisterWindow(this);
     treeTimer_.setSingleShot(true);
     treeTimer_.setInterval(50);
@@ -1110,7 +1114,8 @@ QWidget *TSelectForm::OpenAsNewClick()
     if (!Preview)
         return nullptr;
     T_MandelForm *form = TCustomFractalForm::Create<T_MandelForm>();
-    TMandelFractal *d = form ? form->Document() : nullptr;
+    FractalFormHost().ShowNewWindow(form);
+    TMandelFractal *d = form->Document();
     if (!d)
         return form;
     d->Assign(*Preview);
@@ -1150,6 +1155,12 @@ bool TSelectForm::event(QEvent *e)
         }
     }
     return QDialog::event(e);
+}
+
+void TSelectForm::changeEvent(QEvent *e)
+{
+    FollowApplicationMinimize(this, e);
+    QDialog::changeEvent(e);
 }
 
 bool TSelectForm::eventFilter(QObject *watched, QEvent *e)
@@ -1283,24 +1294,12 @@ void FreeSelectionDialog()
 }
 
 namespace {
-// The selection half of the escape-time window's dialogs; the iteration clip and the parameter
-// animation are passed on to the animation module (nothing happens while it is not built in).
+// The formula selection dialog as the escape-time window reaches it.
 class TSelectionDialogService : public IEscapeTimeDialogs
 {
 public:
     TMandelFractal *SelectionPreview() override { return SelectionDialog()->Preview.get(); }
     bool RunSelection() override { return SelectForm && SelectForm->Execute(); }
-    void Histograms(TCustomFractal *) override {}
-    void IterationClip(TCustomFractal *document) override
-    {
-        if (IAnimationDialogs *dialogs = Service<IAnimationDialogs>())
-            dialogs->IterationClip(nullptr, document);
-    }
-    void ParamsAnimation(TCustomFractal *document) override
-    {
-        if (IAnimationDialogs *dialogs = Service<IAnimationDialogs>())
-            dialogs->ParamsAnimation(nullptr, document);
-    }
 };
 } // namespace
 

@@ -157,6 +157,8 @@ public:
 
 protected:
     bool event(QEvent *e) override;
+    // Minimizing the dialog minimizes the whole program; restoring it restores it.
+    void changeEvent(QEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
 

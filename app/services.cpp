@@ -1,5 +1,7 @@
 #include "app/services.h"
 
+#include <QWidget>
+
 #include <map>
 
 namespace {
@@ -24,4 +26,10 @@ void *services_detail::Get(std::type_index type)
 {
     const auto it = Services().find(type);
     return it == Services().end() ? nullptr : it->second.get();
+}
+
+void KeepResetPaletteOf(QWidget *paletteEditor)
+{
+    if (auto *editor = dynamic_cast<IPaletteEditorTool *>(paletteEditor))
+        editor->KeepResetPalette();
 }

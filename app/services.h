@@ -3,11 +3,13 @@
 // preferences and file-browser modules, the IFS window, outside libraries) offer to the main
 // window and the fractal windows. Each is a typed interface; a module registers its
 // implementation once with RegisterService<Interface>(...) at start-up (program/main.cpp
-// calls every folder's registration), and callers ask Service<Interface>(), which is nullptr
-// while the module is not built in - the command that needs it then stays disabled or says
-// that it comes later.
+// calls every folder's registration), and callers ask RequireService<Interface>(). Every
+// interface has its implementation in the program: one that is missing is a programming error
+// (a registration routine was not called), which RequireService reports by throwing.
 #include <QString>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <typeindex>
 
 class QWidget;
@@ -35,6 +37,15 @@ Interface *Service()
 {
     return static_cast<Interface *>(services_detail::Get(std::type_index(typeid(Interface))));
 }
+// The registered implementation; none registered throws std::logic_error naming the interface.
+template <class Interface>
+Interface &RequireService()
+{
+    if (Interface *service = Service<Interface>())
+        return *service;
+    throw std::logic_error(std::string("Internal error: no implementation of ") + typeid(Interface).name() +
+                           " is registered.");
+}
 
 // ---- the interfaces ---------------------------------------------------------------------------
 
@@ -55,14 +66,8 @@ class IWallpaperService
 public:
     virtual ~IWallpaperService() = default;
     virtual void SetWallpaper(TCustomFractal *document, int mode) = 0;
-    // Sets a picture file (BMP, GIF, JPEG, PNG) as the wallpaper, after the caller's question;
-    // false when this service cannot (nothing was changed then).
-    virtual bool SetWallpaperFromPicture(const QString &pictureFile, int mode)
-    {
-        (void)pictureFile;
-        (void)mode;
-        return false;
-    }
+    // Sets a picture file (BMP, GIF, JPEG, PNG) as the wallpaper, after the caller's question.
+    virtual void SetWallpaperFromPicture(const QString &pictureFile, int mode) = 0;
 };
 
 // The "Filters" dialog on a document's image, created, shown modally and freed by the call
@@ -82,9 +87,9 @@ public:
     virtual void SetBrowserVisible(bool visible) = 0;
     // The main window the panel lives in, told when the window is made (before its settings
     // are applied) and when it goes (nullptr).
-    virtual void AttachMainWindow(TMVMainForm *mainWindow) { (void)mainWindow; }
+    virtual void AttachMainWindow(TMVMainForm *mainWindow) = 0;
     // The main window's exit: the preview stops and a shown panel writes its settings.
-    virtual void MainWindowClosing() {}
+    virtual void MainWindowClosing() = 0;
     // The file list stops watching its folder for changes (false), or watches its current
     // folder again (true): the animation writer's frame runs rest it while they write.
     virtual void SetFileListWatch(bool watching) = 0;
@@ -98,7 +103,7 @@ public:
     virtual ~IBatchWindow() = default;
     virtual void SetBatchVisible(bool visible) = 0;
     virtual bool IsRendering() const = 0;
-    virtual void AddSpotJob(const QString &spotFile) { (void)spotFile; }
+    virtual void AddSpotJob(const QString &spotFile) = 0;
 };
 
 // The Preferences dialog, shown modally.
@@ -135,7 +140,7 @@ public:
     virtual void LoadIFSFile(TCustomFractalForm *window, const QString &fileName) = 0;
 };
 
-// The modal dialogs the escape-time window opens.
+// The formula selection dialog of the escape-time window.
 class IEscapeTimeDialogs
 {
 public:
@@ -145,11 +150,6 @@ public:
     virtual TMandelFractal *SelectionPreview() = 0;
     // Shows the selection dialog modally; true when it ended with OK.
     virtual bool RunSelection() = 0;
-    // The colour histograms, iteration clip and parameter animation dialogs for a document,
-    // each created, shown modally and freed by the call.
-    virtual void Histograms(TCustomFractal *document) = 0;
-    virtual void IterationClip(TCustomFractal *document) = 0;
-    virtual void ParamsAnimation(TCustomFractal *document) = 0;
 };
 
 // The animation set-up dialogs of the production module, each created, shown modally and
@@ -166,14 +166,6 @@ public:
     virtual void RotationClip(TCustomFractalForm *window, TCustomFractal *document) = 0;
 };
 
-// The colour histograms of a document's image, shown modally (the "Color histogram" command).
-class IHistogramsDialog
-{
-public:
-    virtual ~IHistogramsDialog() = default;
-    virtual void ShowHistograms(TCustomFractal *document) = 0;
-};
-
 // What a palette editor window offers its owner (found on the tool window by dynamic_cast).
 class IPaletteEditorTool
 {
@@ -183,3 +175,6 @@ public:
     // (after the spot or image was saved).
     virtual void KeepResetPalette() = 0;
 };
+// After a save: the owner's palette editor (a tool window, or nullptr) keeps the document's
+// current palette as its reset palette.
+void KeepResetPaletteOf(QWidget *paletteEditor);

@@ -1,10 +1,10 @@
 #include "app/toolwindows.h"
 
-#include "app/fractalformhost.h"
-
 #include "engine/globals.h"
 
 #include <map>
+#include <stdexcept>
+#include <string>
 
 void GetDefaultImageSize(int &width, int &height)
 {
@@ -38,12 +38,8 @@ const TToolWindowFactory &ToolWindowFactory(TToolWindow tool)
 QWidget *CreateToolWindow(TToolWindow tool, TCustomFractalForm *owner, TCustomFractal *document)
 {
     const TToolWindowFactory &factory = ToolWindowFactory(tool);
-    if (factory)
-        return factory(owner, document);
-    static const char *const names[] = {"The tool window", "The texture toolkit", "The palette editor",
-                                        "The zoom-animation editor", "The IFS morph animation",
-                                        "The attractor tool window"};
-    const int i = static_cast<int>(tool);
-    ShowComesLater(QString::fromLatin1(names[i >= 1 && i <= 5 ? i : 0]));
-    return nullptr;
+    if (!factory)
+        throw std::logic_error("Internal error: no factory of tool window " + std::to_string(static_cast<int>(tool)) +
+                               " is registered.");
+    return factory(owner, document);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Entry points into the animation, batch and settings windows that the fractal windows call.
 // Those windows live in a folder built on top of this one, so they register themselves here
-// at start-up; until a tool is registered, the command that opens it does nothing.
+// at start-up; a tool that is not registered is a programming error.
 #include <QWidget>
 #include <functional>
 
@@ -31,5 +31,5 @@ using TToolWindowFactory = std::function<QWidget *(TCustomFractalForm *owner, TC
 void RegisterToolWindow(TToolWindow tool, TToolWindowFactory factory);
 // The registered factory; empty when the tool is not there.
 const TToolWindowFactory &ToolWindowFactory(TToolWindow tool);
-// Creates the tool through its factory; nullptr when none is registered.
+// Creates the tool through its factory; none registered throws std::logic_error.
 QWidget *CreateToolWindow(TToolWindow tool, TCustomFractalForm *owner, TCustomFractal *document);

@@ -583,8 +583,7 @@ void T_AttrForm::RenderCommand(qintptr command)
             return; // refused: the states stay as they are
         break;
     case kRenderHistogram:
-        if (IHistogramsDialog *histograms = Service<IHistogramsDialog>())
-            histograms->ShowHistograms(d);
+        ShowHistograms();
         break;
     case kRenderStart: d->Calculate(); break;
     case kRenderStop: d->Stop(); break;
@@ -651,16 +650,10 @@ bool T_AttrForm::HandleMessage(UmEvent &m)
         RenderCommand(m.wParam);
         return true;
     case UM_ATTR_ROTATION:
-        if (IAnimationDialogs *dialogs = Service<IAnimationDialogs>())
-            dialogs->RotationClip(this, d);
-        else
-            ShowComesLater(QStringLiteral("The attractor rotation clip"));
+        RequireService<IAnimationDialogs>().RotationClip(this, d);
         return true;
     case UM_ATTR_MORPH:
-        if (IAnimationDialogs *dialogs = Service<IAnimationDialogs>())
-            dialogs->AttractorMorph(this, d);
-        else
-            ShowComesLater(QStringLiteral("The attractor transformation clip"));
+        RequireService<IAnimationDialogs>().AttractorMorph(this, d);
         return true;
     case UM_CENTERING:
         if (!d)

@@ -4,7 +4,7 @@
 #include "app/editevents.h"
 #include "app/keypadkeys.h"
 #include "app/mainsettings.h"
-#include "app/mvmainform.h"
+#include "app/fractalformhost.h"
 #include "app/profilefolder.h"
 #include "app/spinbutton.h"
 #include "engine/hourglass.h"
@@ -585,10 +585,7 @@ TCustomFractalForm *TIFSbuilder::SaveToNewWindow()
         return nullptr;
     TCustomFractalForm *form = T_IFSForm::Class().Create();
     auto *ifs = static_cast<T_IFSForm *>(form);
-    if (TMVMainForm *main = owner_ ? dynamic_cast<TMVMainForm *>(owner_->window()) : nullptr)
-        main->AddChild(form);
-    else
-        form->show();
+    FractalFormHost().ShowNewWindow(form);
     TIFSFractal *d = ifs->Document();
     if (!d)
         return form;

@@ -380,10 +380,8 @@ void T_IFSForm::SelectFractal()
     TIFSFractal *d = Document();
     if (!d || (IFSAnimation && IFSAnimation->isVisible()))
         return;
-    if (!BuilderRunner()) {
-        ShowMessage(QStringLiteral("This version cannot edit IFS transformations yet: the IFS builder comes later."));
-        return;
-    }
+    if (!BuilderRunner())
+        throw std::logic_error("Internal error: the IFS builder is not registered.");
     PushUndo();
     BuilderRunner()(this, d);
 }
@@ -399,8 +397,7 @@ void T_IFSForm::RenderCommand(qintptr command)
             return;
         break;
     case 3:
-        if (IEscapeTimeDialogs *dialogs = Service<IEscapeTimeDialogs>())
-            dialogs->Histograms(d);
+        ShowHistograms();
         break;
     case 5:
         d->Calculate();
@@ -440,8 +437,7 @@ bool T_IFSForm::HandleMessage(UmEvent &m)
     case UM_SAVE_SPOT:
     case UM_SAVE_IMAGE:
         TCustomFractalForm::HandleMessage(m);
-        if (PaletteEditor && PaletteEditor->metaObject()->indexOfMethod("KeepResetPalette()") >= 0)
-            QMetaObject::invokeMethod(PaletteEditor, "KeepResetPalette");
+        KeepResetPaletteOf(PaletteEditor.data());
         return true;
     case UM_COLOR_CONTROL:
         ShowToolWindow(TToolWindow::PaletteEditor, PaletteEditor);

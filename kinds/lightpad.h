@@ -32,7 +32,8 @@ public:
     static constexpr int kPadSize = 201;
     static constexpr int kMarkerSize = 5;
 
-    // A pad without owner component; it stands at the remembered place.
+    // A pad at the remembered place. parent: the modal dialog that opens it (its pad then takes
+    // input while the dialog runs), or nullptr.
     explicit TAttractorLightForm(QWidget *parent = nullptr);
     // Remembers the pad's place for the next pad.
     ~TAttractorLightForm() override;

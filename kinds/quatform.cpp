@@ -432,8 +432,7 @@ void T_QuatForm::RenderCommand(qintptr command, qintptr param)
         PerformChanged();
         break;
     case kRenderHistogram:
-        if (!ShowHistograms())
-            ShowComesLater(QStringLiteral("The colour histograms"));
+        ShowHistograms();
         break;
     case kRenderAntialias:
         ChangeAntialias(param);
@@ -474,10 +473,7 @@ bool T_QuatForm::HandleMessage(UmEvent &m)
         RenderCommand(m.wParam, m.lParam);
         return true;
     case UM_QUAT_ROTATION:
-        if (IAnimationDialogs *dialogs = Service<IAnimationDialogs>())
-            dialogs->RotationClip(this, Fractal.get());
-        else
-            ShowComesLater(QStringLiteral("The rotation clip dialog"));
+        RequireService<IAnimationDialogs>().RotationClip(this, Fractal.get());
         return true;
     case UM_CHANGED:
         TCustomFractalForm::HandleMessage(m); // the recovery file "recovery_4d"

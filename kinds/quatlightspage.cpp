@@ -86,11 +86,12 @@ QIcon LightIcon(const QColor &c)
     return QIcon(pm);
 }
 
-// The light position pad behind the page's pad interface.
+// The light position pad behind the page's pad interface. The pad belongs to the modal
+// dialog that opens it, else it could take no input while the dialog runs.
 class TLightPadLink : public ILightPad
 {
 public:
-    TLightPadLink() : pad_(new TAttractorLightForm(nullptr)) {}
+    explicit TLightPadLink(QWidget *dialog) : pad_(new TAttractorLightForm(dialog)) {}
     ~TLightPadLink() override { delete pad_.data(); }
     bool IsShown() const override { return pad_ && pad_->isVisible(); }
     void SetMarker(int n, float x, float y, bool visible) override
@@ -526,7 +527,7 @@ void TQuatLightsPage::LightPadClick()
     if (!d)
         return;
     if (!pad_) {
-        pad_ = LightPadFactory() ? LightPadFactory()() : std::make_unique<TLightPadLink>();
+        pad_ = LightPadFactory() ? LightPadFactory()() : std::make_unique<TLightPadLink>(&form_);
         if (!pad_)
             return;
     }

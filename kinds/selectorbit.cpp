@@ -3,7 +3,7 @@
 #include "app/customfractalform.h"
 #include "app/editevents.h"
 #include "app/mainsettings.h"
-#include "app/mvmainform.h"
+#include "app/fractalformhost.h"
 #include "app/paintpanel.h"
 #include "app/paramplane.h"
 #include "app/selecthelpers.h"
@@ -850,10 +850,7 @@ void TSelectOrbit::AsNewBtnClick()
     TCustomFractalForm *form = T_OrbitaForm::Class().Create();
     auto *orbit = static_cast<T_OrbitaForm *>(form);
     TOrbitFractal *d = orbit->OrbitDocument();
-    if (TMVMainForm *main = owner_ ? dynamic_cast<TMVMainForm *>(owner_->window()) : nullptr)
-        main->AddChild(form);
-    else
-        form->show();
+    FractalFormHost().ShowNewWindow(form);
     if (!d)
         return;
     d->Assign(*preview_);

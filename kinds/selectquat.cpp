@@ -4,7 +4,6 @@
 #include "app/editevents.h"
 #include "app/fractalformhost.h"
 #include "app/mainsettings.h"
-#include "app/mvmainform.h"
 #include "app/paintpanel.h"
 #include "app/profilefolder.h"
 #include "app/selecthelpers.h"
@@ -1017,10 +1016,7 @@ TCustomFractalForm *TSelectQForm::BitBtn5Click()
         return nullptr;
     TCustomFractalForm *form = T_QuatForm::Class().Create();
     auto *quat = static_cast<T_QuatForm *>(form);
-    if (TMVMainForm *main = owner_ ? dynamic_cast<TMVMainForm *>(owner_->window()) : nullptr)
-        main->AddChild(form);
-    else
-        form->show();
+    FractalFormHost().ShowNewWindow(form);
     TQuatFractal *d = quat->Document();
     if (!d)
         return form;

@@ -231,8 +231,10 @@ void TUserQuatPage::ToolButton5Click()
 
 void TUserQuatPage::ToolButton6Click()
 {
+    // The help window belongs to the modal dialog, else it could take no input while the
+    // dialog runs.
     if (!help_)
-        help_ = new THelpForm(nullptr);
+        help_ = new THelpForm(&form_);
     help_->show();
     help_->raise();
 }

@@ -1,5 +1,6 @@
 #include "production/avisetup.h"
 
+#include "app/modaldialogs.h"
 #include "app/profilefolder.h"
 #include "app/services.h"
 #include "engine/3dfractal.h"
@@ -466,17 +467,7 @@ void TAVISetup::RunLoop(const QString &stoppedText)
 void TAVISetup::changeEvent(QEvent *event)
 {
     // Minimising the dialog minimises the whole program; restoring it brings the program back.
-    if (event->type() == QEvent::WindowStateChange) {
-        if (windowState() & Qt::WindowMinimized) {
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (w != this && w->isVisible() && !w->isMinimized() && w->isWindow() && !w->parent())
-                    w->showMinimized();
-        } else if (static_cast<QWindowStateChangeEvent *>(event)->oldState() & Qt::WindowMinimized) {
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (w != this && w->isMinimized() && !w->parent())
-                    w->showNormal();
-        }
-    }
+    FollowApplicationMinimize(this, event);
     QDialog::changeEvent(event);
 }
 

@@ -516,10 +516,10 @@ TEST_F(FractalForm, PrintFailureIsReported)
 TEST_F(FractalForm, TexturesWindowComesFromItsFactory)
 {
     TTestForm *f = NewForm();
-    SendUmMessage(f->Handle(), UM_TEXTURES); // none registered: it comes later
+    SendUmMessage(f->Handle(), UM_TEXTURES); // none registered: a programming error, reported
     EXPECT_TRUE(f->TexturesForm.isNull());
     ASSERT_EQ(prompts.calls().size(), 1u);
-    EXPECT_TRUE(prompts.calls()[0].text.startsWith("The texture toolkit comes later"));
+    EXPECT_TRUE(prompts.calls()[0].text.startsWith("Internal error: no factory of tool window 1"));
     int made = 0;
     RegisterToolWindow(TToolWindow::Textures, [&](TCustomFractalForm *owner, TCustomFractal *doc) {
         ++made;

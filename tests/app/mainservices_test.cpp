@@ -475,12 +475,13 @@ TEST_F(Services, HostPassesToTheInstalledServices)
     EXPECT_NE(Service<IImageSizeDialog>(), nullptr);
     EXPECT_NE(Service<IWallpaperService>(), nullptr);
     EXPECT_NE(Service<ILandscapeService>(), nullptr);
-    EXPECT_NE(Service<IHistogramsDialog>(), nullptr);
     FractalFormHost().CopyImageToClipboard(doc.get());
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(12, 12));
     UnregisterImageServices();
     EXPECT_EQ(InstalledMainServices(), nullptr);
-    EXPECT_EQ(Service<IHistogramsDialog>(), nullptr);
+    EXPECT_EQ(Service<IWallpaperService>(), nullptr);
+    // Without them a document service is a programming error, never a silent no-op.
+    EXPECT_THROW(FractalFormHost().CopyImageToClipboard(doc.get()), std::logic_error);
 }
 
 } // namespace

@@ -530,11 +530,11 @@ TEST_F(MandelForm, CommandTableAndMessagesWithoutTheirModules)
     SendUmMessage(form->Handle(), UM_SELECT_FRACTAL);
     ASSERT_EQ(prompts.calls().size(), 1u);
     EXPECT_TRUE(prompts.calls()[0].text.startsWith("This spot created with Fractal Constructor."));
-    // Without the dialog's module the user is told plainly that it comes later.
+    // Without the dialog's registration the programming error is reported.
     doc->SetNumber(0);
     SendUmMessage(form->Handle(), UM_SELECT_FRACTAL);
     ASSERT_EQ(prompts.calls().size(), 2u);
-    EXPECT_TRUE(prompts.calls()[1].text.startsWith("The fractal selection dialog comes later"));
+    EXPECT_TRUE(prompts.calls()[1].text.startsWith("Internal error: no implementation of"));
     // Formula 0 has no parameters: the parameter animation refuses outside Julia form.
     SendUmMessage(form->Handle(), UM_PARAMS_ANIMATION);
     ASSERT_EQ(prompts.calls().size(), 3u);
@@ -546,23 +546,18 @@ TEST_F(MandelForm, CommandTableAndMessagesWithoutTheirModules)
     }
 }
 
-TEST_F(MandelForm, ToolsThatComeLaterSaySo)
+TEST_F(MandelForm, ToolsWithoutTheirRegistrationAreReportedAsProgrammingErrors)
 {
-    // Without their modules, the window's tools and dialogs say that they come later.
-    const std::pair<int, const char *> cases[] = {
-        {UM_COLOR_CONTROL, "The palette editor"},     {UM_ZOOM_ANIMATION, "The zoom-animation editor"},
-        {UM_ITERATION_CLIP, "The iteration clip dialog"}, {UM_TEXTURES, "The texture toolkit"},
-        {UM_SAVE_IMAGE, "Saving the image"},          {UM_COPY_IMAGE, "Copying the image to the clipboard"},
-        {UM_EXPORT_GRAYMAP, "Exporting the image"},   {UM_PROJECT_INFO, "The project info dialog"},
-        {UM_FILTERS, "The filters dialog"},
-    };
-    for (const auto &[message, what] : cases) {
+    // This test program registers no tools and no main-window services: every command that
+    // needs one says so in the error box instead of doing nothing.
+    const int messages[] = {UM_COLOR_CONTROL, UM_ZOOM_ANIMATION, UM_ITERATION_CLIP, UM_TEXTURES, UM_SAVE_IMAGE,
+                            UM_COPY_IMAGE,    UM_EXPORT_GRAYMAP, UM_PROJECT_INFO,   UM_FILTERS};
+    for (const int message : messages) {
         const size_t before = prompts.calls().size();
         SendUmMessage(form->Handle(), message);
-        ASSERT_EQ(prompts.calls().size(), before + 1) << what;
-        EXPECT_EQ(prompts.calls().back().text,
-                  QString("%1 comes later: this version of Morvelle does not have it yet.").arg(what))
-            << what;
+        ASSERT_EQ(prompts.calls().size(), before + 1) << message;
+        EXPECT_TRUE(prompts.calls().back().text.startsWith("Internal error: ")) << message;
+        EXPECT_EQ(prompts.calls().back().icon, PromptIcon::Error) << message;
     }
     EXPECT_TRUE(form->PaletteEditor.isNull());
 }

@@ -11,6 +11,7 @@
 #include "app/services.h"
 #include "app/paintpanel.h"
 #include "app/profilefolder.h"
+#include "app/selectform.h"
 #include "app/toolwindows.h"
 #include "engine/attractormaps.h"
 #include "engine/fractalsettings.h"
@@ -36,6 +37,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -229,30 +231,28 @@ TEST_F(Commands, ExtensionTableChoosesTheWindowKindFromTheFileNameOnly)
     EXPECT_EQ(TMVMainForm::FormClassForFile(dir.filePath("b.fri")), nullptr); // no IFS window yet
 }
 
-TEST_F(Commands, EveryKnownKindOpensOrSaysItsWindowComesLater)
+TEST_F(Commands, EveryKnownKindOpensAndAMissingWindowClassIsAProgrammingError)
 {
     RegisterFractalFormClass(TDocumentKind::Orbit, Counting("orbit", TCustomFractalForm::ClassOf<TRecForm>("TRecForm")));
     struct Case
     {
         const char *name;
         const char *window; // the class that made the window, or nullptr
-        const char *message; // part of the message, or nullptr for none
+        bool missing;       // this test program registers no window or service for it
     } cases[] = {
-        {"a.FRS", "mandel", nullptr},
-        {"b.frs.fro", "orbit", nullptr},
-        {"c.fri", nullptr, "IFS fractal window"},
-        {"d.fr3", nullptr, "3D attractor fractal window"},
-        {"e.fr4", nullptr, "quaternion fractal window"},
-        {"f.ifs", nullptr, "IFS fractal window"},
-        {"g.fra", nullptr, "zoom-animation editor"},
-        {"h.tvx", nullptr, "landscape projects"},
-        {"i.txt", nullptr, nullptr},
+        {"a.FRS", "mandel", false},  {"b.frs.fro", "orbit", false}, {"c.fri", nullptr, true},
+        {"d.fr3", nullptr, true},    {"e.fr4", nullptr, true},      {"f.ifs", nullptr, true},
+        {"g.fra", nullptr, true},    {"h.tvx", nullptr, true},      {"i.txt", nullptr, false},
     };
     for (const Case &c : cases) {
         created.clear();
-        const size_t before = prompts.calls().size();
         const int windows = static_cast<int>(form->FractalWindows().size());
-        TCustomFractalForm *w = form->OpenFile(Spot(c.name));
+        TCustomFractalForm *w = nullptr;
+        if (c.missing) {
+            EXPECT_THROW(form->OpenFile(Spot(c.name)), std::logic_error) << c.name;
+        } else {
+            w = form->OpenFile(Spot(c.name));
+        }
         if (c.window) {
             ASSERT_NE(w, nullptr) << c.name;
             EXPECT_EQ(created, QStringList{c.window}) << c.name;
@@ -264,13 +264,8 @@ TEST_F(Commands, EveryKnownKindOpensOrSaysItsWindowComesLater)
             EXPECT_TRUE(created.isEmpty()) << c.name;
             EXPECT_EQ(form->FractalWindows().size(), windows) << c.name;
         }
-        if (c.message) {
-            ASSERT_EQ(prompts.calls().size(), before + 1) << c.name;
-            EXPECT_TRUE(prompts.calls().back().text.contains(QString::fromLatin1(c.message))) << c.name;
-        } else {
-            EXPECT_EQ(prompts.calls().size(), before) << c.name;
-        }
     }
+    EXPECT_TRUE(prompts.calls().empty());
 }
 
 TEST_F(Commands, AFileThatCannotBeReadOpensNothingAndDisturbsNothing)
@@ -353,9 +348,8 @@ TEST_F(Commands, OpenCommandRecentFilesAndDrops)
 
 TEST_F(Commands, NewAndDuplicateWindows)
 {
-    EXPECT_TRUE(Enabled("sbNewMandel"));
-    for (const char *name : {"sbNewIFS", "sbNew3D", "sbNew4D", "tbNewOrbit"})
-        EXPECT_FALSE(Enabled(name)) << name; // their windows come later
+    for (const char *name : {"sbNewMandel", "sbNewIFS", "sbNew3D", "sbNew4D", "tbNewOrbit"})
+        EXPECT_TRUE(Enabled(name)) << name;
     form->Command("sbNewMandel")->trigger();
     ASSERT_EQ(form->FractalWindows().size(), 1);
     EXPECT_FALSE(form->ActiveFractalForm()->Modified);
@@ -383,6 +377,38 @@ TEST_F(Commands, NewAndDuplicateWindows)
     EXPECT_TRUE(prompts.calls().empty());
 }
 
+TEST_F(Commands, OpenAsNewOfTheSelectionDialogAddsAWindowToTheMdiArea)
+{
+    const int savedW = DefaultImageWidth, savedH = DefaultImageHeight;
+    DefaultImageWidth = DefaultImageHeight = 16;
+    RegisterMandelForm();
+    RegisterSelectionDialog();
+    form->Command("sbNewMandel")->trigger();
+    TCustomFractalForm *first = form->ActiveFractalForm();
+    ASSERT_NE(first, nullptr);
+    // The dialog runs; the user picks "Open as new" and then cancels the dialog.
+    prompts.dialog([](QDialog &d) {
+        auto &dialog = static_cast<TSelectForm &>(d);
+        dialog.Preview->Params.MaxIter = 8;
+        dialog.BitBtn1->click();
+        return int(QDialog::Rejected);
+    });
+    SendUmMessage(first->Handle(), UM_SELECT_FRACTAL);
+    EXPECT_TRUE(prompts.allAnswersUsed());
+    ASSERT_EQ(form->MdiArea()->subWindowList().size(), 2);
+    TCustomFractalForm *added = form->ActiveFractalForm();
+    ASSERT_NE(added, nullptr);
+    EXPECT_NE(added, first);
+    EXPECT_TRUE(form->FractalWindows().contains(added));
+    EXPECT_EQ(qobject_cast<QMdiSubWindow *>(added->parentWidget()), form->MdiArea()->currentSubWindow());
+    EXPECT_TRUE(Enabled("mnSaveImage")); // the document commands follow the new window
+    SelectionDialog()->Preview->Stop();
+    FreeSelectionDialog();
+    RegisterService<IEscapeTimeDialogs>(nullptr);
+    DefaultImageWidth = savedW;
+    DefaultImageHeight = savedH;
+}
+
 // ---- commands ----------------------------------------------------------------------------------------
 
 TEST_F(Commands, CommandStatesFollowTheActiveWindow)
@@ -390,21 +416,19 @@ TEST_F(Commands, CommandStatesFollowTheActiveWindow)
     const char *documentItems[] = {"mnSaveSpot2", "mnSaveSpot", "mnSigntext", "mnSaveImage", "tbExport",
                                    "mnClipboard", "mnPrint", "tbStop", "tbFullSet", "tbZoomIn", "tbZoomOut",
                                    "tbDuplicate", "tbSelect", "tbTextures", "tbFilters", "mnSize640x480",
-                                   "tbLastDim"};
+                                   "tbLastDim", "mnCustomSize", "mnWlpTile"};
     const char *kindItems[] = {"tbUndo", "tbRedo", "tbSmooth", "tbColorCtrl", "tbLoadPalette", "tbSavePalette",
                                "tbLandscape", "tbJuliaWind", "tbAntiAlias0", "tbHistogram", "tbMedian", "mnAttr01",
                                "tbAttrIter", "tbPSize", "tbCentering", "tbRotate1", "tbRotate50", "tbAnim1", "tbAnim9"};
-    // Later modules' commands stay off even with a window.
-    const char *laterItems[] = {"mnCustomSize", "mnWlpTile", "tbFileBrowser", "tbBatchRender"};
+    // The tools of the main window need no fractal window.
+    const char *toolItems[] = {"tbFileBrowser", "tbBatchRender", "mnPlayMovie", "mnLoadSpot"};
     auto expectAll = [&](bool documentOn) {
         for (const char *n : documentItems)
             EXPECT_EQ(Enabled(n), documentOn) << n;
         for (const char *n : kindItems)
             EXPECT_FALSE(Enabled(n)) << n;
-        for (const char *n : laterItems)
-            EXPECT_FALSE(Enabled(n)) << n;
-        EXPECT_TRUE(Enabled("mnPlayMovie"));
-        EXPECT_TRUE(Enabled("mnLoadSpot"));
+        for (const char *n : toolItems)
+            EXPECT_TRUE(Enabled(n)) << n;
         EXPECT_EQ(form->Menu("Size")->menuAction()->isEnabled(), documentOn);
     };
     expectAll(false);
@@ -421,8 +445,6 @@ TEST_F(Commands, CommandStatesFollowTheActiveWindow)
     form->SetCommandDown("tbAntiAlias2", false);
     EXPECT_FALSE(form->CommandDown("tbAntiAlias2"));
     form->SetCommandDown("tbAntiAlias2", true);
-    form->SetCommandState("mnCustomSize", true); // no size dialog: stays off
-    EXPECT_FALSE(Enabled("mnCustomSize"));
 
     // Another window becomes active: the first one's kind commands are gone and released.
     TCustomFractalForm *b = form->OpenFile(Spot("b.frs"));
@@ -770,11 +792,11 @@ TEST_F(Commands, JpegQualityPopupSetsTheQualityInStepsOfFive)
     FractalSettings().JpegQuality = saved;
 }
 
-TEST_F(Commands, PreferencesWithoutTheirDialogSayTheyComeLater)
+TEST_F(Commands, PreferencesWithoutTheirDialogAreAProgrammingError)
 {
     form->Command("System1")->trigger();
     ASSERT_EQ(prompts.calls().size(), 1u);
-    EXPECT_TRUE(prompts.calls()[0].text.startsWith("The preferences dialog comes later"));
+    EXPECT_TRUE(prompts.calls()[0].text.startsWith("Internal error: no implementation of"));
 }
 
 TEST_F(Commands, JpegQualitySliderStoresWhatItsLabelsSay)

@@ -267,17 +267,16 @@ TEST_F(MainForm, SpotWindowSizeFollowsFRSSize)
     EXPECT_EQ(TMVMainForm::SpotWindowSize(spot), QSize(300, 225)); // 225.47 rounds to 225
 }
 
-TEST_F(MainForm, KindsWithoutAWindowAreReportedNotOpened)
+TEST_F(MainForm, AKindWithoutAWindowClassIsAProgrammingErrorAndOpensNothing)
 {
     TMVMainForm *f = NewMainForm();
     const QString fri = dir.filePath("a.fri");
     WriteFile(fri, "[Fractal]\n");
-    EXPECT_EQ(f->OpenFile(fri), nullptr);
-    ASSERT_EQ(prompts.calls().size(), 1u);
-    EXPECT_TRUE(prompts.calls()[0].text.contains("IFS"));
+    EXPECT_THROW(f->OpenFile(fri), std::logic_error); // this test program has no IFS window
+    EXPECT_TRUE(prompts.calls().empty());
     EXPECT_TRUE(f->FractalWindows().isEmpty());
     EXPECT_EQ(f->OpenFile(dir.filePath("notes.txt")), nullptr);
-    EXPECT_EQ(prompts.calls().size(), 1u); // unknown files: nothing at all
+    EXPECT_TRUE(prompts.calls().empty()); // unknown files: nothing at all
 }
 
 TEST_F(MainForm, ExitAsksThenClosesEveryWindowThenDeletesRecovery)
@@ -525,6 +524,7 @@ TEST_F(MainForm, ExitQuestionsByTheirConditions)
     {
         void SetBatchVisible(bool) override {}
         bool IsRendering() const override { return true; }
+        void AddSpotJob(const QString &) override {}
     };
     RegisterService<IBatchWindow>(std::make_shared<RenderingBatch>());
     prompts.answer(PromptAnswer::No);

@@ -443,6 +443,17 @@ TEST_F(SelectForm_, OpenAsNewMakesAWindowOfThePreview)
     delete w.data();
 }
 
+TEST_F(SelectForm_, MinimizingTheDialogMinimizesTheProgramAndRestoringRestoresIt)
+{
+    Show(0);
+    QWidget main;
+    main.show();
+    dlg->setWindowState(Qt::WindowMinimized);
+    EXPECT_TRUE(main.isMinimized());
+    dlg->setWindowState(Qt::WindowNoState);
+    EXPECT_FALSE(main.isMinimized());
+}
+
 TEST_F(SelectForm_, ClosingKeepsTheTreeStateAndThePreviewSize)
 {
     Show(0);

@@ -374,34 +374,33 @@ TEST(CommandTable, EveryCommandIsDeclaredOnceWithACaptionAndIsReachable)
 
 // ---- a tool registered as a typed service ----------------------------------------------------------
 
-TEST_F(TestKindSeams, AToolRegisteredAsAServiceEnablesItsCommandsAndIsCalled)
+TEST_F(TestKindSeams, AToolRegisteredAsAServiceIsCalledAndAMissingOneIsReported)
 {
     struct Wallpaper : IWallpaperService
     {
         void SetWallpaper(TCustomFractal *document, int mode) override { calls.push_back({document, mode}); }
+        void SetWallpaperFromPicture(const QString &, int) override {}
         std::vector<std::pair<TCustomFractal *, int>> calls;
     };
     EXPECT_EQ(Service<IWallpaperService>(), nullptr);
     form->Command("tbNewTestKind")->trigger();
     TCustomFractalForm *w = form->ActiveFractalForm();
     ASSERT_NE(w, nullptr);
-    EXPECT_FALSE(form->Command("mnWlpCenter")->isEnabled()); // not built in: off with a window too
+    // The command is there with every window; without its service (a registration routine
+    // was not called) it reports the programming error instead of doing nothing.
+    ASSERT_TRUE(form->Command("mnWlpCenter")->isEnabled());
+    form->Command("mnWlpCenter")->trigger();
+    ASSERT_EQ(prompts.calls().size(), 1u);
+    EXPECT_TRUE(prompts.calls()[0].text.startsWith("Internal error: no implementation of"));
 
     auto wallpaper = std::make_shared<Wallpaper>();
     RegisterService<IWallpaperService>(wallpaper);
-    EXPECT_EQ(Service<IWallpaperService>(), wallpaper.get());
-    form->DisableDocumentCommands();
-    form->EnableDocumentCommands();
-    ASSERT_TRUE(form->Command("mnWlpCenter")->isEnabled());
+    EXPECT_EQ(&RequireService<IWallpaperService>(), wallpaper.get());
     form->Command("mnWlpCenter")->trigger();
     ASSERT_EQ(wallpaper->calls.size(), 1u);
     EXPECT_EQ(wallpaper->calls[0].first, w->Fractal.get());
     EXPECT_EQ(wallpaper->calls[0].second, 1);
-
     RegisterService<IWallpaperService>(nullptr);
-    EXPECT_EQ(Service<IWallpaperService>(), nullptr);
-    form->EnableDocumentCommands();
-    EXPECT_FALSE(form->Command("mnWlpCenter")->isEnabled());
 }
 
 // ---- toolbars ------------------------------------------------------------------------------------------

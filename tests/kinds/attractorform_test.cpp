@@ -476,14 +476,8 @@ TEST_F(AttrForm, ToolWindowTogglesAndIsNeverFreedTwice)
     EXPECT_EQ(tool, nullptr);
 }
 
-TEST_F(AttrForm, ClipCommandsReachTheAnimationDialogsWhenThere)
+TEST_F(AttrForm, ClipCommandsReachTheAnimationDialogs)
 {
-    SendUmMessage(form->Handle(), UM_ATTR_ROTATION);
-    SendUmMessage(form->Handle(), UM_ATTR_MORPH);
-    int later = 0;
-    for (const auto &c : prompts.calls())
-        later += c.text.contains("comes later");
-    EXPECT_EQ(later, 2);
 
     auto dialogs = std::make_shared<RecordingAnimations>();
     RegisterService<IAnimationDialogs>(dialogs);

@@ -14,6 +14,9 @@
 #include "engine/messages.h"
 #include "engine/prompts.h"
 #include "engine/threadmanager.h"
+#include "app/histogramsform.h"
+#include "app/services.h"
+#include "app/toolwindows.h"
 #include "kinds/ifsform.h"
 #include "platform/binstream.h"
 #include "tests/support/mainwindowtest.h"
@@ -165,6 +168,16 @@ TEST_F(IFSForm, RenderCommandsAndProgressTexts)
     EXPECT_EQ(renders, before + 1);
     SendUmMessage(form->Handle(), UM_RENDER_COMMAND, 6);
     EXPECT_FALSE(doc->IsRunning());
+    // 3: the colour histograms of this document, shown modally.
+    TCustomFractal *shown = nullptr;
+    prompts.dialog([&](QDialog &d) {
+        if (auto *histograms = qobject_cast<THistogramsForm *>(&d))
+            shown = histograms->Document;
+        return int(QDialog::Rejected);
+    });
+    SendUmMessage(form->Handle(), UM_RENDER_COMMAND, 3);
+    EXPECT_EQ(shown, doc);
+    EXPECT_TRUE(prompts.allAnswersUsed());
     // None of them writes the recovery file.
     EXPECT_FALSE(QFileInfo::exists(Recovery("recovery_ifs.sav")));
 
@@ -176,6 +189,32 @@ TEST_F(IFSForm, RenderCommandsAndProgressTexts)
     host.panels[kStatusPanelTime] = "kept";
     SendUmMessage(form->Handle(), UM_RENDER_PROGRESS, 500);
     EXPECT_EQ(host.panels[kStatusPanelTime], "kept");
+}
+
+TEST_F(IFSForm, SavingTellsThePaletteEditorToKeepItsResetPalette)
+{
+    struct FakeEditor : QWidget, IPaletteEditorTool
+    {
+        int kept = 0;
+        void KeepResetPalette() override { ++kept; }
+    };
+    QPointer<QWidget> made;
+    FakeEditor *editor = nullptr;
+    RegisterToolWindow(TToolWindow::PaletteEditor, [&](TCustomFractalForm *, TCustomFractal *) -> QWidget * {
+        editor = new FakeEditor;
+        editor->setAttribute(Qt::WA_DeleteOnClose);
+        made = editor;
+        return editor;
+    });
+    SendUmMessage(form->Handle(), UM_COLOR_CONTROL);
+    RegisterToolWindow(TToolWindow::PaletteEditor, {});
+    ASSERT_NE(editor, nullptr);
+    prompts.file(dir.filePath("saved.fri"));
+    SendUmMessage(form->Handle(), UM_SAVE_SPOT, 2);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("saved.fri")));
+    EXPECT_EQ(editor->kept, 1);
+    if (made)
+        made->close();
 }
 
 TEST_F(IFSForm, ZoomsWriteTheRecoveryFilePansDoNot)

@@ -12,10 +12,12 @@
 #include "engine/prompts.h"
 #include "engine/quatfractal.h"
 #include "engine/threadmanager.h"
+#include "app/quathelpform.h"
 #include "kinds/lightpad.h"
 #include "kinds/quatform.h"
 #include "kinds/quatlightspage.h"
 #include "kinds/selectquat.h"
+#include "kinds/userquatpage.h"
 #include "platform/inifile.h"
 #include "tests/support/recordinghost.h"
 #include "tests/support/windowtest.h"
@@ -31,6 +33,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QWindow>
+#include <QTextEdit>
 #include <QPointer>
 #include <QSpinBox>
 #include <QTabBar>
@@ -326,12 +331,8 @@ public:
 };
 } // namespace
 
-TEST_F(QuatWindow, TheRotationClipComesFromTheAnimationModuleOrSaysItComesLater)
+TEST_F(QuatWindow, TheRotationClipComesFromTheAnimationModule)
 {
-    const size_t before = prompts.calls().size();
-    SendUmMessage(form->Handle(), UM_QUAT_ROTATION);
-    ASSERT_EQ(prompts.calls().size(), before + 1);
-    EXPECT_TRUE(prompts.calls().back().text.startsWith("The rotation clip dialog comes later"));
     auto clips = std::make_shared<RecordingAnimations>();
     RegisterService<IAnimationDialogs>(clips);
     SendUmMessage(form->Handle(), UM_QUAT_ROTATION);
@@ -678,4 +679,82 @@ TEST_F(QuatWindow, TheLightPadReportsItsMarkersToTheDialog)
     QPointer<TAttractorLightForm> watch(pad);
     dialog->FormClose();
     EXPECT_TRUE(watch.isNull());
+}
+
+namespace {
+// A mouse event as the window system delivers it: to the window, which hands it to the widget
+// under the pointer unless a modal dialog blocks the window. pos is in target's coordinates.
+void WindowMouse(QWidget *target, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons)
+{
+    QWidget *top = target->window();
+    ASSERT_NE(top->windowHandle(), nullptr);
+    const QPointF local = target->mapTo(top, pos);
+    const QPointF global = target->mapToGlobal(pos);
+    QMouseEvent e(type, local, local, global, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(top->windowHandle(), &e);
+}
+
+// Counts the presses that reach a widget.
+class PressCounter : public QObject
+{
+public:
+    int presses = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        presses += e->type() == QEvent::MouseButtonPress;
+        return false;
+    }
+};
+} // namespace
+
+TEST_F(QuatWindow, WindowsTheModalDialogOpensTakeTheMouseWhileItRuns)
+{
+    OpenDialog();
+    preview->Lights[1].X = 2;
+    preview->Lights[1].Y = 2;
+    preview->Lights[1].Enabled = 1;
+    // The dialog runs modally, as the window shows it.
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+    dialog->LightsPage->LightPadClick();
+    TAttractorLightForm *pad = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *p = qobject_cast<TAttractorLightForm *>(w); p && p->isVisible())
+            pad = p;
+    ASSERT_NE(pad, nullptr);
+    ASSERT_TRUE(pad->isVisible());
+    ASSERT_TRUE(pad->isWindow());
+
+    // Marker 2 is dragged 10 pixels to the right: light 2 moves one unit.
+    const QPoint at = pad->Panels[1]->geometry().center();
+    WindowMouse(pad, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    WindowMouse(pad, QEvent::MouseMove, at + QPoint(5, 0), Qt::LeftButton);
+    WindowMouse(pad, QEvent::MouseMove, at + QPoint(10, 0), Qt::LeftButton);
+    WindowMouse(pad, QEvent::MouseButtonRelease, at + QPoint(10, 0), Qt::NoButton);
+    QCoreApplication::sendPostedEvents(nullptr, 0);
+    EXPECT_FLOAT_EQ(preview->Lights[1].X, 3.0f);
+    EXPECT_FLOAT_EQ(preview->Lights[1].Y, 2.0f);
+    preview->Stop();
+
+    // The formula page's help window takes the mouse too.
+    dialog->UserPage->ToolButton6Click();
+    THelpForm *help = dialog->UserPage->HelpWindow();
+    ASSERT_NE(help, nullptr);
+    ASSERT_TRUE(help->isVisible());
+    PressCounter counter;
+    QWidget *text = help->RichEdit1->viewport();
+    text->installEventFilter(&counter);
+    WindowMouse(text, QEvent::MouseButtonPress, QPoint(20, 20), Qt::LeftButton);
+    WindowMouse(text, QEvent::MouseButtonRelease, QPoint(20, 20), Qt::NoButton);
+    EXPECT_EQ(counter.presses, 1);
+    text->removeEventFilter(&counter);
+
+    dialog->hide();
+    dialog->setWindowModality(Qt::NonModal);
+    QPointer<TAttractorLightForm> watchPad(pad);
+    QPointer<THelpForm> watchHelp(help);
+    dialog->FormClose();
+    EXPECT_TRUE(watchPad.isNull());
+    EXPECT_TRUE(watchHelp.isNull());
 }

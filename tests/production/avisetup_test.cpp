@@ -451,6 +451,8 @@ TEST_F(AVISetupTest, FrameFileRunWritesNumberedImages)
     struct WatchLog : IFileBrowser
     {
         void SetBrowserVisible(bool) override {}
+        void AttachMainWindow(TMVMainForm *) override {}
+        void MainWindowClosing() override {}
         void SetFileListWatch(bool on) override { calls.emplace_back(on, framesThen()); }
         std::function<qsizetype()> framesThen;
         std::vector<std::pair<bool, qsizetype>> calls;
