@@ -2,6 +2,7 @@
 // text and its file, the keyword colours, compiling into the preview, the commands' page
 // guard, the horizontal scroll bar, the help file, and the plug-in list.
 #include "app/formulaform.h"
+#include "app/lockkeys.h"
 #include "tests/support/scriptedprompts.h"
 #include "app/formulahighlighter.h"
 #include "app/profilefolder.h"
@@ -528,6 +529,21 @@ TEST_F(FormulaForm_, TabStopsMarginAndFirstSize)
     }
     EXPECT_NEAR(memo->RightMarginX() - left, TFormulaMemo::kRightMargin * cw, 2.0);
     form->hide();
+}
+
+// Which modifier Num Lock sets, from the server's maps: found under any of its keycodes and
+// symbols; a keycode outside the keyboard map (a damaged reply) is skipped.
+TEST(LockKeys, NumLockModifierFromTheServersMaps)
+{
+    const int minKeycode = 8, count = 4, perKeycode = 2;
+    const unsigned keysyms[count * perKeycode] = {0x61, 0x41, 0xffe1, 0, 0xff7f, 0xffb7, 0xffe5, 0};
+    unsigned char modifiers[8 * 2] = {};
+    modifiers[1 * 2] = 11;     // Lock: keycode 11 (Caps Lock)
+    modifiers[4 * 2 + 1] = 10; // Mod2: keycode 10 (Num_Lock)
+    EXPECT_EQ(ModifierMaskOfKeysym(0xff7f, modifiers, 2, keysyms, perKeycode, minKeycode, count), 0x10u);
+    EXPECT_EQ(ModifierMaskOfKeysym(0xffe5, modifiers, 2, keysyms, perKeycode, minKeycode, count), 0x02u);
+    modifiers[4 * 2 + 1] = 200;
+    EXPECT_EQ(ModifierMaskOfKeysym(0xff7f, modifiers, 2, keysyms, perKeycode, minKeycode, count), 0u);
 }
 
 TEST(FormulaHighlighter, QuaternionWordsInTheEditorWindowOnly)
