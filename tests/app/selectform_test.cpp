@@ -40,7 +40,6 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QWheelEvent>
-#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -249,15 +248,7 @@ TEST_F(SelectForm_, LeavingANumberEditClampsIt)
     ASSERT_NE(iterText, nullptr);
     const auto maxIter = [this] { return (long double)d->GetMaxIter(); };
     const auto rotation = [this] { return (long double)d->Rotation; };
-    const struct
-    {
-        QWidget *control;
-        QLineEdit *text;
-        const char *typed;
-        const char *shown;
-        std::function<long double()> value;
-        long double expected;
-    } cases[] = {
+    CheckLeavingCases({
         {dlg->SpinEdit1, iterText, "2", "4", maxIter, 4},
         {dlg->SpinEdit1, iterText, "999", "999", maxIter, 999},
         {dlg->SpinEdit1, iterText, "", "4", maxIter, 4},
@@ -271,14 +262,7 @@ TEST_F(SelectForm_, LeavingANumberEditClampsIt)
         {dlg->Edit13, dlg->Edit13, "0.5", "0.5000", [this] { return (long double)d->Params.Strange; }, 0.5},
         {dlg->Edit10, dlg->Edit10, "-400", "-40.0", rotation, -40},
         {dlg->Edit10, dlg->Edit10, "725", "365.0", rotation, 365},
-    };
-    for (const auto &c : cases) {
-        c.text->setText(QString::fromLatin1(c.typed));
-        QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
-        QCoreApplication::sendEvent(c.control, &leave);
-        EXPECT_EQ(c.text->text(), c.shown) << c.typed;
-        EXPECT_EQ(c.value(), c.expected) << c.typed;
-    }
+    });
     d->Stop();
 }
 

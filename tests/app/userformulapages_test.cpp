@@ -38,7 +38,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMouseEvent>
 #include <QFontMetricsF>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -340,12 +339,8 @@ TEST_F(UserFormulaPages, AClickOnTheChosenPluginFormulaResetsTheViewAndRenders)
     WaitForRender(d);
     const auto click = [list](int row) {
         const QPoint p = list->visualItemRect(list->item(row)).center();
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(p), list->viewport()->mapToGlobal(QPointF(p)),
-                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(list->viewport(), &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(p), list->viewport()->mapToGlobal(QPointF(p)),
-                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(list->viewport(), &release);
+        Mouse(list->viewport(), QEvent::MouseButtonPress, Qt::LeftButton, p);
+        Mouse(list->viewport(), QEvent::MouseButtonRelease, Qt::LeftButton, p);
     };
     int renders = 0;
     CountRenders(d, renders);

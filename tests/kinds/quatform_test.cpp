@@ -32,7 +32,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QSpinBox>
 #include <QTabBar>
@@ -40,7 +39,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 
 namespace {
 
@@ -401,10 +399,8 @@ TEST_F(QuatWindow, AClickOnTheHighlightedFormulaChoosesItAgain)
     dialog->TabControl2->setCurrentIndex(0);
     ASSERT_EQ(dialog->ListBox1->currentRow(), RowOf(4000));
     EXPECT_TRUE(dialog->ComboBox3->isVisibleTo(dialog.get()));
-    const QPoint p = dialog->ListBox1->visualItemRect(dialog->ListBox1->currentItem()).center();
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(p), dialog->ListBox1->viewport()->mapToGlobal(QPointF(p)),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(dialog->ListBox1->viewport(), &press);
+    Mouse(dialog->ListBox1->viewport(), QEvent::MouseButtonPress, Qt::LeftButton,
+          dialog->ListBox1->visualItemRect(dialog->ListBox1->currentItem()).center());
     preview->Stop();
     EXPECT_EQ(preview->GetNumber(), 4000);
     EXPECT_EQ(preview->ViewW, 3);
@@ -471,15 +467,7 @@ TEST_F(QuatWindow, LeavingANumberEditClampsIt)
     const auto textOf = [](QSpinBox *box) { return box->findChild<QLineEdit *>(); };
     const auto maxIter = [this] { return (long double)preview->Block.MaxIter; };
     const auto bailout = [this] { return (long double)preview->Block.Bailout; };
-    const struct
-    {
-        QWidget *control;
-        QLineEdit *text;
-        const char *typed;
-        const char *shown;
-        std::function<long double()> value;
-        long double expected;
-    } cases[] = {
+    CheckLeavingCases({
         {dialog->Edit4, dialog->Edit4, "-20000", "-10000.0000", [this] { return (long double)preview->Block.W; }, -10000},
         {dialog->Edit5, dialog->Edit5, "12345", "10000.0000", [this] { return (long double)preview->Block.C.r; }, 10000},
         {dialog->Edit11, dialog->Edit11, "0.00005", "0.0000", [this] { return (long double)preview->Block.P1.r; }, 0},
@@ -492,15 +480,7 @@ TEST_F(QuatWindow, LeavingANumberEditClampsIt)
         {dialog->SpinEdit2, textOf(dialog->SpinEdit2), "0", "1", bailout, 1},
         {dialog->SpinEdit1, textOf(dialog->SpinEdit1), "5", "20", [this] { return (long double)dialog->SpinEdit1->value(); },
          20},
-    };
-    for (const auto &c : cases) {
-        ASSERT_NE(c.text, nullptr);
-        c.text->setText(QString::fromLatin1(c.typed));
-        QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
-        QCoreApplication::sendEvent(c.control, &leave);
-        EXPECT_EQ(c.text->text(), c.shown) << c.typed;
-        EXPECT_EQ(c.value(), c.expected) << c.typed;
-    }
+    });
     // Typing stops at 10 characters (the dialog itself may show more).
     dialog->Edit5->setText("1234.56789");
     dialog->Edit5->end(false);
