@@ -1219,7 +1219,7 @@ bool TBrowserForm::ShowPicture(const QString &path)
     if (Item(QStringLiteral("mnShrink"))->isChecked()) {
         const QSize fit = ShrinkToFit(image.size(), area);
         if (fit != image.size())
-            image = image.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            image = ShrunkPicture(image, fit);
     }
     const QPixmap pixmap = QPixmap::fromImage(image);
     Image1->setPixmap(pixmap);

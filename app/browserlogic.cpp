@@ -171,6 +171,15 @@ QSize ShrinkToFit(const QSize &picture, const QSize &area)
     return QSize(static_cast<int>(std::max<qint64>(nw, 1)), static_cast<int>(std::max<qint64>(nh, 1)));
 }
 
+QImage ShrunkPicture(const QImage &picture, const QSize &size)
+{
+    QImage source = picture;
+    if (source.colorCount() > 0 || source.depth() < 32)
+        source = source.convertToFormat(source.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                  : QImage::Format_RGB32);
+    return source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 // ---- popup menu -------------------------------------------------------------------------------------
 
 TBrowserMenuState BrowserMenuState(const QStringList &selected, int clipboardFiles)

@@ -4,6 +4,7 @@
 // arithmetic, the popup menu's states, the clipboard's file lists, the editor command and the
 // [BrowserForm] settings. app/browserform.h puts them on the screen.
 #include <QDateTime>
+#include <QImage>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -72,6 +73,9 @@ QString ListTimeText(const QDateTime &time);
 // its proportions kept (the side that overflows more takes the area's size, the other is
 // truncated, never below 1); a picture that fits keeps its size.
 QSize ShrinkToFit(const QSize &picture, const QSize &area);
+// The picture drawn stretched to size. A picture with a palette (1-bit, 8-bit) is made 32-bit
+// first, so that the scaling mixes its colours instead of its palette indices.
+QImage ShrunkPicture(const QImage &picture, const QSize &size);
 
 // ---- popup menu -------------------------------------------------------------------------------------
 struct TBrowserMenuState

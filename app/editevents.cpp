@@ -2,6 +2,7 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QSpinBox>
 #include <QString>
 
 bool LeavesEdit(const QEvent *focusOut)
@@ -18,4 +19,11 @@ bool TypedCharacter(const QEvent *keyPress, QChar &c)
         return false;
     c = t.at(0);
     return true;
+}
+
+void ClampOnLeaving(QSpinBox *box)
+{
+    // The spin box's own correction of a text it cannot take yet ("2" while the minimum is 4,
+    // an empty text) then gives the nearest bound, not the previous value.
+    box->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
 }

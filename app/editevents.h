@@ -3,6 +3,7 @@
 #include <QChar>
 
 class QEvent;
+class QSpinBox;
 
 // A focus-out that leaves the edit for another control of the same window. Losing the focus
 // because the window lost the activation (another program, a message box) or a popup opened is
@@ -13,3 +14,8 @@ bool LeavesEdit(const QEvent *focusOut);
 // that types nothing, one with Ctrl held (the editing shortcuts) and one whose first character
 // is not printable; those keys are left to the edit.
 bool TypedCharacter(const QEvent *keyPress, QChar &c);
+
+// A spin edit that, on leaving (and on Enter), brings a typed value below its minimum up to the
+// minimum instead of putting back the value it held before: typing 2 into a box of 4 .. 1000000
+// gives 4. Values above the maximum cannot be typed.
+void ClampOnLeaving(QSpinBox *box);

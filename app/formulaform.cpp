@@ -6,20 +6,95 @@
 #include "platform/inifile.h"
 
 #include <QAction>
-#include <QCloseEvent>
+#include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QPlainTextEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTextBlock>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 namespace {
 const char *const kSection = "CoordForm";
 QString IniPath() { return ProfileFolder + QStringLiteral("fractal.ini"); }
 } // namespace
+
+// ---- the editor ------------------------------------------------------------------------------------
+
+TFormulaMemo::TFormulaMemo(QWidget *parent) : QPlainTextEdit(parent)
+{
+    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // Stops at columns 3 and 5, then on at the distance of the last two.
+    const qreal cw = CharWidth();
+    QTextOption option = document()->defaultTextOption();
+    QList<QTextOption::Tab> tabs;
+    for (int column = 3; column <= 512; column += 2)
+        tabs.append(QTextOption::Tab(column * cw, QTextOption::LeftTab));
+    option.setTabs(tabs);
+    option.setTabStopDistance(2 * cw);
+    document()->setDefaultTextOption(option);
+}
+
+qreal TFormulaMemo::CharWidth() const { return QFontMetricsF(font()).horizontalAdvance(QLatin1Char(' ')); }
+
+int TFormulaMemo::RightMarginX() const
+{
+    return qRound(contentOffset().x() + document()->documentMargin() + kRightMargin * CharWidth());
+}
+
+void TFormulaMemo::RefreshLockKeys()
+{
+    TLockKeys keys;
+    const bool known = ReadLockKeys(keys);
+    if (known == lockKnown_ && keys.NumLock == lock_.NumLock && keys.CapsLock == lock_.CapsLock)
+        return;
+    lockKnown_ = known;
+    lock_ = keys;
+    emit ModeChanged();
+}
+
+void TFormulaMemo::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Insert && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        setOverwriteMode(!overwriteMode());
+        emit ModeChanged();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(e);
+    if (e->key() == Qt::Key_CapsLock || e->key() == Qt::Key_NumLock)
+        RefreshLockKeys();
+}
+
+void TFormulaMemo::keyReleaseEvent(QKeyEvent *e)
+{
+    QPlainTextEdit::keyReleaseEvent(e);
+    if (e->key() == Qt::Key_CapsLock || e->key() == Qt::Key_NumLock)
+        RefreshLockKeys();
+}
+
+void TFormulaMemo::focusInEvent(QFocusEvent *e)
+{
+    QPlainTextEdit::focusInEvent(e);
+    RefreshLockKeys(); // the keys may have changed while another window had the keyboard
+}
+
+void TFormulaMemo::paintEvent(QPaintEvent *e)
+{
+    {
+        // Under the text: the text stays readable where a line runs past the margin.
+        QPainter painter(viewport());
+        painter.setPen(QColor(224, 224, 224));
+        const int x = RightMarginX();
+        painter.drawLine(x, e->rect().top(), x, e->rect().bottom());
+    }
+    QPlainTextEdit::paintEvent(e);
+}
+
+// ---- the window ------------------------------------------------------------------------------------
 
 QString FormulaSaveQuestion() { return QStringLiteral("Text of the formula was changed. Do you want to save changes ?"); }
 
@@ -31,10 +106,12 @@ TFormulaForm::TFormulaForm(QPlainTextEdit *source) : QDialog(nullptr), source_(s
     setSizeGripEnabled(true);
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
-    Memo1 = new QPlainTextEdit(this);
+    // The window may be smaller than its status bar and buttons want (200 x 200 at first):
+    // what does not fit is cut off at the right.
+    lay->setSizeConstraint(QLayout::SetNoConstraint);
+    Memo1 = new TFormulaMemo(this);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setTabStopDistance(3 * Memo1->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
     Highlighter = new TFormulaHighlighter(Memo1->document(), true);
     lay->addWidget(Memo1, 1);
 
@@ -78,6 +155,7 @@ TFormulaForm::TFormulaForm(QPlainTextEdit *source) : QDialog(nullptr), source_(s
     connect(Memo1, &QPlainTextEdit::cursorPositionChanged, this, &TFormulaForm::RefreshStatus);
     connect(Memo1, &QPlainTextEdit::textChanged, this, &TFormulaForm::RefreshStatus);
     connect(Memo1, &QPlainTextEdit::modificationChanged, this, &TFormulaForm::RefreshStatus);
+    connect(Memo1, &TFormulaMemo::ModeChanged, this, &TFormulaForm::RefreshStatus);
 
     const IniFile ini(IniPath());
     setGeometry(ini.readInteger(kSection, "Left", 0), ini.readInteger(kSection, "Top", 0),
@@ -95,6 +173,7 @@ void TFormulaForm::FormShow()
 {
     Memo1->setPlainText(source_ ? source_->toPlainText() : QString());
     Memo1->document()->setModified(false);
+    Memo1->RefreshLockKeys();
     RefreshStatus();
     Memo1->setFocus();
 }
@@ -105,6 +184,10 @@ void TFormulaForm::RefreshStatus()
     Panels[0]->setText(QString::asprintf("%5d:%5d", c.positionInBlock() + 1, c.blockNumber() + 1));
     Panels[1]->setText(Memo1->document()->isModified() ? QStringLiteral("Modified") : QString());
     Panels[2]->setText(Memo1->overwriteMode() ? QStringLiteral("Overwrite") : QStringLiteral("Insert"));
+    // A lock key's name while it is on; empty while it is off or cannot be read.
+    const bool known = Memo1->LockKeysKnown();
+    Panels[3]->setText(known && Memo1->LockKeys().NumLock ? QStringLiteral("NUM") : QString());
+    Panels[4]->setText(known && Memo1->LockKeys().CapsLock ? QStringLiteral("CAPS") : QString());
     // The length counts each line break as one symbol.
     Panels[5]->setText(QString::asprintf("Lines:%5d  Symbols:%5d", Memo1->document()->blockCount(),
                                          int(Memo1->toPlainText().size())));
@@ -143,16 +226,6 @@ void TFormulaForm::reject()
         return;
     StoreBounds();
     QDialog::reject();
-}
-
-void TFormulaForm::closeEvent(QCloseEvent *e)
-{
-    if (!FormCloseQuery()) {
-        e->ignore();
-        return;
-    }
-    StoreBounds();
-    QDialog::closeEvent(e);
 }
 
 void TFormulaForm::StoreBounds()

@@ -539,12 +539,19 @@ void TMainServices::SavePalette(TFPal &palette)
     r.caption = QStringLiteral("Save current palette...");
     r.filter = QStringLiteral("Fractal palette files (*.frp)");
     r.defaultSuffix = QStringLiteral("frp");
-    r.folder = s.PalSavePath.isEmpty() ? ProgramFolder() : s.PalSavePath;
-    r.fileName = DefaultDocumentName();
+    // The dialog proposes the palette saved last in this run, else a new name.
+    if (lastPaletteSaved_.isEmpty()) {
+        r.folder = s.PalSavePath.isEmpty() ? ProgramFolder() : s.PalSavePath;
+        r.fileName = DefaultDocumentName();
+    } else {
+        r.folder = WithSlash(FolderOf(lastPaletteSaved_));
+        r.fileName = QFileInfo(lastPaletteSaved_).fileName();
+    }
     r.mustExist = false;
     const QString chosen = prompts().saveFileName(r);
     if (chosen.isEmpty())
         return;
+    lastPaletteSaved_ = chosen;
     palette.SaveToFile(chosen);
     if (s.Autosave) {
         s.PalSavePath = WithSlash(FolderOf(chosen));

@@ -103,6 +103,7 @@ private:
 
     std::unique_ptr<TMVSaveDialog> bmpSaveDlg_;
     std::unique_ptr<TMVSaveSpotDialog> spotSaveDlg_;
+    QString lastPaletteSaved_; // the path "Save palette" wrote last
 };
 
 // The one instance (made on first use).

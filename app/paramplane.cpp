@@ -51,9 +51,13 @@ TDragForm *TDragForm::CreateForFractal(TBaseFractal *document, TPlaneChange chan
     return plane;
 }
 
-TDragForm::TDragForm(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint)
+// The plane never takes the activation: a click or a drag on it leaves the owner dialog active
+// (its caption stays lit and its focused edit keeps the keyboard).
+TDragForm::TDragForm(QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint | Qt::WindowDoesNotAcceptFocus)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(QStringLiteral("   "));
     setFixedSize(200, 200);
     setAutoFillBackground(true);

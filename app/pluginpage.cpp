@@ -1,5 +1,6 @@
 #include "app/pluginpage.h"
 
+#include "app/listchoice.h"
 #include "app/selectform.h"
 #include "engine/mandelfractal.h"
 #include "plugin/vardok01.h"
@@ -28,7 +29,7 @@ TPluginPage::TPluginPage(TSelectForm *form) : form_(form)
     ListBox2->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ListBox2, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { ListPopup->popup(ListBox2->viewport()->mapToGlobal(p)); });
-    connect(ListBox2, &QListWidget::currentRowChanged, this, [this] { ListBox2Click(); });
+    OnListChoice(ListBox2, [this](int) { ListBox2Click(); });
 }
 
 void TPluginPage::ListBox2Click()
@@ -41,7 +42,10 @@ void TPluginPage::ListBox2Click()
     d->Params.ST_Number = row;
     ListBox2->setToolTip(QStringLiteral("\"Dravonware\" v.1.7 plug-in formula library\n\n") + ListBox2->item(row)->text());
     if (!form_->CheckBox5->isChecked()) {
-        d->SetCoords(-4, 4, 8);
+        // Set here rather than through SetCoords, which would render once more.
+        d->ViewX = -4;
+        d->ViewY = 4;
+        d->ViewW = 8;
         form_->RefreshCoordEdits();
     }
     d->Calculate();

@@ -1,6 +1,7 @@
 #pragma once
 // The plug-in formula page of the formula selection dialog: the 50 formulas of the plug-in
-// library (formula 3100). The row is the document's ST_Number; choosing a row renders it.
+// library (formula 3100). The row is the document's ST_Number; choosing a row renders it, and so
+// does a click on the row chosen already.
 #include <QWidget>
 
 class QAction;

@@ -232,6 +232,7 @@ TSelectForm::TSelectForm(QWidget *parent) : QDialog(parent)
     SpinEdit1 = new QSpinBox(this);
     SpinEdit1->setRange(4, 1000000);
     SpinEdit1->setSingleStep(10);
+    ClampOnLeaving(SpinEdit1);
     addLine(QStringLiteral("Max &iterations:"), SpinEdit1);
     Edit31 = new QLineEdit(this);
     SpinButton42 = new TSpinButton(this);
@@ -344,13 +345,6 @@ TSelectForm::TSelectForm(QWidget *parent) : QDialog(parent)
     });
     connect(FrmTree, &QTreeWidget::itemDoubleClicked, this, [](QTreeWidgetItem *item) { item->setExpanded(true); });
     connect(TabbedNotebook1, &QTabWidget::currentChanged, this, [this] { TabbedNotebook1Change(); });
-    connect(PluginList, &QListWidget::currentRowChanged, this, [this](int r) {
-        if (Preview && r >= 0 && TabbedNotebook1->currentIndex() == 2 && r != Preview->Params.ST_Number) {
-            Preview->Stop();
-            Preview->Params.ST_Number = r;
-            Preview->Calculate();
-        }
-    });
     connect(CheckBox1, &QCheckBox::clicked, this, [this](bool on) {
         if (!Preview)
             return;

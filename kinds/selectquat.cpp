@@ -3,6 +3,7 @@
 #include "app/customfractalform.h"
 #include "app/editevents.h"
 #include "app/fractalformhost.h"
+#include "app/listchoice.h"
 #include "app/mainsettings.h"
 #include "app/paintpanel.h"
 #include "app/profilefolder.h"
@@ -225,9 +226,8 @@ void TSelectQForm::BuildControls()
     Pages->addWidget(UserPage);
     left->addWidget(Pages, 1);
     connect(TabControl2, &QTabBar::currentChanged, this, [this](int i) { RunGuarded([&] { TabControl2Change(i); }); });
-    connect(ListBox1, &QListWidget::currentRowChanged, this, [this](int row) {
-        RunGuarded([&] { ListBox1Click(row); });
-    });
+    // Also a click on the highlighted row chooses it again (after the formula editor's formula).
+    OnListChoice(ListBox1, [this](int row) { RunGuarded([&] { ListBox1Click(row); }); });
 
     columns->addWidget(BuildParameters());
 
@@ -287,7 +287,8 @@ QWidget *TSelectQForm::BuildParameters()
     auto makeEdit = [this](int code, const QString &hint) {
         auto *e = new QLineEdit(this);
         e->setProperty("code", code);
-        e->setMaxLength(10);
+        // At most 10 typed characters; a value shown by the dialog may be longer ("-10000.0000").
+        e->setProperty("typedLength", 10);
         e->setFixedWidth(62);
         e->setToolTip(hint);
         e->installEventFilter(this);
@@ -433,10 +434,15 @@ QWidget *TSelectQForm::BuildParameters()
     }
     connect(SpinEdit1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { StepsMenu->popup(SpinEdit1->mapToGlobal(p)); });
-    for (QSpinBox *s : {SpinEdit1, SpinEdit2, SpinEdit3})
+    for (QSpinBox *s : {SpinEdit1, SpinEdit2, SpinEdit3}) {
+        ClampOnLeaving(s);
         s->installEventFilter(this);
+    }
     connect(SpinEdit3, &QSpinBox::valueChanged, this, [this] { RunGuarded([&] { SpinEdit3Change(); }); });
     connect(SpinEdit2, &QSpinBox::valueChanged, this, [this] { RunGuarded([&] { SpinEdit2Change(); }); });
+    // Leaving: after the spin edit's own correction (a typed value below the range clamped up).
+    connect(SpinEdit3, &QSpinBox::editingFinished, this, [this] { RunGuarded([&] { SpinEdit3Change(); }); });
+    connect(SpinEdit2, &QSpinBox::editingFinished, this, [this] { RunGuarded([&] { SpinEdit2Change(); }); });
     counts->addWidget(iterLabel, 0, 0);
     counts->addWidget(SpinEdit3, 0, 1);
     counts->addWidget(bailLabel, 1, 0);
@@ -1108,16 +1114,11 @@ bool TSelectQForm::eventFilter(QObject *watched, QEvent *event)
             QChar c;
             if (!TypedCharacter(event, c))
                 return false;
+            const int limit = edit->property("typedLength").toInt();
+            if (limit > 0 && edit->text().size() - edit->selectedText().size() >= limit)
+                return true;
             return !QuatEditAcceptsKey(edit->text(), c);
         }
-    }
-    if ((watched == SpinEdit3 || watched == SpinEdit2) && event->type() == QEvent::FocusOut) {
-        RunGuarded([&] {
-            if (watched == SpinEdit3)
-                SpinEdit3Change();
-            else
-                SpinEdit2Change();
-        });
     }
     return QDialog::eventFilter(watched, event);
 }

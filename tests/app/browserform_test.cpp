@@ -35,6 +35,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -629,6 +630,45 @@ TEST_F(BrowserPanel, PicturePreviewShrinksAndRetriesAPictureNotYetReadable)
     form->PreviewTimer();
     EXPECT_FALSE(form->Image1->isVisible());
     EXPECT_TRUE(form->Timer1->isActive());
+}
+
+// A large 1-bit picture: its preview mixes the two colours where they alternate pixel by pixel
+// (instead of picking one of them here and there) and keeps a plain area's colour.
+TEST_F(BrowserPanel, AShrunkOneBitPictureMixesItsColours)
+{
+    form->resize(240, 600);
+    form->show();
+    form->ScrollBox1->setFixedSize(230, 150);
+    QCoreApplication::processEvents();
+    const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255);
+    QImage picture(2000, 1000, QImage::Format_Mono);
+    picture.setColorTable({red, blue});
+    for (int y = 0; y < 1000; ++y)
+        for (int x = 0; x < 2000; ++x)
+            picture.setPixel(x, y, y < 500 ? (x + y) % 2 : 1); // a checkerboard over plain blue
+    ASSERT_TRUE(picture.save(folder + "/mono.png"));
+    ASSERT_EQ(QImage(folder + "/mono.png").format(), QImage::Format_Mono);
+    form->SetFilter(1);
+    form->SelectPaths({folder + "/mono.png"});
+    form->PreviewTimer();
+    ASSERT_TRUE(form->Image1->isVisible());
+    const QImage shown = form->Image1->pixmap().toImage();
+    ASSERT_EQ(shown.size(), ShrinkToFit(QSize(2000, 1000), form->ScrollBox1->viewport()->size()));
+    const auto near = [](QRgb a, int r, int g, int b) {
+        return std::abs(qRed(a) - r) <= 16 && std::abs(qGreen(a) - g) <= 16 && std::abs(qBlue(a) - b) <= 16;
+    };
+    int mixed = 0, plain = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb c = shown.pixel(x, y);
+            if (y < shown.height() / 2 - 1)
+                mixed += near(c, 128, 0, 128);
+            else if (y > shown.height() / 2 + 1)
+                plain += near(c, 0, 0, 255);
+        }
+    }
+    EXPECT_EQ(mixed, shown.width() * (shown.height() / 2 - 1));
+    EXPECT_EQ(plain, shown.width() * (shown.height() - shown.height() / 2 - 2));
 }
 
 TEST_F(BrowserPanel, SpotPreviewRendersIntoTheBrowsersOwnDocument)

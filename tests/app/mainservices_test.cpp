@@ -347,6 +347,15 @@ TEST_F(Services, PaletteSave)
     back.LoadFromFile(file);
     EXPECT_EQ(back.Contrast, 9);
     EXPECT_EQ(prompts.calls().back().caption, QStringLiteral("Save current palette..."));
+    EXPECT_NE(prompts.proposedNames().back(), QString()); // nothing saved before: a new name
+    EXPECT_NE(prompts.proposedNames().back(), QStringLiteral("p.frp"));
+
+    // The next saves (both cancelled here) propose the name used last, in its folder.
+    for (int i = 0; i < 2; ++i) {
+        services.SavePalette(pal);
+        EXPECT_EQ(prompts.proposedNames().back(), QStringLiteral("p.frp"));
+        EXPECT_EQ(QDir(prompts.calls().back().text), QDir(folder()));
+    }
 }
 
 TEST_F(Services, ClipboardHoldsTheImage)

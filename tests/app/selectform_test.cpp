@@ -258,6 +258,35 @@ TEST_F(SelectForm_, ParameterEditsClampAndStep)
     WaitForRender(d);
 }
 
+// What leaving each number edit does to a typed text, through the edit's own focus-out: the
+// clamps into the ranges (before a spin edit can put back its previous value) and the wrap.
+TEST_F(SelectForm_, LeavingANumberEditClampsIt)
+{
+    d->Params.MaxIter = 150;
+    Show(19); // the Julia form and one parameter
+    ASSERT_EQ(dlg->SpinEdit1->value(), 150);
+    QLineEdit *iterText = dlg->SpinEdit1->findChild<QLineEdit *>();
+    ASSERT_NE(iterText, nullptr);
+    const auto maxIter = [this] { return (long double)d->GetMaxIter(); };
+    const auto rotation = [this] { return (long double)d->Rotation; };
+    CheckLeavingCases({
+        {dlg->SpinEdit1, iterText, "2", "4", maxIter, 4},
+        {dlg->SpinEdit1, iterText, "999", "999", maxIter, 999},
+        {dlg->SpinEdit1, iterText, "", "4", maxIter, 4},
+        {dlg->ParamControls[2].Edit, dlg->ParamControls[2].Edit, "20000", "10000.0000",
+         [this] { return (long double)d->Params.P1real; }, 10000},
+        {dlg->ParamControls[3].Edit, dlg->ParamControls[3].Edit, "-0.00005", "0.0000",
+         [this] { return (long double)d->Params.P1imag; }, 0},
+        {dlg->ParamControls[0].Edit, dlg->ParamControls[0].Edit, "-20000", "-10000.0000",
+         [this] { return (long double)d->Params.PJreal; }, -10000},
+        {dlg->Edit13, dlg->Edit13, "-20000", "-10000.0000", [this] { return (long double)d->Params.Strange; }, -10000},
+        {dlg->Edit13, dlg->Edit13, "0.5", "0.5000", [this] { return (long double)d->Params.Strange; }, 0.5},
+        {dlg->Edit10, dlg->Edit10, "-400", "-40.0", rotation, -40},
+        {dlg->Edit10, dlg->Edit10, "725", "365.0", rotation, 365},
+    });
+    d->Stop();
+}
+
 TEST_F(SelectForm_, BailoutRotationAndIterations)
 {
     d->Params.BailOut = 1e9f;
@@ -526,6 +555,7 @@ TEST_F(SelectForm_, ParameterPlaneDragsAPairAndThePreviewFollows)
     dlg->SpeedButton1Click(true);
     QPointer<TDragForm> plane = ParameterPlane;
     ASSERT_TRUE(plane);
+    EXPECT_TRUE(plane->windowFlags() & Qt::WindowDoesNotAcceptFocus); // the dialog stays active
     EXPECT_EQ(plane->Squares[1]->pos(), QPoint(98, 98));
     EXPECT_TRUE(plane->Squares[0]->isHidden()); // no Julia form
     EXPECT_FALSE(plane->Squares[1]->isHidden());

@@ -2,6 +2,7 @@
 // text and its file, the keyword colours, compiling into the preview, the commands' page
 // guard, the horizontal scroll bar, the help file, and the plug-in list.
 #include "app/formulaform.h"
+#include "app/lockkeys.h"
 #include "tests/support/scriptedprompts.h"
 #include "app/formulahighlighter.h"
 #include "app/profilefolder.h"
@@ -37,6 +38,11 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QFontMetricsF>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -44,6 +50,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -321,6 +328,45 @@ TEST_F(UserFormulaPages, PluginListCopyAndChoose)
     WaitForRender(d);
 }
 
+// A left click on the formula that is chosen already: the view goes back to -4, 4, 8 and the
+// preview renders once; with " const: " the view stays. A click on another row renders once too.
+TEST_F(UserFormulaPages, AClickOnTheChosenPluginFormulaResetsTheViewAndRenders)
+{
+    QListWidget *list = plug->ListBox2;
+    ShowPage(2);
+    dlg->show();
+    list->setCurrentRow(5);
+    WaitForRender(d);
+    const auto click = [list](int row) {
+        const QPoint p = list->visualItemRect(list->item(row)).center();
+        Mouse(list->viewport(), QEvent::MouseButtonPress, Qt::LeftButton, p);
+        Mouse(list->viewport(), QEvent::MouseButtonRelease, Qt::LeftButton, p);
+    };
+    int renders = 0;
+    CountRenders(d, renders);
+    d->ViewX = 1; d->ViewY = 1; d->ViewW = 1;
+    click(5);
+    WaitForRender(d);
+    EXPECT_EQ(list->currentRow(), 5);
+    EXPECT_EQ(d->Params.ST_Number, 5);
+    EXPECT_EQ(d->ViewX, -4); EXPECT_EQ(d->ViewY, 4); EXPECT_EQ(d->ViewW, 8);
+    EXPECT_EQ(dlg->Edit30->text(), FloatToText(8));
+    EXPECT_EQ(renders, 1);
+
+    dlg->CheckBox5->setChecked(true);
+    d->ViewX = 1; d->ViewY = 1; d->ViewW = 1;
+    click(5);
+    WaitForRender(d);
+    EXPECT_EQ(d->ViewW, 1);
+    EXPECT_EQ(renders, 2);
+
+    click(7);
+    WaitForRender(d);
+    EXPECT_EQ(d->Params.ST_Number, 7);
+    EXPECT_EQ(renders, 3);
+    dlg->hide();
+}
+
 } // namespace
 
 namespace {
@@ -404,6 +450,95 @@ TEST_F(FormulaForm_, TheSaveQuestion)
     EXPECT_TRUE(p.calls().empty());
     EXPECT_EQ(source.toPlainText(), "saved Begin\nEnd;");
     EXPECT_EQ(form->result(), QDialog::Accepted);
+}
+
+// Every road that closes the window with a changed text asks once: the close box, "&Cancel",
+// Esc and the menu's "Close". No closes without copying, Cancel keeps the window open.
+TEST_F(FormulaForm_, EveryRoadOutAsksOnce)
+{
+    const std::pair<const char *, std::function<void(TFormulaForm &)>> roads[] = {
+        {"close box", [](TFormulaForm &f) { f.close(); }},
+        {"Cancel", [](TFormulaForm &f) { f.CancelButton->click(); }},
+        {"Esc",
+         [](TFormulaForm &f) {
+             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QCoreApplication::sendEvent(f.Memo1, &esc);
+         }},
+        {"Close", [](TFormulaForm &f) { f.mnClose->trigger(); }},
+    };
+    for (const auto &[name, road] : roads) {
+        for (const PromptAnswer answer : {PromptAnswer::Cancel, PromptAnswer::No}) {
+            ScriptedPrompts p;
+            p.answer(answer);
+            source.setPlainText("Begin\nEnd;");
+            form->FormShow();
+            form->show();
+            Type("new ");
+            road(*form);
+            EXPECT_EQ(p.calls().size(), 1u) << name;
+            EXPECT_EQ(form->isVisible(), answer == PromptAnswer::Cancel) << name;
+            EXPECT_EQ(source.toPlainText(), "Begin\nEnd;") << name;
+            form->hide();
+        }
+    }
+}
+
+// Insert switches between insert and overwrite, and the mode panel follows.
+TEST_F(FormulaForm_, InsertSwitchesToOverwrite)
+{
+    form->Memo1->moveCursor(QTextCursor::Start);
+    const auto press = [this](int key, const QString &text = {}) {
+        QKeyEvent k(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(form->Memo1, &k);
+    };
+    press(Qt::Key_Insert);
+    EXPECT_TRUE(form->Memo1->overwriteMode());
+    EXPECT_EQ(form->Panels[2]->text(), "Overwrite");
+    press(Qt::Key_X, "X");
+    EXPECT_EQ(form->Memo1->toPlainText(), "Xegin\nEnd;");
+    press(Qt::Key_Insert);
+    EXPECT_FALSE(form->Memo1->overwriteMode());
+    EXPECT_EQ(form->Panels[2]->text(), "Insert");
+    press(Qt::Key_Y, "Y");
+    EXPECT_EQ(form->Memo1->toPlainText(), "XYegin\nEnd;");
+}
+
+// Tabs stop at columns 3 and 5 and then every 2; the margin line stands after column 37; a
+// first use opens 200 x 200 however wide the status bar is.
+TEST_F(FormulaForm_, TabStopsMarginAndFirstSize)
+{
+    form->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->size(), QSize(200, 200));
+    TFormulaMemo *memo = form->Memo1;
+    memo->setPlainText("\tA\nabcd\tB\nabcdef\tC\nabcdefgh\tD");
+    const qreal cw = QFontMetricsF(memo->font()).horizontalAdvance(QLatin1Char(' '));
+    EXPECT_DOUBLE_EQ(QFontMetricsF(memo->font()).horizontalAdvance(QLatin1Char('m')), cw); // fixed pitch
+    const qreal left = memo->cursorRect(QTextCursor(memo->document())).left();
+    const int columns[] = {3, 5, 7, 9};
+    for (int line = 0; line < 4; ++line) {
+        QTextCursor c(memo->document()->findBlockByNumber(line));
+        c.movePosition(QTextCursor::EndOfBlock);
+        c.movePosition(QTextCursor::Left);
+        EXPECT_NEAR(memo->cursorRect(c).left() - left, columns[line] * cw, 1.0) << line;
+    }
+    EXPECT_NEAR(memo->RightMarginX() - left, TFormulaMemo::kRightMargin * cw, 2.0);
+    form->hide();
+}
+
+// Which modifier Num Lock sets, from the server's maps: found under any of its keycodes and
+// symbols; a keycode outside the keyboard map (a damaged reply) is skipped.
+TEST(LockKeys, NumLockModifierFromTheServersMaps)
+{
+    const int minKeycode = 8, count = 4, perKeycode = 2;
+    const unsigned keysyms[count * perKeycode] = {0x61, 0x41, 0xffe1, 0, 0xff7f, 0xffb7, 0xffe5, 0};
+    unsigned char modifiers[8 * 2] = {};
+    modifiers[1 * 2] = 11;     // Lock: keycode 11 (Caps Lock)
+    modifiers[4 * 2 + 1] = 10; // Mod2: keycode 10 (Num_Lock)
+    EXPECT_EQ(ModifierMaskOfKeysym(0xff7f, modifiers, 2, keysyms, perKeycode, minKeycode, count), 0x10u);
+    EXPECT_EQ(ModifierMaskOfKeysym(0xffe5, modifiers, 2, keysyms, perKeycode, minKeycode, count), 0x02u);
+    modifiers[4 * 2 + 1] = 200;
+    EXPECT_EQ(ModifierMaskOfKeysym(0xff7f, modifiers, 2, keysyms, perKeycode, minKeycode, count), 0u);
 }
 
 TEST(FormulaHighlighter, QuaternionWordsInTheEditorWindowOnly)

@@ -30,6 +30,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -383,6 +384,41 @@ TEST_F(QuatWindow, FormulaRowsResetAndHideWhatTheFormulaDoesNotUse)
     preview->Stop();
 }
 
+// After the formula editor's formula, back on "Internal": a click on the highlighted formula sets
+// it up again (formula, camera distance, the controls of its functions and parameters).
+TEST_F(QuatWindow, AClickOnTheHighlightedFormulaChoosesItAgain)
+{
+    OpenDialog();
+    dialog->show();
+    dialog->ListBox1Click(RowOf(4000)); // QF01: one function, one parameter
+    preview->Stop();
+    preview->Block.Number = 4800; // as after a compile on the editor's tab, which shows everything
+    preview->Block.Fn2 = 4;
+    preview->Block.P2.r = 0.5f;
+    preview->ViewW = 7;
+    dialog->TabControl2->setCurrentIndex(1);
+    dialog->TabControl2->setCurrentIndex(0);
+    ASSERT_EQ(dialog->ListBox1->currentRow(), RowOf(4000));
+    EXPECT_TRUE(dialog->ComboBox3->isVisibleTo(dialog.get()));
+    Mouse(dialog->ListBox1->viewport(), QEvent::MouseButtonPress, Qt::LeftButton,
+          dialog->ListBox1->visualItemRect(dialog->ListBox1->currentItem()).center());
+    preview->Stop();
+    EXPECT_EQ(preview->GetNumber(), 4000);
+    EXPECT_EQ(preview->ViewW, 3);
+    EXPECT_EQ(preview->Block.Fn2, 0);
+    EXPECT_EQ(preview->Block.P2.r, 0);
+    EXPECT_FALSE(dialog->ComboBox3->isVisibleTo(dialog.get()));
+    EXPECT_FALSE(dialog->Edit15->isVisibleTo(dialog.get()));
+
+    // Another row is chosen as before.
+    dialog->ListBox1->setCurrentRow(RowOf(4020)); // QF21: two functions
+    preview->Stop();
+    EXPECT_EQ(preview->GetNumber(), 4020);
+    EXPECT_EQ(preview->ViewW, 4);
+    EXPECT_TRUE(dialog->ComboBox3->isVisibleTo(dialog.get()));
+    dialog->hide();
+}
+
 TEST_F(QuatWindow, NumberRulesOfTheDialog)
 {
     struct Case
@@ -420,6 +456,38 @@ TEST_F(QuatWindow, NumberRulesOfTheDialog)
     EXPECT_TRUE(QuatEditAcceptsKey("1.5", QLatin1Char('7')));
     EXPECT_FALSE(QuatEditAcceptsKey("1.5", QLatin1Char('.')));
     EXPECT_FALSE(QuatEditAcceptsKey("1", QLatin1Char('e')));
+    preview->Stop();
+}
+
+// What leaving each number edit of the dialog does to a typed text, through the edit's own
+// focus-out: the clamps (a spin edit's value below its range comes up to the minimum instead of
+// going back to the previous value), the snap to 0 and the rotation wrap.
+TEST_F(QuatWindow, LeavingANumberEditClampsIt)
+{
+    OpenDialog();
+    const auto textOf = [](QSpinBox *box) { return box->findChild<QLineEdit *>(); };
+    const auto maxIter = [this] { return (long double)preview->Block.MaxIter; };
+    const auto bailout = [this] { return (long double)preview->Block.Bailout; };
+    CheckLeavingCases({
+        {dialog->Edit4, dialog->Edit4, "-20000", "-10000.0000", [this] { return (long double)preview->Block.W; }, -10000},
+        {dialog->Edit5, dialog->Edit5, "12345", "10000.0000", [this] { return (long double)preview->Block.C.r; }, 10000},
+        {dialog->Edit11, dialog->Edit11, "0.00005", "0.0000", [this] { return (long double)preview->Block.P1.r; }, 0},
+        {dialog->Edit18, dialog->Edit18, "-99999", "-10000.0000", [this] { return (long double)preview->Block.P2.k; },
+         -10000},
+        {dialog->Edit10, dialog->Edit10, "-725", "-5.0", [this] { return (long double)preview->Block.Rz; }, -5},
+        {dialog->SpinEdit3, textOf(dialog->SpinEdit3), "1", "2", maxIter, 2},
+        {dialog->SpinEdit3, textOf(dialog->SpinEdit3), "", "2", maxIter, 2},
+        {dialog->SpinEdit3, textOf(dialog->SpinEdit3), "30", "30", maxIter, 30},
+        {dialog->SpinEdit2, textOf(dialog->SpinEdit2), "0", "1", bailout, 1},
+        {dialog->SpinEdit1, textOf(dialog->SpinEdit1), "5", "20", [this] { return (long double)dialog->SpinEdit1->value(); },
+         20},
+    });
+    // Typing stops at 10 characters (the dialog itself may show more).
+    dialog->Edit5->setText("1234.56789");
+    dialog->Edit5->end(false);
+    QKeyEvent digit(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
+    QCoreApplication::sendEvent(dialog->Edit5, &digit);
+    EXPECT_EQ(dialog->Edit5->text(), "1234.56789");
     preview->Stop();
 }
 

@@ -1,16 +1,22 @@
 #pragma once
-// What the window tests share: waiting for a document's render, and mouse and wheel events
-// sent straight to a widget (offscreen, without a real pointer).
+// What the window tests share: waiting for a document's render, mouse and wheel events sent
+// straight to a widget (offscreen, without a real pointer), and tables of number edits left after
+// typing.
 #include "engine/customfractal.h"
 #include "engine/fractalthread.h"
 #include "engine/threadmanager.h"
 
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
+#include <gtest/gtest.h>
+#include <initializer_list>
 
 // Waits until the document's render thread has ended (the thread is joined, nothing is timed)
 // and delivers what it posted.
@@ -58,4 +64,30 @@ inline QStringList LabelsWithoutBuddy(const QWidget *root)
         }
     }
     return found;
+}
+
+// One number edit left after typing: the control that loses the focus, the line edit that holds
+// its text (the control itself, or a spin box's editor), the typed text, the text shown after
+// leaving and the value the document then holds.
+struct TLeavingCase
+{
+    QWidget *control;
+    QLineEdit *text;
+    const char *typed;
+    const char *shown;
+    std::function<long double()> value;
+    long double expected;
+};
+
+// Types each case's text and leaves the control as the Tab key does, then checks the case.
+inline void CheckLeavingCases(std::initializer_list<TLeavingCase> cases)
+{
+    for (const TLeavingCase &c : cases) {
+        ASSERT_NE(c.text, nullptr) << c.typed;
+        c.text->setText(QString::fromLatin1(c.typed));
+        QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(c.control, &leave);
+        EXPECT_EQ(c.text->text(), QString::fromLatin1(c.shown)) << c.typed;
+        EXPECT_EQ(c.value(), c.expected) << c.typed;
+    }
 }

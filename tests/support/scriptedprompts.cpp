@@ -46,6 +46,7 @@ QStringList ScriptedPrompts::openFileNames(FileRequest &request)
 QString ScriptedPrompts::saveFileName(FileRequest &request)
 {
     calls_.push_back({Call::SaveFile, request.caption, request.folder});
+    proposedNames_.append(request.fileName);
     return TakeNext(files_, unanswered_);
 }
 

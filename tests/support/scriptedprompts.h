@@ -36,6 +36,8 @@ public:
     }
 
     const std::vector<Call> &calls() const { return calls_; }
+    // The names the save requests proposed, in order.
+    const QStringList &proposedNames() const { return proposedNames_; }
     // Requests that found no scripted answer (they got No / Cancel / nothing / Rejected).
     int unanswered() const { return unanswered_; }
     bool allAnswersUsed() const
@@ -58,5 +60,6 @@ private:
     std::deque<QStringList> fileLists_;
     std::deque<std::function<int(QDialog &)>> dialogs_;
     std::vector<Call> calls_;
+    QStringList proposedNames_;
     int unanswered_ = 0;
 };
