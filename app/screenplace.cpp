@@ -84,17 +84,16 @@ QRect OnVisibleScreen(const QRect &frame)
 
 QPoint StoredPlace(const QWidget *window)
 {
-    return window->pos();
+    return window->geometry().topLeft();
 }
 
 void RestorePlace(QWidget *window, QPoint place, QSize size)
 {
-    if (size.isValid())
-        window->resize(size);
+    const QSize client = size.isValid() ? size : ExpectedSize(window);
     const QMargins m = ExpectedFrameMargins(window);
-    const QSize client = ExpectedSize(window);
-    const QRect frame(place, QSize(client.width() + m.left() + m.right(), client.height() + m.top() + m.bottom()));
-    window->move(OnVisibleScreen(frame).topLeft());
+    const QRect frame(place - QPoint(m.left(), m.top()),
+                      QSize(client.width() + m.left() + m.right(), client.height() + m.top() + m.bottom()));
+    window->setGeometry(QRect(OnVisibleScreen(frame).topLeft() + QPoint(m.left(), m.top()), client));
 }
 
 void CentreOnScreen(QWidget *window)

@@ -12,12 +12,14 @@ class QWidget;
 // place is kept.
 QPoint KeptOnScreen(int left, int top);
 
-// Tool windows keep their place as the top-left corner of the window's frame: what pos() gives
-// and move() takes, shown or not. StoredPlace and RestorePlace are the one pair every tool
-// window uses, so a place read back is the place that was written.
+// Tool windows keep their place as the top-left corner of their client area, the one corner
+// Qt sets and reads the same way before and after the window manager has framed the window
+// (a frame position given before the first show is taken as the client's on X11).
+// StoredPlace and RestorePlace are the one pair every tool window uses, so a place read back is
+// the place that was written.
 QPoint StoredPlace(const QWidget *window);
-// Puts a window at a stored place (and, when size is valid, gives its client that size), pulled
-// wholly onto a visible screen.
+// Puts a window's client area at a stored place (with the given client size when valid),
+// moved so that the whole window, frame and caption included, lies on a visible screen.
 void RestorePlace(QWidget *window, QPoint place, QSize size = QSize());
 // A frame rectangle moved wholly into the available area of the screen that holds most of it
 // (the primary screen when none does); a frame larger than the area keeps its top-left corner

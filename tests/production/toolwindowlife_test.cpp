@@ -129,9 +129,10 @@ TEST_P(ToolWindowExit, PlaceStaysOverOpenAndCloseAndComesBackOnTheScreen)
     QWidget *tool = OpenTool(f, c);
     ASSERT_TRUE(tool);
     tool->move(120, 90);
+    const QPoint where = tool->geometry().topLeft();
     CloseTool(c, tool);
     const QPoint first = StoredPlace(c);
-    EXPECT_EQ(first, QPoint(120, 90));
+    EXPECT_EQ(first, where);
     for (int i = 0; i < 3; ++i) {
         tool = OpenTool(f, c);
         ASSERT_TRUE(tool);
