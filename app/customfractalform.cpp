@@ -15,7 +15,6 @@
 #include "engine/prompts.h"
 
 #include <QCursor>
-#include <utility>
 #include <QScrollBar>
 #include <QCloseEvent>
 #include <QFile>
@@ -32,6 +31,7 @@
 #include <cmath>
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
