@@ -33,6 +33,7 @@
 #include <cmath>
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -132,8 +133,9 @@ TCustomFractalForm::TCustomFractalForm(QWidget *parent) : QWidget(parent)
 
 TCustomFractalForm::~TCustomFractalForm()
 {
-    if (TexturesForm)
-        delete TexturesForm.data();
+    // A window freed without closing (the main window's end) still closes its tools; the
+    // kind's part is gone by now, so their UM_TOOL_CLOSED reaches this base only.
+    CloseToolWindows();
     TexturesForm = nullptr;
     if (Fractal) {
         Fractal->Stop();
@@ -690,15 +692,41 @@ bool TCustomFractalForm::SaveSpot(int mode)
 void TCustomFractalForm::ShowTextures()
 {
     HourglassGuard wait;
-    if (!TexturesForm)
-        TexturesForm = CreateToolWindow(TToolWindow::Textures, this, Fractal.get());
-    if (!TexturesForm)
+    ShowToolWindow(TToolWindow::Textures, TexturesForm);
+}
+
+QWidget *TCustomFractalForm::OpenToolWindow(TToolWindow tool)
+{
+    QWidget *window = CreateToolWindow(tool, this, Fractal.get());
+    if (window) {
+        toolWindows_.removeAll(QPointer<QWidget>());
+        toolWindows_.append(window);
+    }
+    return window;
+}
+
+void TCustomFractalForm::ShowToolWindow(TToolWindow tool, QPointer<QWidget> &slot)
+{
+    if (!slot)
+        slot = OpenToolWindow(tool);
+    if (!slot)
         return;
-    if (TexturesForm->isVisible()) {
-        TexturesForm->setAttribute(Qt::WA_ShowWithoutActivating);
-        TexturesForm->raise();
+    if (slot->isVisible()) {
+        slot->setAttribute(Qt::WA_ShowWithoutActivating);
+        slot->raise();
     } else {
-        TexturesForm->show();
+        slot->show();
+    }
+}
+
+void TCustomFractalForm::CloseToolWindows()
+{
+    const QList<QPointer<QWidget>> tools = std::exchange(toolWindows_, {});
+    for (const QPointer<QWidget> &tool : tools) {
+        if (!tool)
+            continue;
+        tool->close();
+        delete tool.data(); // at once, not when the event loop comes round again
     }
 }
 
@@ -732,19 +760,20 @@ void TCustomFractalForm::PaintImage(QPainter &painter)
 
 void TCustomFractalForm::WindowResized()
 {
-    if (TexturesForm) {
-        QWidget *frame = SubWindowOf(this) ? static_cast<QWidget *>(SubWindowOf(this)) : this;
-        TexturesForm->setVisible(!frame->isMinimized());
-    }
+    QWidget *frame = SubWindowOf(this) ? static_cast<QWidget *>(SubWindowOf(this)) : this;
+    for (const QPointer<QWidget> &tool : std::as_const(toolWindows_))
+        if (tool && !closed_)
+            tool->setVisible(!frame->isMinimized());
     // Centring of a small image: the scroll area keeps the panel in the middle itself.
 }
 
 void TCustomFractalForm::FormActivate()
 {
-    if (TexturesForm && TexturesForm->isVisible()) {
-        TexturesForm->setAttribute(Qt::WA_ShowWithoutActivating);
-        TexturesForm->raise();
-    }
+    for (const QPointer<QWidget> &tool : std::as_const(toolWindows_))
+        if (tool && tool->isVisible()) {
+            tool->setAttribute(Qt::WA_ShowWithoutActivating);
+            tool->raise();
+        }
     EnableCommands();
     UpdateCommandStates();
     FractalFormHost().ActivateMainWindow();
@@ -956,6 +985,8 @@ void TCustomFractalForm::closeEvent(QCloseEvent *e)
         return;
     }
     closed_ = true;
+    // The tools go with their window, each writing its settings.
+    CloseToolWindows();
     PaintBox1->removeEventFilter(this);
     PaintBox1->OnPaint = nullptr;
     QWidget *frame = SubWindowOf(this) ? static_cast<QWidget *>(SubWindowOf(this)) : this;

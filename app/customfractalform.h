@@ -227,6 +227,17 @@ protected:
     bool SaveSpot(int mode);
     // The textures window: created on first use and shown.
     void ShowTextures();
+    // Tool windows (texture toolkit, palette editor, animation set-ups, attractor tool): made
+    // through the tool's registered factory and owned by this window: they stay above the main
+    // window, hide while this window is minimized, come up when it is activated, and are closed
+    // and freed when it closes. nullptr when the tool is not there.
+    QWidget *OpenToolWindow(TToolWindow tool);
+    // Opens the tool into slot the first time; then shows it, or raises a shown one without
+    // activating it.
+    void ShowToolWindow(TToolWindow tool, QPointer<QWidget> &slot);
+    // Closes every tool window this window opened (each writes its settings and reports
+    // UM_TOOL_CLOSED) and frees it.
+    void CloseToolWindows();
     // Rebuilds the background behind the image.
     void SetBackground();
     // Pushes the enabled state of Undo and Redo to the main window.
@@ -253,6 +264,7 @@ private:
     bool creating_ = true;
     bool closed_ = false;
     bool wasActive_ = false;
+    QList<QPointer<QWidget>> toolWindows_;
     QMetaObject::Connection subWindowState_;
 };
 

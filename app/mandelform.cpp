@@ -7,7 +7,6 @@
 #include "app/profilefolder.h"
 #include "app/selectionframe.h"
 #include "app/services.h"
-#include "app/topmostmanager.h"
 #include "engine/colornormalizator.h"
 #include "engine/fpal.h"
 #include "engine/fractalsettings.h"
@@ -59,13 +58,6 @@ bool FormulaHasJuliaForm(int number)
 
 using OGLLandscapeProc = void (*)(quintptr mainWindow, float *data, int32_t width, int32_t height,
                                   int32_t maxIter, int32_t jpegQuality, bool progressive);
-
-// Resumes the topmost windows on every way out.
-struct TopMostSuspension
-{
-    TopMostSuspension() { TopMostSuspendAll(); }
-    ~TopMostSuspension() { TopMostResumeAll(); }
-};
 
 // The escape-time window's commands when it is activated (its enable table).
 constexpr TKindCommandState kEscapeTimeStates[] = {
@@ -145,15 +137,6 @@ T_MandelForm::~T_MandelForm()
 {
     FreeJuliaPreview();
     JuliaSwitchStream.reset();
-    for (QPointer<QWidget> *tool : {&PaletteEditor, &ZoomAnimationEditor}) {
-        if (*tool) {
-            QWidget *w = tool->data();
-            *tool = nullptr;
-            if (w->isVisible())
-                w->close();
-            delete w; // a tool that freed itself on close has cleared the pointer above
-        }
-    }
 }
 
 TFractalFormClass T_MandelForm::Class()
@@ -538,17 +521,6 @@ void T_MandelForm::ResizeImage(int width, int height)
         HideZoomBox();
 }
 
-void T_MandelForm::WindowResized()
-{
-    TCustomFractalForm::WindowResized();
-    QWidget *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
-    if (!frame)
-        frame = this;
-    for (QWidget *tool : {PaletteEditor.data(), ZoomAnimationEditor.data()})
-        if (tool)
-            tool->setVisible(!frame->isMinimized());
-}
-
 void T_MandelForm::Undo()
 {
     TCustomFractalForm::Undo();
@@ -587,12 +559,6 @@ void T_MandelForm::FormActivate()
 {
     if (!Fractal)
         return;
-    for (QWidget *tool : {PaletteEditor.data(), ZoomAnimationEditor.data()}) {
-        if (tool && tool->isVisible()) {
-            tool->setAttribute(Qt::WA_ShowWithoutActivating);
-            tool->raise();
-        }
-    }
     TCustomFractalForm::FormActivate();
 }
 
@@ -760,29 +726,12 @@ void T_MandelForm::Landscape()
                           PromptIcon::Error, PromptButtons::Ok);
         return;
     }
-    {
-        TopMostSuspension suspended;
-        const TFractalSettings &s = FractalSettings();
-        QWidget *main = window();
-        proc(main ? static_cast<quintptr>(main->winId()) : 0, d->FloatData, d->StoredWidth(), d->StoredHeight(),
-             d->GetMaxIter(), s.JpegQuality, s.JpegProgressive);
-    }
+    const TFractalSettings &s = FractalSettings();
+    QWidget *main = window();
+    proc(main ? static_cast<quintptr>(main->winId()) : 0, d->FloatData, d->StoredWidth(), d->StoredHeight(),
+         d->GetMaxIter(), s.JpegQuality, s.JpegProgressive);
     if (!lib.unload())
         prompts().message(kCaption, lib.errorString(), PromptIcon::Error, PromptButtons::Ok);
-}
-
-void T_MandelForm::ShowToolWindow(TToolWindow tool, QPointer<QWidget> &window)
-{
-    if (!window)
-        window = CreateToolWindow(tool, this, Fractal.get());
-    if (!window)
-        return;
-    if (window->isVisible()) {
-        window->setAttribute(Qt::WA_ShowWithoutActivating);
-        window->raise();
-    } else {
-        window->show();
-    }
 }
 
 void T_MandelForm::ZoomCommand(qintptr command)

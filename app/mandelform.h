@@ -143,7 +143,6 @@ protected:
     virtual void SetDefaultView(TBaseFractal &document);
     bool PaintBoxWndProc(QEvent *event) override;
     void PaintImage(QPainter &painter) override;
-    void WindowResized() override;
     bool HandleMessage(UmEvent &message) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -162,7 +161,6 @@ private:
     void RenderCommand(qintptr command, qintptr param);
     void ParamsAnimation();
     void Landscape();
-    void ShowToolWindow(TToolWindow tool, QPointer<QWidget> &window);
     void PostToPaletteEditor(int message, qintptr wParam = 0, qintptr lParam = 0);
     void CreateJuliaPreview();
     void FreeJuliaPreview();

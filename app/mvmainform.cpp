@@ -101,6 +101,8 @@ TMVMainForm::TMVMainForm(QWidget *parent)
     setMinimumSize(540, 420);
     handle_ = RegisterWindow(this);
     previousHost_ = SetFractalFormHost(this);
+    // Tool windows stay above this window and go with it.
+    TopMostManager().SetAnchor(this);
 
     // Client area: the window list above the browser panel and the MDI area.
     auto *central = new QWidget(this);
@@ -185,6 +187,8 @@ TMVMainForm::~TMVMainForm()
     if (IFileBrowser *fileBrowser = Service<IFileBrowser>())
         fileBrowser->AttachMainWindow(nullptr);
     SetFractalFormHost(previousHost_);
+    if (TopMostManager().Anchor() == this)
+        TopMostManager().SetAnchor(nullptr);
     UnregisterWindow(handle_);
 }
 
@@ -538,7 +542,9 @@ void TMVMainForm::AttachInstanceServer(TInstanceServer *server)
 {
     if (!server)
         return;
+    instanceServer_ = server;
     QPointer<TMVMainForm> self(this);
+    server->acceptsHandOff = [self] { return self && self->AcceptsHandOff(); };
     // Queued, so that a question or message while opening never runs inside the socket's
     // handler.
     server->onOpenFile = [self](const QString &path) {
@@ -553,6 +559,11 @@ void TMVMainForm::AttachInstanceServer(TInstanceServer *server)
                 self->BringToFront();
         });
     };
+}
+
+bool TMVMainForm::AcceptsHandOff() const
+{
+    return !closing_ && !closed_ && isVisible();
 }
 
 void TMVMainForm::HandOffOpenFile(const QString &path)
@@ -836,8 +847,13 @@ void TMVMainForm::FormClose()
     SetStatusText(kStatusPanelProgress, QString());
     // The profile registry; errors are ignored.
     WriteProfileRegistry();
+    // No second start hands its file to a program that is ending.
+    if (instanceServer_)
+        instanceServer_->Close();
     SetStatusText(kStatusPanelTime, QStringLiteral("Deallocating resources..."));
     SetStatusText(kStatusPanelTime, QStringLiteral("Deallocating memory..."));
+    if (IBatchWindow *batch = Service<IBatchWindow>())
+        batch->CloseAtExit();
     // The settings; a failure is told to the user and the exit goes on.
     SetStatusText(kStatusPanelTime, QStringLiteral("Saving settings. Please, wait..."));
     try {
@@ -860,11 +876,16 @@ void TMVMainForm::closeEvent(QCloseEvent *event)
         return;
     }
     bool allow = false;
+    closing_ = true;
     RunGuarded([&] { allow = FormCloseQuery() && CloseFractalWindows(); });
+    closing_ = false;
     if (!allow) {
         event->ignore();
         return;
     }
     RunGuarded([this] { FormClose(); });
     event->accept();
+    // The main window is the program: whatever else may still be open, its event loop ends
+    // with success (nothing happens while no loop runs).
+    QCoreApplication::exit(0);
 }

@@ -106,8 +106,12 @@ public:
     TCustomFractalForm *DuplicateActive();
 
     // ---- second instance --------------------------------------------------------------------
-    // Wires the server's validated requests to HandOffOpenFile and BringToFront.
+    // Wires the server's validated requests to HandOffOpenFile and BringToFront; the server
+    // takes hand-offs only while AcceptsHandOff says so and stops listening at exit.
     void AttachInstanceServer(TInstanceServer *server);
+    // True while the window is shown and not closing: a hidden or closing instance refuses a
+    // second start, which then runs on its own.
+    bool AcceptsHandOff() const;
     // WM_COPYDATA: opens the path when it carries one of the nine accepted extensions.
     void HandOffOpenFile(const QString &path);
     // UM_BRING_TO_FRONT: the application and this window come to the front, above the
@@ -218,8 +222,9 @@ public:
     // Closes every fractal window in window order, each with its own close query; false (and
     // the rest stay open) as soon as one refuses.
     bool CloseFractalWindows();
-    // The rest of the exit sequence once every window is closed: registry values, settings,
-    // memory figures stopped, recovery files deleted last.
+    // The rest of the exit sequence once every window is closed: the batch window closed and
+    // freed, no more hand-offs, registry values, settings, memory figures stopped, recovery
+    // files deleted last. Closing the main window then ends the event loop.
     void FormClose();
 
 protected:
@@ -272,5 +277,7 @@ private:
     QByteArray designState_; // toolbar layout before toolbars.ini
     QSet<QToolBar *> wrapBreaks_; // row breaks ArrangeToolbars put in
     bool shown_ = false;
+    bool closing_ = false; // the exit questions and the closing of the windows run
     bool closed_ = false;
+    QPointer<TInstanceServer> instanceServer_;
 };

@@ -3,6 +3,7 @@
 #include "app/fractalformhost.h"
 #include "app/mainsettings.h"
 #include "app/profilefolder.h"
+#include "app/screenplace.h"
 #include "engine/customfractal.h"
 #include "engine/hourglass.h"
 #include "engine/imagesave.h"
@@ -58,8 +59,7 @@ void TPreviewForm::FormShow()
     const int left = ini.readInteger(kSection, QStringLiteral("Left"), 0);
     const int w = ini.readInteger(kSection, QStringLiteral("Width"), 350);
     const int h = ini.readInteger(kSection, QStringLiteral("Height"), 300);
-    move(left, top);
-    resize(qMax(w, 350), qMax(h, 300));
+    RestorePlace(this, QPoint(left, top), QSize(qMax(w, 350), qMax(h, 300)));
     HourglassGuard wait;
     if (Document && Document->Width >= 2 && Document->Height >= 2) {
         Preview = QImage(Document->Width / 2, Document->Height / 2, QImage::Format_RGB888);
@@ -76,8 +76,9 @@ void TPreviewForm::FormShow()
 void TPreviewForm::FormClose()
 {
     IniFile ini(ProfileFolder + QStringLiteral("fractal.ini"));
-    ini.writeInteger(kSection, QStringLiteral("Top"), y());
-    ini.writeInteger(kSection, QStringLiteral("Left"), x());
+    const QPoint place = StoredPlace(this);
+    ini.writeInteger(kSection, QStringLiteral("Top"), place.y());
+    ini.writeInteger(kSection, QStringLiteral("Left"), place.x());
     ini.writeInteger(kSection, QStringLiteral("Width"), width());
     ini.writeInteger(kSection, QStringLiteral("Height"), height());
     ini.updateFile();

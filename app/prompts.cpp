@@ -1,7 +1,6 @@
 #include "app/prompts.h"
 
 #include "app/compilermissingdialog.h"
-#include "app/topmostmanager.h"
 #include "engine/compilercheck.h"
 
 #include <QApplication>
@@ -15,13 +14,6 @@ QWidget *DialogParent()
 {
     return QApplication::activeWindow();
 }
-
-// Lowers the topmost tool windows while a modal window is up, on every way out.
-struct TopMostSuspension
-{
-    TopMostSuspension() { TopMostSuspendAll(); }
-    ~TopMostSuspension() { TopMostResumeAll(); }
-};
 
 QStringList FilterList(const QString &filter)
 {
@@ -45,7 +37,6 @@ QStringList RunFileDialog(FileRequest &r, QFileDialog::AcceptMode mode, QFileDia
     d.setAcceptMode(mode);
     d.setFileMode(fileMode);
     PrepareFileDialog(d, r, filters);
-    TopMostSuspension lowered;
     if (d.exec() != QDialog::Accepted)
         return QStringList();
     r.filterIndex = static_cast<int>(filters.indexOf(d.selectedNameFilter())) + 1;
@@ -73,7 +64,6 @@ PromptAnswer WidgetPrompts::message(const QString &caption, const QString &text,
     case PromptButtons::YesNoCancel: b = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
     }
     QMessageBox box(i, caption, text, b, DialogParent());
-    TopMostSuspension lowered;
     switch (box.exec()) {
     case QMessageBox::Ok: return PromptAnswer::Ok;
     case QMessageBox::Yes: return PromptAnswer::Yes;
@@ -102,13 +92,11 @@ QString WidgetPrompts::saveFileName(FileRequest &request)
 
 QString WidgetPrompts::folderName(const QString &caption, const QString &folder)
 {
-    TopMostSuspension lowered;
     return QFileDialog::getExistingDirectory(DialogParent(), caption, folder);
 }
 
 int WidgetPrompts::runModal(QDialog &dialog)
 {
-    TopMostSuspension lowered;
     return dialog.exec();
 }
 

@@ -1,8 +1,11 @@
 #include "app/screenplace.h"
 
+#include <QApplication>
 #include <QGuiApplication>
-#include <QRect>
+#include <QMargins>
 #include <QScreen>
+#include <QWidget>
+#include <algorithm>
 
 QPoint KeptOnScreen(int left, int top)
 {
@@ -18,4 +21,85 @@ QPoint KeptOnScreen(int left, int top)
             top = s.height() - 200;
     }
     return {left, top};
+}
+
+namespace {
+
+QMargins FrameMargins(const QWidget *w)
+{
+    const QRect frame = w->frameGeometry();
+    const QRect client = w->geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+            frame.bottom() - client.bottom()};
+}
+
+// The frame a window not shown yet will get: the window manager tells it only when the window
+// is mapped, so a shown window's frame stands in for it.
+QMargins ExpectedFrameMargins(const QWidget *w)
+{
+    if (w->isVisible())
+        return FrameMargins(w);
+    QMargins best;
+    for (const QWidget *other : QApplication::topLevelWidgets())
+        if (other != w && other->isVisible() && other->isWindow()) {
+            const QMargins m = FrameMargins(other);
+            if (m.top() > best.top())
+                best = m;
+        }
+    return best;
+}
+
+QSize ExpectedSize(const QWidget *w)
+{
+    if (w->isVisible() || w->testAttribute(Qt::WA_Resized))
+        return w->size();
+    const QSize hint = w->sizeHint();
+    return hint.isValid() ? hint.expandedTo(w->minimumSize()) : w->size();
+}
+
+} // namespace
+
+QRect OnVisibleScreen(const QRect &frame)
+{
+    const QScreen *best = nullptr;
+    qint64 bestArea = 0;
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        const QRect common = screen->availableGeometry() & frame;
+        const qint64 area = static_cast<qint64>(common.width()) * common.height();
+        if (area > bestArea) {
+            bestArea = area;
+            best = screen;
+        }
+    }
+    if (!best)
+        best = QGuiApplication::primaryScreen();
+    if (!best)
+        return frame;
+    const QRect area = best->availableGeometry();
+    QRect placed = frame;
+    placed.moveLeft(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())));
+    placed.moveTop(std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
+    return placed;
+}
+
+QPoint StoredPlace(const QWidget *window)
+{
+    return window->geometry().topLeft();
+}
+
+void RestorePlace(QWidget *window, QPoint place, QSize size)
+{
+    const QSize client = size.isValid() ? size : ExpectedSize(window);
+    const QMargins m = ExpectedFrameMargins(window);
+    const QRect frame(place - QPoint(m.left(), m.top()),
+                      QSize(client.width() + m.left() + m.right(), client.height() + m.top() + m.bottom()));
+    window->setGeometry(QRect(OnVisibleScreen(frame).topLeft() + QPoint(m.left(), m.top()), client));
+}
+
+void CentreOnScreen(QWidget *window)
+{
+    if (!window->isVisible() && !window->testAttribute(Qt::WA_Resized))
+        window->adjustSize();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        window->move(screen->availableGeometry().center() - window->rect().center());
 }

@@ -96,13 +96,15 @@ public:
 };
 
 // The batch window: shown or hidden; whether a job is rendering (asked at exit); a saved spot
-// added as a stopped job (the spot save dialog's "Add spot to batch rendering list").
+// added as a stopped job (the spot save dialog's "Add spot to batch rendering list"); at the
+// program's exit the window, when there is one, is closed when visible and freed.
 class IBatchWindow
 {
 public:
     virtual ~IBatchWindow() = default;
     virtual void SetBatchVisible(bool visible) = 0;
     virtual bool IsRendering() const = 0;
+    virtual void CloseAtExit() = 0;
     virtual void AddSpotJob(const QString &spotFile) = 0;
 };
 

@@ -1,5 +1,11 @@
 #pragma once
-// Tool windows that stay above all normal windows.
+// Tool windows that stay above the main window.
+//
+// A listed window is made a secondary window of the main window (the anchor) before it is first
+// shown, so the window manager keeps it above the main window and frees it with it. Nothing
+// here changes a window's flags, hides it or shows it again: a modal dialog comes above the
+// tool windows by itself, and a tool window's show handlers run only for shows the user asked
+// for.
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -7,21 +13,16 @@
 class TTopMostManager
 {
 public:
-    // Nothing when listed; else appends it and re-applies.
+    // The window the listed windows stay above (the main window); nullptr for none.
+    void SetAnchor(QWidget *anchor);
+    QWidget *Anchor() const { return anchor_; }
+    // Nothing when listed; else appends it. A window without a parent that is not shown yet
+    // becomes a secondary window of the anchor (keeping its own window flags).
     void Add(QWidget *w);
-    // When listed: back to the normal layer (not moved or sized), removed, the others re-applied.
+    // When listed: removed from the list; the window stays where and as it is.
     void Remove(QWidget *w);
-    // For a window's destructor: removed without touching its layer (changing the flag shows the
-    // window again, which would run its show handlers while it is being destroyed).
-    void Forget(QWidget *w);
-    // Moves it to the end of the list; no re-apply.
+    // Moves it to the end of the list (the window the user worked in last).
     void MoveLast(QWidget *w);
-    // Every listed window to the normal layer, without activating it (while a modal window is up).
-    void SuspendAll();
-    // Every listed window back to the topmost layer, without activating it.
-    void ResumeAll();
-    // Each listed window in list order to the topmost layer, not moved, sized or activated.
-    void ReapplyAll();
 
     QList<QWidget *> windows() const;
     bool contains(QWidget *w) const;
@@ -29,17 +30,11 @@ public:
 private:
     void prune();
     QList<QPointer<QWidget>> list_;
-    int suspended_ = 0;
+    QPointer<QWidget> anchor_;
 };
-
-// Whether a window is on the topmost layer.
-bool IsTopMost(const QWidget *w);
 
 // The one process-wide list and its operations.
 TTopMostManager &TopMostManager();
 void TopMostAdd(QWidget *w);
 void TopMostRemove(QWidget *w);
-void TopMostForget(QWidget *w);
 void TopMostMoveLast(QWidget *w);
-void TopMostSuspendAll();
-void TopMostResumeAll();

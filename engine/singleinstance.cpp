@@ -98,7 +98,12 @@ HandOffResult HandOffToRunningInstance(const QStringList &args, const QString &c
     if (answer.size() < static_cast<qsizetype>(kFrameHeader))
         return HandOffResult::NoAnswer;
     BinReader r(answer);
-    if (r.i32() != UM_IDENTIFY || r.i64() != kIdentifyAnswer)
+    if (r.i32() != UM_IDENTIFY)
+        return HandOffResult::NoAnswer;
+    const qint64 identity = r.i64();
+    if (identity == kHandOffRefused)
+        return HandOffResult::Refused;
+    if (identity != kIdentifyAnswer)
         return HandOffResult::NoAnswer;
 
     QByteArray out;
@@ -145,6 +150,12 @@ bool TInstanceServer::Listen(const QString &serverName)
     return ListenUserSocket(*server_, serverName);
 }
 
+void TInstanceServer::Close()
+{
+    server_->close();
+    refusing_ = true; // connections already accepted get no hand-off either
+}
+
 void TInstanceServer::serve(QLocalSocket *s)
 {
     for (;;) {
@@ -163,6 +174,12 @@ void TInstanceServer::serve(QLocalSocket *s)
             return;
         s->read(kFrameHeader);
         const QByteArray payload = s->read(length);
+        if (refusing_ || (acceptsHandOff && !acceptsHandOff())) {
+            // A closing or hidden instance: the second start goes its own way.
+            if (message == UM_IDENTIFY)
+                s->write(frame(UM_IDENTIFY, kHandOffRefused));
+            continue;
+        }
         switch (message) {
         case UM_IDENTIFY:
             s->write(frame(UM_IDENTIFY, kIdentifyAnswer));

@@ -5,7 +5,8 @@
 //
 // Each request on the socket is one frame: int32 message number, int64 wParam, uint32 payload
 // length, payload bytes (little-endian). The messages are the program's own: UM_IDENTIFY
-// (answered with a frame whose wParam is kIdentifyAnswer), WM_COPYDATA (payload: the path as
+// (answered with a frame whose wParam is kIdentifyAnswer, or kHandOffRefused from an instance
+// that is closing or hidden), WM_COPYDATA (payload: the path as
 // local 8-bit text with its terminating zero byte) and UM_BRING_TO_FRONT.
 #include <QByteArray>
 #include <QObject>
@@ -18,6 +19,8 @@ class QLocalSocket;
 
 constexpr int WM_COPYDATA = 0x004A;
 constexpr int kMaxHandOffPath = 4096;
+// The UM_IDENTIFY answer of an instance that takes no hand-off (it is closing or hidden).
+constexpr qint64 kHandOffRefused = 0;
 
 // The socket name of this user's running instance on this display: one instance per user and
 // display session, so a start on another display gets a main window of its own.
@@ -37,6 +40,7 @@ enum class HandOffResult {
     NoInstance,   // nothing listens: this process becomes the running instance
     HandedOver,   // the running instance identified itself and got the request
     NoAnswer,     // something listens but did not identify itself: end without handing over
+    Refused,      // the running instance is closing or hidden: this process starts on its own
 };
 
 // The second instance's side: args are the command-line arguments without the program name.
@@ -56,6 +60,12 @@ public:
     explicit TInstanceServer(QObject *parent = nullptr);
     // False when another instance already answers on the name or the socket cannot be made.
     bool Listen(const QString &serverName = InstanceServerName());
+    // Stops listening; the socket goes, so a later start runs on its own.
+    void Close();
+
+    // Whether a second start may hand over now; when it says no, UM_IDENTIFY is answered with
+    // kHandOffRefused and nothing else is taken. Unset: always.
+    std::function<bool()> acceptsHandOff;
 
     std::function<void(const QString &path)> onOpenFile; // a validated path from a second start
     std::function<void()> onBringToFront;
@@ -63,4 +73,5 @@ public:
 private:
     void serve(QLocalSocket *socket);
     QLocalServer *server_;
+    bool refusing_ = false;
 };

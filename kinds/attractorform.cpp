@@ -206,7 +206,10 @@ void T_AttrForm::CloseTool()
 {
     QWidget *w = AttractorTool.data();
     AttractorTool = nullptr;
-    delete w;
+    if (w) {
+        w->close(); // writes its place
+        delete w;
+    }
 }
 
 TFractalFormClass T_AttrForm::Class()
@@ -495,24 +498,10 @@ void T_AttrForm::ResizeImage(int width, int height)
     ShowResizedImage(viewSize_);
 }
 
-void T_AttrForm::WindowResized()
-{
-    TCustomFractalForm::WindowResized();
-    QWidget *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
-    if (!frame)
-        frame = this;
-    if (AttractorTool)
-        AttractorTool->setVisible(!frame->isMinimized());
-}
-
 void T_AttrForm::FormActivate()
 {
     if (!Fractal)
         return;
-    if (AttractorTool && AttractorTool->isVisible()) {
-        AttractorTool->setAttribute(Qt::WA_ShowWithoutActivating);
-        AttractorTool->raise();
-    }
     TCustomFractalForm::FormActivate();
 }
 
@@ -567,7 +556,7 @@ void T_AttrForm::ToggleTool()
         CloseTool();
         return;
     }
-    AttractorTool = CreateToolWindow(TToolWindow::AttractorTool, this, Fractal.get());
+    AttractorTool = OpenToolWindow(TToolWindow::AttractorTool);
     if (AttractorTool)
         AttractorTool->show();
 }

@@ -89,7 +89,6 @@ protected:
     void CreateDocument() override;
     bool PaintBoxWndProc(QEvent *event) override;
     void PaintImage(QPainter &painter) override;
-    void WindowResized() override;
     bool HandleMessage(UmEvent &message) override;
     void keyPressEvent(QKeyEvent *event) override;
     // The keyboard modifiers held now (tests stand in for the keyboard here).

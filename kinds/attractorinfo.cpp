@@ -2,6 +2,7 @@
 
 #include "app/mainsettings.h"
 #include "app/profilefolder.h"
+#include "app/screenplace.h"
 #include "app/topmostmanager.h"
 #include "engine/attractormaps.h"
 #include "platform/inifile.h"
@@ -220,14 +221,13 @@ TAttractorInfoForm::TAttractorInfoForm(QWidget *parent)
         width = ini.readInteger(QString::fromLatin1(kSection), QStringLiteral("Width"), width);
         height = ini.readInteger(QString::fromLatin1(kSection), QStringLiteral("Height"), height);
     }
-    resize(std::max(width, 420), std::max(height, 128));
-    move(left, top);
     TopMostAdd(this);
+    RestorePlace(this, QPoint(left, top), QSize(std::max(width, 420), std::max(height, 128)));
 }
 
 TAttractorInfoForm::~TAttractorInfoForm()
 {
-    TopMostForget(this);
+    TopMostRemove(this);
 }
 
 void TAttractorInfoForm::LoadResource(const QString &name)
@@ -252,8 +252,9 @@ void TAttractorInfoForm::closeEvent(QCloseEvent *event)
         IniFile ini(file);
         ini.setAutoFlush(false);
         const QString section = QString::fromLatin1(kSection);
-        ini.writeInteger(section, QStringLiteral("Left"), x());
-        ini.writeInteger(section, QStringLiteral("Top"), y());
+        const QPoint place = StoredPlace(this);
+        ini.writeInteger(section, QStringLiteral("Left"), place.x());
+        ini.writeInteger(section, QStringLiteral("Top"), place.y());
         ini.writeInteger(section, QStringLiteral("Width"), width());
         ini.writeInteger(section, QStringLiteral("Height"), height());
         ini.updateFile();

@@ -4,6 +4,7 @@
 #include "app/editevents.h"
 #include "app/mainsettings.h"
 #include "app/profilefolder.h"
+#include "app/screenplace.h"
 #include "app/selecthelpers.h"
 #include "app/spinbutton.h"
 #include "app/toolwindows.h"
@@ -317,13 +318,34 @@ TSelect3DForm::TSelect3DForm(TCustomFractalForm *owner)
     Edit5->installEventFilter(this);
 
     TabControl1->setCurrentIndex(0);
+    TopMostAdd(this);
+    RestoreSettings();
 }
 
 TSelect3DForm::~TSelect3DForm()
 {
     for (QWidget *w : {static_cast<QWidget *>(LightPad.data()), static_cast<QWidget *>(InfoForm.data())})
         delete w;
-    TopMostForget(this);
+    TopMostRemove(this);
+}
+
+void TSelect3DForm::RestoreSettings()
+{
+    int left = 0, top = 0;
+    if (const QString file = SettingsFile(); !file.isEmpty()) {
+        try {
+            const IniFile ini(file);
+            left = ini.readInteger(QString::fromLatin1(kToolSection), QStringLiteral("Left"), 0);
+            top = ini.readInteger(QString::fromLatin1(kToolSection), QStringLiteral("Top"), 0);
+        } catch (const std::exception &) {
+            // An unreadable settings file leaves the default place.
+        }
+    }
+    RestorePlace(this, QPoint(left, top));
+}
+
+void TSelect3DForm::WriteSettings()
+{
     const TMainSettings &s = MainSettings();
     const QString file = SettingsFile();
     if (file.isEmpty() || !s.Autosave || !s.SaveLastPos)
@@ -331,8 +353,9 @@ TSelect3DForm::~TSelect3DForm()
     try {
         IniFile ini(file);
         ini.setAutoFlush(false);
-        ini.writeInteger(QString::fromLatin1(kToolSection), QStringLiteral("Left"), x());
-        ini.writeInteger(QString::fromLatin1(kToolSection), QStringLiteral("Top"), y());
+        const QPoint place = StoredPlace(this);
+        ini.writeInteger(QString::fromLatin1(kToolSection), QStringLiteral("Left"), place.x());
+        ini.writeInteger(QString::fromLatin1(kToolSection), QStringLiteral("Top"), place.y());
         ini.updateFile();
     } catch (const std::exception &) {
         // fractal.ini cannot be written: the place is not worth an error box here
@@ -377,14 +400,6 @@ void TSelect3DForm::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    int left = 0, top = 0;
-    if (const QString file = SettingsFile(); !file.isEmpty()) {
-        const IniFile ini(file);
-        left = ini.readInteger(QString::fromLatin1(kToolSection), QStringLiteral("Left"), 0);
-        top = ini.readInteger(QString::fromLatin1(kToolSection), QStringLiteral("Top"), 0);
-    }
-    move(left, top);
-    TopMostAdd(this);
     TabControl1->setCurrentIndex(0);
     RefreshFromFractal();
     Edit1->setFocus();
@@ -392,6 +407,10 @@ void TSelect3DForm::showEvent(QShowEvent *event)
 
 void TSelect3DForm::closeEvent(QCloseEvent *event)
 {
+    if (!closed_) {
+        closed_ = true;
+        WriteSettings();
+    }
     TopMostRemove(this);
     if (Owner)
         PostUmMessage(Owner->Handle(), UM_TOOL_CLOSED, static_cast<qintptr>(TToolWindow::AttractorTool));

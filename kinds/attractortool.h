@@ -61,8 +61,7 @@ class TSelect3DForm : public QWidget
 public:
     // A tool window for the attractor window owner (it edits owner's document).
     explicit TSelect3DForm(TCustomFractalForm *owner);
-    // Frees the pad and the information window, leaves the always-on-top list and, with
-    // SaveLastPos on, writes its position.
+    // Frees the pad and the information window and leaves the always-on-top list.
     ~TSelect3DForm() override;
 
     QPointer<TCustomFractalForm> Owner;
@@ -117,12 +116,16 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private:
+    // The stored place ([AttractForm] Left, Top); written at closing with SaveLastPos on.
+    void RestoreSettings();
+    void WriteSettings();
     void PushUndo();
     void SyncPad();
     void ShowPosition(int light);
     QLineEdit *EditOfCode(int code) const;
     void SetCode(QWidget *w, int code);
     int CodeOf(const QWidget *w) const;
+    bool closed_ = false;
 };
 
 // Registers the attractor tool window's factory (TToolWindow::AttractorTool).

@@ -116,18 +116,7 @@ T_IFSForm::T_IFSForm(QWidget *parent)
     }
 }
 
-T_IFSForm::~T_IFSForm()
-{
-    for (QPointer<QWidget> *tool : {&IFSAnimation, &PaletteEditor}) {
-        if (*tool) {
-            QWidget *w = tool->data();
-            *tool = nullptr;
-            if (w->isVisible())
-                w->close();
-            delete w; // a tool that freed itself on close has cleared the pointer above
-        }
-    }
-}
+T_IFSForm::~T_IFSForm() = default;
 
 TFractalFormClass T_IFSForm::Class()
 {
@@ -279,12 +268,6 @@ void T_IFSForm::ResizeImage(int width, int height)
 void T_IFSForm::WindowResized()
 {
     TCustomFractalForm::WindowResized();
-    QWidget *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
-    if (!frame)
-        frame = this;
-    for (QWidget *tool : {PaletteEditor.data(), IFSAnimation.data()})
-        if (tool)
-            tool->setVisible(!frame->isMinimized());
     RxSpeedButton1->resize(std::max(0, Panel1->width() - 8), RxSpeedButton1->height());
     Bevel1->resize(Panel1->width(), Bevel1->height());
 }
@@ -329,12 +312,6 @@ void T_IFSForm::FormActivate()
 {
     if (!Fractal)
         return;
-    for (QWidget *tool : {PaletteEditor.data(), IFSAnimation.data()}) {
-        if (tool && tool->isVisible()) {
-            tool->setAttribute(Qt::WA_ShowWithoutActivating);
-            tool->raise();
-        }
-    }
     TCustomFractalForm::FormActivate();
 }
 
@@ -360,20 +337,6 @@ void T_IFSForm::UpdateCommandStates()
 }
 
 // ---- commands --------------------------------------------------------------------------------
-
-void T_IFSForm::ShowToolWindow(TToolWindow tool, QPointer<QWidget> &window)
-{
-    if (!window)
-        window = CreateToolWindow(tool, this, Fractal.get());
-    if (!window)
-        return;
-    if (window->isVisible()) {
-        window->setAttribute(Qt::WA_ShowWithoutActivating);
-        window->raise();
-    } else {
-        window->show();
-    }
-}
 
 void T_IFSForm::SelectFractal()
 {

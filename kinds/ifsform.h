@@ -97,7 +97,6 @@ protected:
 
 private:
     void RenderCommand(qintptr command);
-    void ShowToolWindow(TToolWindow tool, QPointer<QWidget> &window);
     void PostToPaletteEditor(int message);
     void SendToPaletteEditor(int message);
     void SelectFractal();

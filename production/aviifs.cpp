@@ -3,6 +3,7 @@
 #include "app/customfractalform.h"
 #include "app/mainsettings.h"
 #include "app/profilefolder.h"
+#include "app/screenplace.h"
 #include "app/toolwindows.h"
 #include "app/topmostmanager.h"
 #include "engine/globals.h"
@@ -211,13 +212,12 @@ TAVIifs::TAVIifs(TCustomFractalForm *owner, TIFSFractal *document)
     resize(520, 300);
 
     // Placed where it was last, else centred on the screen.
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
     try {
         const IniFile ini(SettingsFile());
         if (ini.valueExists(kIFSForm, QStringLiteral("AVI1_Left")))
-            move(ini.readInteger(kIFSForm, QStringLiteral("AVI1_Left"), 64),
-                 ini.readInteger(kIFSForm, QStringLiteral("AVI1_Top"), 64));
+            RestorePlace(this, QPoint(ini.readInteger(kIFSForm, QStringLiteral("AVI1_Left"), 64),
+                                      ini.readInteger(kIFSForm, QStringLiteral("AVI1_Top"), 64)));
     } catch (const std::exception &) {
     }
     loadFolder_ = ProgramFolder();
@@ -235,8 +235,7 @@ TAVIifs::TAVIifs(TCustomFractalForm *owner, TIFSFractal *document)
 
 TAVIifs::~TAVIifs()
 {
-    if (!closed_)
-        TopMostForget(this);
+    TopMostRemove(this);
 }
 
 TIFSFractal *TAVIifs::Document() const
@@ -503,8 +502,9 @@ void TAVIifs::closeEvent(QCloseEvent *event)
             RunGuarded([this] {
                 IniFile ini(SettingsFile());
                 ini.setAutoFlush(false);
-                ini.writeInteger(kIFSForm, QStringLiteral("AVI1_Left"), pos().x());
-                ini.writeInteger(kIFSForm, QStringLiteral("AVI1_Top"), pos().y());
+                const QPoint place = StoredPlace(this);
+                ini.writeInteger(kIFSForm, QStringLiteral("AVI1_Left"), place.x());
+                ini.writeInteger(kIFSForm, QStringLiteral("AVI1_Top"), place.y());
                 ini.updateFile();
             });
     }

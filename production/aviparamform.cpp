@@ -2,6 +2,7 @@
 
 #include "app/mainsettings.h"
 #include "app/profilefolder.h"
+#include "app/screenplace.h"
 #include "app/selecthelpers.h"
 #include "app/spinbutton.h"
 #include "engine/basefractal.h"
@@ -393,8 +394,8 @@ TIterForm::TIterForm(TBaseFractal *document, QWidget *parent) : QDialog(parent),
 
     try {
         const IniFile ini(SettingsFile());
-        move(ini.readInteger(QStringLiteral("IterForm"), QStringLiteral("Left"), 0),
-             ini.readInteger(QStringLiteral("IterForm"), QStringLiteral("Top"), 0));
+        RestorePlace(this, QPoint(ini.readInteger(QStringLiteral("IterForm"), QStringLiteral("Left"), 0),
+                                  ini.readInteger(QStringLiteral("IterForm"), QStringLiteral("Top"), 0)));
     } catch (const std::exception &) {
     }
 }
@@ -406,8 +407,9 @@ TIterForm::~TIterForm()
         RunGuarded([this] {
             IniFile ini(SettingsFile());
             ini.setAutoFlush(false);
-            ini.writeInteger(QStringLiteral("IterForm"), QStringLiteral("Left"), pos().x());
-            ini.writeInteger(QStringLiteral("IterForm"), QStringLiteral("Top"), pos().y());
+            const QPoint place = StoredPlace(this);
+            ini.writeInteger(QStringLiteral("IterForm"), QStringLiteral("Left"), place.x());
+            ini.writeInteger(QStringLiteral("IterForm"), QStringLiteral("Top"), place.y());
             ini.updateFile();
         });
 }

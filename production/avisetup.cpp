@@ -2,6 +2,7 @@
 
 #include "app/modaldialogs.h"
 #include "app/profilefolder.h"
+#include "app/screenplace.h"
 #include "app/services.h"
 #include "engine/3dfractal.h"
 #include "engine/customfractal.h"
@@ -128,13 +129,11 @@ TAVISetup::TAVISetup(QWidget *owner, TCustomFractal *document)
     setWindowTitle(QStringLiteral("AVI setup"));
     BuildControls();
     // Centred on the screen, unless fractal.ini remembers a place.
-    adjustSize();
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
     IniFile ini(FractalIniPath());
     if (ini.valueExists(QStringLiteral("AVISetup"), QStringLiteral("Left")))
-        move(ini.readInteger(QStringLiteral("AVISetup"), QStringLiteral("Left"), 64),
-             ini.readInteger(QStringLiteral("AVISetup"), QStringLiteral("Top"), 64));
+        RestorePlace(this, QPoint(ini.readInteger(QStringLiteral("AVISetup"), QStringLiteral("Left"), 64),
+                                  ini.readInteger(QStringLiteral("AVISetup"), QStringLiteral("Top"), 64)));
 }
 
 TAVISetup *TAVISetup::CreateForFractal(QWidget *owner, TCustomFractal *document)
@@ -264,8 +263,9 @@ void TAVISetup::SavePosition()
         return;
     try {
         IniFile ini(FractalIniPath());
-        ini.writeInteger(QStringLiteral("AVISetup"), QStringLiteral("Left"), x());
-        ini.writeInteger(QStringLiteral("AVISetup"), QStringLiteral("Top"), y());
+        const QPoint place = StoredPlace(this);
+        ini.writeInteger(QStringLiteral("AVISetup"), QStringLiteral("Left"), place.x());
+        ini.writeInteger(QStringLiteral("AVISetup"), QStringLiteral("Top"), place.y());
     } catch (const std::exception &e) {
         ShowError(QString::fromLocal8Bit(e.what()));
     }

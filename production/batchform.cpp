@@ -3,6 +3,7 @@
 #include "app/mainsettings.h"
 #include "app/mvmainform.h"
 #include "app/profilefolder.h"
+#include "app/screenplace.h"
 #include "app/services.h"
 #include "app/topmostmanager.h"
 #include "engine/globals.h"
@@ -283,6 +284,7 @@ TGroupForm::TGroupForm(const QString &profileFolder, QWidget *parent)
         });
     }
 
+    TopMostAdd(this); // before its place is set: it may become a window of the main window
     LoadDefaults();
     DefaultGroupData.StartDateTime = QDateTime::currentDateTime();
     setAcceptDrops(true);
@@ -432,7 +434,7 @@ void TGroupForm::LoadDefaults()
     const int top = ini.readInteger(kGroupForm, QStringLiteral("Top"), 30);
     const int height = ini.readInteger(kGroupForm, QStringLiteral("Height"), 200);
     const int width = ini.readInteger(kGroupForm, QStringLiteral("Width"), 519);
-    setGeometry(left, top, std::max(width, 519), std::max(height, 200));
+    RestorePlace(this, QPoint(left, top), QSize(std::max(width, 519), std::max(height, 200)));
     const int widths[] = {270, 80, 52, 104};
     for (int c = 0; c < kColumns; ++c)
         list_->setColumnWidth(c, std::clamp(ini.readInteger(kGroupForm, QStringLiteral("Column%1").arg(c), widths[c]), 8, 2000));
@@ -445,8 +447,9 @@ void TGroupForm::SaveDefaults()
     IniFile ini(SettingsFile());
     ini.setAutoFlush(false);
     if (MainSettings().SaveLastPos) {
-        ini.writeInteger(kGroupForm, QStringLiteral("Left"), x());
-        ini.writeInteger(kGroupForm, QStringLiteral("Top"), y());
+        const QPoint place = StoredPlace(this);
+        ini.writeInteger(kGroupForm, QStringLiteral("Left"), place.x());
+        ini.writeInteger(kGroupForm, QStringLiteral("Top"), place.y());
         ini.writeInteger(kGroupForm, QStringLiteral("Height"), height());
         ini.writeInteger(kGroupForm, QStringLiteral("Width"), width());
     }
@@ -833,6 +836,15 @@ public:
         }
     }
     bool IsRendering() const override { return BatchForm() && BatchForm()->IsRendering(); }
+    void CloseAtExit() override
+    {
+        TGroupForm *f = BatchForm();
+        if (!f)
+            return;
+        if (f->isVisible())
+            f->close();
+        delete f; // the slot forgets it
+    }
     void AddSpotJob(const QString &spotFile) override { AddSpotToBatch(spotFile); }
 };
 } // namespace

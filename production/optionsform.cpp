@@ -3,6 +3,7 @@
 #include "app/fractalformhost.h"
 #include "app/mainsettings.h"
 #include "app/profilefolder.h"
+#include "app/screenplace.h"
 #include "app/topmostmanager.h"
 #include "engine/globals.h"
 #include "engine/messages.h"
@@ -154,6 +155,7 @@ TOptionsForm::TOptionsForm(std::unique_ptr<IPaletteEditorOwner> owner, QWidget *
     for (QWidget *w : findChildren<QWidget *>())
         w->installEventFilter(this);
     TopMostAdd(this);
+    RestorePlace(this, place_);
     QApplication::restoreOverrideCursor();
 }
 
@@ -161,8 +163,7 @@ TOptionsForm::~TOptionsForm()
 {
     changeTimer_.stop();
     rotateTimer_.stop();
-    if (!closed_)
-        TopMostForget(this);
+    TopMostRemove(this);
 }
 
 TOptionsForm *TOptionsForm::CreateForFractal(std::unique_ptr<IPaletteEditorOwner> owner)
@@ -441,7 +442,7 @@ void TOptionsForm::ReadSettings()
     } catch (const std::exception &) {
         // An unreadable settings file leaves the defaults.
     }
-    move(left, top);
+    place_ = QPoint(left, top); // taken once the window is built
 }
 
 void TOptionsForm::WriteSettings()
@@ -451,8 +452,9 @@ void TOptionsForm::WriteSettings()
     IniFile ini(SettingsFile());
     ini.setAutoFlush(false);
     if (MainSettings().SaveLastPos) {
-        ini.writeInteger(kOptions, QStringLiteral("Left"), pos().x());
-        ini.writeInteger(kOptions, QStringLiteral("Top"), pos().y());
+        const QPoint place = StoredPlace(this);
+        ini.writeInteger(kOptions, QStringLiteral("Left"), place.x());
+        ini.writeInteger(kOptions, QStringLiteral("Top"), place.y());
     }
     ini.writeInteger(kOptions, QStringLiteral("CycleSpeed"), rotateSpeed_);
     ini.writeString(kOptions, QStringLiteral("PaletteBrowser_Path"), browserFolder_);

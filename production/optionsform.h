@@ -263,4 +263,5 @@ private:
     QString browserFolder_;
     bool quickLoading_ = false;
     bool closed_ = false;
+    QPoint place_; // the stored place, until the window is built
 };

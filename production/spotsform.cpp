@@ -3,6 +3,7 @@
 #include "app/customfractalform.h"
 #include "app/mainsettings.h"
 #include "app/profilefolder.h"
+#include "app/screenplace.h"
 #include "app/toolwindows.h"
 #include "app/topmostmanager.h"
 #include "engine/customfractal.h"
@@ -77,6 +78,8 @@ TFrameCount::TFrameCount(QWidget *parent) : QDialog(parent)
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
+    // Screen-centred, not over the editor that opens it.
+    CentreOnScreen(this);
 }
 
 // ---- TSpotsForm ---------------------------------------------------------------------------------
@@ -104,16 +107,15 @@ TSpotsForm::TSpotsForm(TCustomFractalForm *owner, TCustomFractal *document)
     setWindowTitle(QStringLiteral("Zoom animation: ") + (document ? document->FileName : QString()));
     setMinimumSize(500, 300);
     BuildWindow();
-    ReadSettings();
     setAcceptDrops(true);
     Editors().append(this);
     TopMostAdd(this);
+    ReadSettings();
 }
 
 TSpotsForm::~TSpotsForm()
 {
-    if (!closed_)
-        TopMostForget(this);
+    TopMostRemove(this);
     Editors().removeAll(QPointer<TSpotsForm>(this));
     Editors().removeAll(QPointer<TSpotsForm>());
 }
@@ -249,8 +251,7 @@ void TSpotsForm::ReadSettings()
     } catch (const std::exception &) {
         // An unreadable settings file leaves the defaults.
     }
-    move(left, top);
-    resize(std::max(width, 500), std::max(height, 300));
+    RestorePlace(this, QPoint(left, top), QSize(std::max(width, 500), std::max(height, 300)));
     for (int i = 0; i < 5; ++i)
         listView1_->setColumnWidth(i, std::clamp(columns[i], 8, 2000));
 }
@@ -262,8 +263,9 @@ void TSpotsForm::WriteSettings()
     IniFile ini(SettingsFile());
     ini.setAutoFlush(false);
     if (MainSettings().SaveLastPos) {
-        ini.writeInteger(kSection, QStringLiteral("Left"), pos().x());
-        ini.writeInteger(kSection, QStringLiteral("Top"), pos().y());
+        const QPoint place = StoredPlace(this);
+        ini.writeInteger(kSection, QStringLiteral("Left"), place.x());
+        ini.writeInteger(kSection, QStringLiteral("Top"), place.y());
         ini.writeInteger(kSection, QStringLiteral("Width"), width());
         ini.writeInteger(kSection, QStringLiteral("Height"), height());
     }
@@ -527,11 +529,8 @@ void TSpotsForm::DropFiles(const QStringList &files)
 void TSpotsForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // Only the first showing starts afresh: the window is shown again whenever a modal dialog
-    // lowers and raises the topmost windows, and that must not reset the user's choices.
-    if (event->spontaneous() || shown_)
+    if (event->spontaneous())
         return;
-    shown_ = true;
     for (QLabel *l : status_)
         l->clear();
     tbSpline_->setCurrentIndex(0);

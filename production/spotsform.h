@@ -92,7 +92,6 @@ private:
     bool hadOwner_ = false;
     TZoomProject project_;
     bool closed_ = false;
-    bool shown_ = false;
     QString openFolder_, saveFolder_, saveName_;
 
     QToolBar *bar_ = nullptr;

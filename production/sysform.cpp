@@ -7,6 +7,7 @@
 #include "app/mainsettings.h"
 #include "app/mvmainform.h"
 #include "app/profilefolder.h"
+#include "app/screenplace.h"
 #include "app/selectionframe.h"
 #include "app/services.h"
 #include "engine/fractalsettings.h"
@@ -204,7 +205,7 @@ TSysForm::TSysForm(QWidget *parent, TSysFormHost host)
     BuildPages();
     Connect();
     // FormCreate: the remembered place, the tree open on page 1, the help text, the preview.
-    move(MainSettings().SystemFormLeft, MainSettings().SystemFormTop);
+    RestorePlace(this, QPoint(MainSettings().SystemFormLeft, MainSettings().SystemFormTop));
     MenuTree->expandAll();
     MenuTree->setCurrentItem(MenuTree->topLevelItem(0));
     ShowPage(1);
@@ -1013,8 +1014,8 @@ bool TSysForm::FormClose()
     g.ImageWidth = Kept(SpinEdit6, g.ImageWidth);
     g.Enabled = CheckBox25->isChecked();
     // 14
-    s.SystemFormLeft = pos().x();
-    s.SystemFormTop = pos().y();
+    s.SystemFormLeft = StoredPlace(this).x();
+    s.SystemFormTop = StoredPlace(this).y();
     ConfirmProj() = CheckConfProj->isChecked();
     ConfirmExit() = CheckConfExit->isChecked();
     // 15: a failed write ends here; the dialog stays open and nothing is broadcast.

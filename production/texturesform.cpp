@@ -3,6 +3,7 @@
 #include "app/customfractalform.h"
 #include "app/mainsettings.h"
 #include "app/profilefolder.h"
+#include "app/screenplace.h"
 #include "app/services.h"
 #include "app/toolwindows.h"
 #include "app/topmostmanager.h"
@@ -142,25 +143,22 @@ TTexturesForm::TTexturesForm(TCustomFractalForm *owner, TCustomFractal *document
     setWindowTitle(QStringLiteral("Textures toolkit: ") + name);
     BuildWindow();
     adjustSize();
+    TopMostAdd(this);
     // Centred on the screen unless fractal.ini remembers a place.
-    QPoint at;
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        at = screen->availableGeometry().center() - rect().center();
+    CentreOnScreen(this);
     try {
         const IniFile ini(FractalIni());
-        at = QPoint(ini.readInteger(kSection, QStringLiteral("Left"), at.x()),
-                    ini.readInteger(kSection, QStringLiteral("Top"), at.y()));
+        if (ini.valueExists(kSection, QStringLiteral("Left")) || ini.valueExists(kSection, QStringLiteral("Top")))
+            RestorePlace(this, QPoint(ini.readInteger(kSection, QStringLiteral("Left"), pos().x()),
+                                      ini.readInteger(kSection, QStringLiteral("Top"), pos().y())));
     } catch (const std::exception &) {
         // An unreadable settings file leaves the default place.
     }
-    move(at);
-    TopMostAdd(this);
 }
 
 TTexturesForm::~TTexturesForm()
 {
-    if (!closed_)
-        TopMostForget(this);
+    TopMostRemove(this);
 }
 
 TCustomFractal *TTexturesForm::Doc() const
@@ -349,8 +347,9 @@ void TTexturesForm::closeEvent(QCloseEvent *event)
             RunGuarded([this] {
                 IniFile ini(FractalIni());
                 ini.setAutoFlush(false);
-                ini.writeInteger(kSection, QStringLiteral("Top"), pos().y());
-                ini.writeInteger(kSection, QStringLiteral("Left"), pos().x());
+                const QPoint place = StoredPlace(this);
+                ini.writeInteger(kSection, QStringLiteral("Top"), place.y());
+                ini.writeInteger(kSection, QStringLiteral("Left"), place.x());
                 ini.updateFile();
             });
         }

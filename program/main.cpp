@@ -49,12 +49,14 @@ public:
 
 int main(int argc, char **argv)
 {
-    // A running instance takes the file and comes to the front; this process then ends.
+    // A running instance takes the file and comes to the front; this process then ends. One
+    // that is closing or hidden refuses, and this process starts on its own.
     {
         QStringList args;
         for (int i = 1; i < argc; ++i)
             args << QString::fromLocal8Bit(argv[i]);
-        if (HandOffToRunningInstance(args, QDir::currentPath()) != HandOffResult::NoInstance)
+        const HandOffResult handOff = HandOffToRunningInstance(args, QDir::currentPath());
+        if (handOff == HandOffResult::HandedOver || handOff == HandOffResult::NoAnswer)
             return 0;
     }
 
@@ -82,9 +84,10 @@ int main(int argc, char **argv)
         TInstanceServer server;
         auto mainForm = std::make_unique<TMVMainForm>();
         mainForm->AttachInstanceServer(&server);
+        mainForm->show();
         // Another start may have won the race for the socket; this one still runs.
         server.Listen();
-        mainForm->show();
+        // Closing the main window ends the event loop.
         result = app.exec();
         mainForm.reset();
     }

@@ -91,68 +91,53 @@ TEST(SelectionFrame, HatchedFramesAreWhiteOnOpaqueBlack)
 
 // A window leaving the list from its destructor is not shown again: its show handler would run
 // on a window half destroyed.
-TEST(TopMost, ForgettingShowsNothing)
+TEST(TopMost, ToolWindowsBecomeWindowsOfTheAnchorAndAreNeverShownAgain)
 {
     class Counted : public QWidget
     {
     public:
-        int shows = 0;
+        using QWidget::QWidget;
+        int shows = 0, hides = 0;
 
     protected:
         void showEvent(QShowEvent *) override { ++shows; }
+        void hideEvent(QHideEvent *) override { ++hides; }
     };
-    Counted a;
-    a.show();
+    QWidget main;
+    main.show();
     TTopMostManager m;
-    m.Add(&a);
-    const int shows = a.shows;
-    m.Forget(&a);
-    EXPECT_TRUE(m.windows().isEmpty());
-    EXPECT_EQ(a.shows, shows);
-    m.Add(&a);
-    m.Remove(&a); // leaving the layer on a close does show it again
-    EXPECT_GT(a.shows, shows);
-}
+    m.SetAnchor(&main);
+    auto *tool = new Counted(nullptr, Qt::Tool);
+    m.Add(tool); // not shown yet: a window of the main window, still a tool window of its own
+    EXPECT_EQ(tool->parentWidget(), &main);
+    EXPECT_TRUE(tool->isWindow());
+    EXPECT_EQ(tool->windowType(), Qt::Tool);
+    tool->show();
+    EXPECT_EQ(tool->shows, 1);
 
-TEST(TopMost, ListOperations)
-{
-    QWidget a, b;
-    a.show();
-    b.show();
-    TTopMostManager m;
-    m.Add(&a);
-    m.Add(&a); // listed: nothing changes
-    m.Add(&b);
-    EXPECT_EQ(m.windows(), (QList<QWidget *>{&a, &b}));
-    EXPECT_TRUE(IsTopMost(&a));
-    EXPECT_TRUE(IsTopMost(&b));
-    EXPECT_TRUE(a.isVisible());
-
-    m.MoveLast(&a);
-    EXPECT_EQ(m.windows(), (QList<QWidget *>{&b, &a}));
-
-    m.SuspendAll();
-    EXPECT_FALSE(IsTopMost(&a));
-    EXPECT_FALSE(IsTopMost(&b));
-    m.ResumeAll();
-    EXPECT_TRUE(IsTopMost(&a));
-    EXPECT_TRUE(IsTopMost(&b));
+    // Listing, reordering, leaving and joining again change nothing about the window.
+    QWidget other(nullptr, Qt::Tool);
+    other.show();
+    m.Add(&other); // already shown: it keeps its place as it is
+    EXPECT_EQ(other.parentWidget(), nullptr);
+    EXPECT_EQ(m.windows(), (QList<QWidget *>{tool, &other}));
+    m.MoveLast(tool);
+    EXPECT_EQ(m.windows(), (QList<QWidget *>{&other, tool}));
+    const QRect where = tool->geometry();
+    m.Remove(tool);
+    m.Add(tool);
+    m.Add(tool); // listed: nothing changes
+    EXPECT_EQ(m.windows(), (QList<QWidget *>{&other, tool}));
+    EXPECT_EQ(tool->shows, 1);
+    EXPECT_EQ(tool->hides, 0);
+    EXPECT_EQ(tool->geometry(), where);
+    EXPECT_FALSE(tool->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 
     QWidget unlisted;
     m.Remove(&unlisted); // does nothing
     EXPECT_EQ(m.windows().size(), 2);
-    const QRect where = b.geometry();
-    m.Remove(&b);
-    EXPECT_FALSE(IsTopMost(&b));
-    EXPECT_EQ(b.geometry(), where);
-    EXPECT_TRUE(b.isVisible());
-    EXPECT_EQ(m.windows(), (QList<QWidget *>{&a}));
-
-    {
-        QWidget gone;
-        m.Add(&gone);
-    }
-    EXPECT_EQ(m.windows(), (QList<QWidget *>{&a})); // destroyed windows leave the list
+    delete tool; // destroyed windows leave the list
+    EXPECT_EQ(m.windows(), (QList<QWidget *>{&other}));
 }
 
 TEST(CompilerMissing, DialogGoesThroughTheRunner)

@@ -525,6 +525,7 @@ TEST_F(MainForm, ExitQuestionsByTheirConditions)
         void SetBatchVisible(bool) override {}
         bool IsRendering() const override { return true; }
         void AddSpotJob(const QString &) override {}
+        void CloseAtExit() override {}
     };
     RegisterService<IBatchWindow>(std::make_shared<RenderingBatch>());
     prompts.answer(PromptAnswer::No);
@@ -558,14 +559,14 @@ TEST_F(MainForm, HandOffOpensOnlyAcceptedFiles)
 TEST_F(MainForm, HandOffThroughTheSocket)
 {
     TMVMainForm *f = NewMainForm();
+    f->show();
     TInstanceServer server;
     f->AttachInstanceServer(&server);
     const QString name = QString("mv-test-%1").arg(QCoreApplication::applicationPid());
     ASSERT_TRUE(server.Listen(name));
     const QString good = Spot("good.frs");
     const QString cwd = dir.path();
-
-    for (const QStringList &args : {QStringList{"good.frs"}, QStringList{"notes.txt"}, QStringList{}}) {
+    const auto secondStart = [&](const QStringList &args) {
         std::atomic<bool> done{false};
         HandOffResult result = HandOffResult::NoAnswer;
         std::thread second([&] {
@@ -577,11 +578,23 @@ TEST_F(MainForm, HandOffThroughTheSocket)
         second.join();
         for (int i = 0; i < 20; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        EXPECT_EQ(result, HandOffResult::HandedOver);
-    }
+        return result;
+    };
+
+    for (const QStringList &args : {QStringList{"good.frs"}, QStringList{"notes.txt"}, QStringList{}})
+        EXPECT_EQ(secondStart(args), HandOffResult::HandedOver);
     const QList<TCustomFractalForm *> windows = f->FractalWindows();
     ASSERT_EQ(windows.size(), 1);
     EXPECT_EQ(windows[0]->Fractal->FileName, good);
+
+    // A hidden instance refuses, so the second start runs on its own; a closed one no longer
+    // listens at all.
+    f->hide();
+    EXPECT_EQ(secondStart({"good.frs"}), HandOffResult::Refused);
+    f->show();
+    f->FormClose();
+    EXPECT_EQ(secondStart({"good.frs"}), HandOffResult::NoInstance);
+    EXPECT_EQ(f->FractalWindows().size(), 1);
 }
 
 TEST_F(MainForm, MemoryFigures)
