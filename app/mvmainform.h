@@ -13,6 +13,7 @@
 #include "engine/customfractal.h"
 #include "engine/messages.h"
 #include "app/mvrecovery.h"
+#include "app/toolbarrows.h"
 
 #include <QColor>
 #include <QMainWindow>
@@ -274,7 +275,7 @@ private:
     int stopImage_ = kImageStartRendering;
     std::unique_ptr<TCustomFractal> browserPreviewDocument_;
     QByteArray designState_; // toolbar layout before toolbars.ini
-    QSet<QToolBar *> wrapBreaks_; // row breaks ArrangeToolbars put in
+    TToolBarRows barRows_{this};  // the bars wrapped to the width, their layout in toolbars.ini
     bool shown_ = false;
     bool closed_ = false;
 };

@@ -84,7 +84,7 @@ bool onGuiThread()
 bool IsReservedMessageNumber(int n)
 {
     return (n >= 1891 && n <= 1895) || n == 2208 || n == 2214 || (n >= 2995 && n <= 2998) ||
-           (n >= 9122 && n <= 9124);
+           (n >= 9122 && n <= 9125);
 }
 
 const std::vector<int> &UmMessageNumbers()

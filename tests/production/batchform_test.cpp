@@ -23,6 +23,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -316,6 +318,52 @@ TEST_F(FormTest, TheWindowRunsQueuedJobsOneAfterAnother)
     EXPECT_EQ(f.TrayHint(), QStringLiteral("Morvelle: batch rendering"));
 }
 
+// Minimised to the tray the window hides but stays open: the scheduler goes on starting jobs.
+// Its row shows "Saving" and the final "100%" as they come.
+TEST_F(FormTest, TheSchedulerRunsInTheTrayAndRowsFollowEveryMessage)
+{
+    TGroupForm f(dir.path());
+    f.UseTray = true;
+    TJob *a = f.AddJob(spot(QStringLiteral("one.fr4")));
+    f.show();
+    f.showMinimized();
+    ASSERT_TRUE(PumpUntil([&] { return !f.isVisible(); }));
+    EXPECT_TRUE(f.InTray());
+    f.Tick();
+    EXPECT_TRUE(f.Sheduler()->isActive());
+
+    QTreeWidgetItem *row = f.ItemOf(a);
+    a->Notify(UM_JOB_SAVING, 0, 0);
+    EXPECT_EQ(row->text(2), QStringLiteral("Saving"));
+    a->Notify(UM_RENDER_DONE, 0, 0);
+    EXPECT_EQ(row->text(2), QStringLiteral("100%"));
+
+    f.close(); // closed: no more ticks
+    f.Tick();
+    EXPECT_FALSE(f.Sheduler()->isActive());
+}
+
+// At the default width every command of the bars is in view (the bars wrap into rows).
+TEST_F(FormTest, EveryToolbarCommandIsReachableAtTheDefaultWidth)
+{
+    TGroupForm f(dir.path());
+    f.resize(519, 200);
+    f.show();
+    QCoreApplication::processEvents();
+    for (const char *name : {"btAdd", "btRemove", "btStart", "btShedule", "btStop", "btDelete", "btDraw", "btJob",
+                             "btDefaults"}) {
+        SCOPED_TRACE(name);
+        QAction *a = f.Command(QLatin1String(name));
+        ASSERT_NE(a, nullptr);
+        bool shown = false;
+        for (QToolBar *bar : f.findChildren<QToolBar *>())
+            if (QWidget *b = bar->widgetForAction(a))
+                shown = shown || (b->isVisible() && b->geometry().right() < bar->width() &&
+                                  bar->geometry().right() < f.width());
+        EXPECT_TRUE(shown);
+    }
+}
+
 TEST_F(FormTest, DrawAndViewSayWhatIsMissing)
 {
     TGroupForm f(dir.path());
@@ -416,6 +464,49 @@ TEST(JobOptions, HugeImagesOnlyAsBmpAndSizeListsAreKept)
     EXPECT_EQ(back.readInteger(QStringLiteral("ImageSize"), QStringLiteral("WItemsCount"), 0), 2);
     EXPECT_EQ(back.readString(QStringLiteral("ImageSize"), QStringLiteral("WItem1"), {}), QStringLiteral("1024"));
     EXPECT_EQ(back.readString(QStringLiteral("ImageSize"), QStringLiteral("WItem2"), {}), QStringLiteral("640"));
+}
+
+// Typing a width keys by key: the list's "10100" is offered, not put in, so "10" never forces
+// BMP; a size above 10000 forces BMP and clears the sign only while it lasts.
+TEST(JobOptions, TypedWidthsAreNotCompletedAndTheFormatComesBack)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("fractal.ini"));
+    {
+        IniFile f(ini);
+        f.writeInteger(QStringLiteral("ImageSize"), QStringLiteral("WItemsCount"), 1);
+        f.writeString(QStringLiteral("ImageSize"), QStringLiteral("WItem1"), QStringLiteral("10100"));
+    }
+    TGroupOptForm d(ini);
+    d.Data = GroupFormDefaults();
+    d.Data.ImageFormat = ifPNG;
+    d.Data.PutSign = true;
+    d.FormShow();
+    d.show();
+    d.Widths->setFocus();
+    d.Widths->lineEdit()->clear();
+    for (QChar ch : QStringLiteral("1024")) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_0 + (ch.unicode() - '0'), Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(d.Widths->lineEdit(), &key);
+        EXPECT_FALSE(d.Bmp->isChecked()) << d.Widths->currentText().toStdString();
+    }
+    EXPECT_EQ(d.Widths->currentText(), QStringLiteral("1024"));
+    EXPECT_TRUE(d.Png->isChecked());
+    EXPECT_TRUE(d.PutSignCheck->isChecked());
+
+    d.Heights->setEditText(QStringLiteral("12000"));
+    EXPECT_TRUE(d.Bmp->isChecked());
+    EXPECT_FALSE(d.PutSignCheck->isChecked());
+    d.Widths->setEditText(QStringLiteral("20000")); // both sides too large: still BMP
+    d.Heights->setEditText(QStringLiteral("800"));
+    EXPECT_TRUE(d.Bmp->isChecked());
+    d.Widths->setEditText(QStringLiteral("800"));
+    EXPECT_TRUE(d.Png->isChecked());
+    EXPECT_TRUE(d.PutSignCheck->isChecked());
+    EXPECT_TRUE(d.Jpeg->isEnabled());
+    d.CloseQuery();
+    EXPECT_EQ(d.Data.ImageFormat, ifPNG);
+    EXPECT_TRUE(d.Data.PutSign);
 }
 
 TEST(JobOptions, OnlyElevenSizesAreWrittenButAllCounted)
