@@ -100,7 +100,10 @@ TSpotsForm *TSpotsForm::EditorOf(const TCustomFractalForm *owner)
 class TSpotsForm::TBarHost : public QMainWindow
 {
 public:
-    explicit TBarHost(QWidget *parent) : QMainWindow(parent, Qt::Widget) {}
+    explicit TBarHost(QWidget *parent) : QMainWindow(parent)
+    {
+        setWindowFlags(Qt::Widget); // a main window always starts as a window of its own
+    }
     TToolBarRows Rows{this};
 
 protected:

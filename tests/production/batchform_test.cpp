@@ -8,6 +8,7 @@
 #include "app/profilefolder.h"
 #include "app/services.h"
 #include "batchfakes.h"
+#include "tests/support/guitest.h"
 #include "engine/imagesave.h"
 #include "engine/prompts.h"
 #include "platform/inifile.h"
@@ -355,12 +356,7 @@ TEST_F(FormTest, EveryToolbarCommandIsReachableAtTheDefaultWidth)
         SCOPED_TRACE(name);
         QAction *a = f.Command(QLatin1String(name));
         ASSERT_NE(a, nullptr);
-        bool shown = false;
-        for (QToolBar *bar : f.findChildren<QToolBar *>())
-            if (QWidget *b = bar->widgetForAction(a))
-                shown = shown || (b->isVisible() && b->geometry().right() < bar->width() &&
-                                  bar->geometry().right() < f.width());
-        EXPECT_TRUE(shown);
+        EXPECT_TRUE(ActionInView(&f, a));
     }
 }
 
@@ -464,6 +460,32 @@ TEST(JobOptions, HugeImagesOnlyAsBmpAndSizeListsAreKept)
     EXPECT_EQ(back.readInteger(QStringLiteral("ImageSize"), QStringLiteral("WItemsCount"), 0), 2);
     EXPECT_EQ(back.readString(QStringLiteral("ImageSize"), QStringLiteral("WItem1"), {}), QStringLiteral("1024"));
     EXPECT_EQ(back.readString(QStringLiteral("ImageSize"), QStringLiteral("WItem2"), {}), QStringLiteral("640"));
+}
+
+// The bar layout is kept in toolbars.ini ([GroupForm]); a damaged value changes nothing.
+TEST_F(FormTest, TheBarLayoutGoesToToolbarsIniAndComesBack)
+{
+    const bool saved = MainSettings().SaveToolbars;
+    MainSettings().SaveToolbars = true;
+    const QString bars = dir.filePath(QStringLiteral("toolbars.ini"));
+    {
+        TGroupForm f(dir.path());
+        f.show();
+        f.addToolBar(Qt::BottomToolBarArea, f.findChild<QToolBar *>(QStringLiteral("BatchSettingsToolbar")));
+        f.close();
+    }
+    MainSettings().SaveToolbars = saved;
+    EXPECT_TRUE(IniFile(bars).valueExists(QStringLiteral("GroupForm"), QStringLiteral("State")));
+    {
+        TGroupForm g(dir.path());
+        g.show();
+        EXPECT_EQ(g.toolBarArea(g.findChild<QToolBar *>(QStringLiteral("BatchSettingsToolbar"))),
+                  Qt::BottomToolBarArea);
+    }
+    IniFile(bars).writeString(QStringLiteral("GroupForm"), QStringLiteral("State"), QStringLiteral("%%not a layout"));
+    TGroupForm h(dir.path());
+    h.show();
+    EXPECT_EQ(h.toolBarArea(h.findChild<QToolBar *>(QStringLiteral("BatchSettingsToolbar"))), Qt::TopToolBarArea);
 }
 
 // Typing a width keys by key: the list's "10100" is offered, not put in, so "10" never forces
