@@ -14,6 +14,7 @@
 #include "platform/inifile.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -505,7 +506,9 @@ TEST(JobOptions, TypedWidthsAreNotCompletedAndTheFormatComesBack)
     d.Data.PutSign = true;
     d.FormShow();
     d.show();
+    QApplication::setActiveWindow(&d); // the completer works on the focused field only
     d.Widths->setFocus();
+    ASSERT_TRUE(d.Widths->lineEdit()->hasFocus());
     d.Widths->lineEdit()->clear();
     for (QChar ch : QStringLiteral("1024")) {
         QKeyEvent key(QEvent::KeyPress, Qt::Key_0 + (ch.unicode() - '0'), Qt::NoModifier, QString(ch));
