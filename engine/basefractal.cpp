@@ -435,32 +435,34 @@ bool TBaseFractal::PrepareUserFormula()
     // waits; the library it gets stays referenced by this document until it releases it. A
     // worker that is stopped meanwhile goes on at once, and the GUI thread gives back the library
     // it built for nobody.
+    // The GUI thread fills `build`; a worker that was let go never touches it again.
     auto build = std::make_shared<TUserFormulaBuild>();
     auto work = [build, text = FormulaText, quat, refusedBefore = textRefused_] {
         *build = BuildUserFormula(text, quat, refusedBefore);
     };
+    TUserFormulaBuild result;
     if (OnGuiThread()) {
         work();
+        result = *build;
     } else if (TGuiCallGate *gate = ThreadGuiCallGate()) {
         const bool ran = gate->Call(work, TGuiCallGate::TWait::UntilCancelled, [build] {
             if (build->Key > 0 && FormulaLibraryLink().Release)
                 FormulaLibraryLink().Release(build->Key);
         });
-        if (!ran)
-            *build = TUserFormulaBuild{0, nullptr, TRenderProblem::CompileCancelled};
+        result = ran ? *build : TUserFormulaBuild{0, nullptr, TRenderProblem::CompileCancelled};
     } else {
-        build->Problem = TRenderProblem::FormulaRefused; // nobody to ask from here
+        result.Problem = TRenderProblem::FormulaRefused; // nobody to ask from here
     }
-    if (build->Problem == TRenderProblem::FormulaRefused)
+    if (result.Problem == TRenderProblem::FormulaRefused)
         textRefused_ = true;
-    LibKey = build->Key;
+    LibKey = result.Key;
     if (quat)
-        SetQuatUserEntry(build->Entry);
+        SetQuatUserEntry(result.Entry);
     else
-        Params.UserFormulaEntry = build->Entry;
+        Params.UserFormulaEntry = result.Entry;
     if (LibKey != 0)
         return true;
-    RenderProblem = build->Problem;
+    RenderProblem = result.Problem;
     if (!quat)
         return false; // no library: nothing renders, the old image stays
     SetNumber(4000);

@@ -3,8 +3,8 @@
 #include "engine/basefractal.h"
 #include "engine/globals.h"
 #include "engine/guicall.h"
-#include "engine/messages.h"
 #include "engine/hourglass.h"
+#include "engine/messages.h"
 #include "engine/prompts.h"
 #include "engine/startup.h"
 #include "kernels/complexfn.h"
@@ -19,10 +19,10 @@
 #include <QSaveFile>
 #include <QTime>
 
+#include <cerrno>
 #include <cfenv>
 #include <chrono>
 #include <csignal>
-#include <cerrno>
 #include <dlfcn.h>
 #include <ftw.h>
 #include <limits>

@@ -1,5 +1,6 @@
 #include "engine/messages.h"
 
+#include "engine/guicall.h"
 #include "platform/handover.h"
 
 #include <QCoreApplication>
@@ -71,12 +72,6 @@ MessageRouter *messageRouter()
         router = r;
     });
     return router;
-}
-
-bool onGuiThread()
-{
-    QCoreApplication *app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
 }
 
 } // namespace
@@ -191,7 +186,7 @@ bool PostUmMessage(TWindowHandle handle, int message, qintptr wParam, qintptr lP
 
 qintptr SendUmMessage(TWindowHandle handle, int message, qintptr wParam, qintptr lParam)
 {
-    if (!onGuiThread())
+    if (!OnGuiThread())
         return 0;
     QObject *window = WindowFromHandle(handle);
     if (!window)

@@ -1,8 +1,8 @@
 #include "production/jobthread.h"
 
 #include "engine/customfractal.h"
-#include "engine/guicall.h"
 #include "engine/globals.h"
+#include "engine/guicall.h"
 #include "engine/imagesave.h"
 #include "engine/messages.h"
 #include "platform/inifile.h"

@@ -67,6 +67,17 @@ void WriteSpot(const QString &path)
     ini.writeString(QStringLiteral("Main"), QStringLiteral("SignText"), QStringLiteral("by me: %name%"));
 }
 
+// fractal.ini in dir with the given list of image widths.
+QString WidthList(const QTemporaryDir &dir, const QStringList &widths)
+{
+    const QString ini = dir.filePath(QStringLiteral("fractal.ini"));
+    IniFile f(ini);
+    f.writeInteger(QStringLiteral("ImageSize"), QStringLiteral("WItemsCount"), static_cast<int>(widths.size()));
+    for (int i = 0; i < widths.size(); ++i)
+        f.writeString(QStringLiteral("ImageSize"), QStringLiteral("WItem%1").arg(i + 1), widths[i]);
+    return ini;
+}
+
 class FormTest : public ::testing::Test
 {
 protected:
@@ -420,14 +431,7 @@ TEST(JobOptions, IterationEntriesByRange)
 TEST(JobOptions, HugeImagesOnlyAsBmpAndSizeListsAreKept)
 {
     QTemporaryDir dir;
-    const QString ini = dir.filePath(QStringLiteral("fractal.ini"));
-    {
-        IniFile f(ini);
-        f.writeInteger(QStringLiteral("ImageSize"), QStringLiteral("WItemsCount"), 3);
-        f.writeString(QStringLiteral("ImageSize"), QStringLiteral("WItem1"), QStringLiteral("640"));
-        f.writeString(QStringLiteral("ImageSize"), QStringLiteral("WItem2"), QStringLiteral("zero"));
-        f.writeString(QStringLiteral("ImageSize"), QStringLiteral("WItem3"), QStringLiteral("1024"));
-    }
+    const QString ini = WidthList(dir, {QStringLiteral("640"), QStringLiteral("zero"), QStringLiteral("1024")});
     TGroupOptForm d(ini);
     d.Data = GroupFormDefaults();
     d.Data.IterCount = 120000;
@@ -494,12 +498,7 @@ TEST_F(FormTest, TheBarLayoutGoesToToolbarsIniAndComesBack)
 TEST(JobOptions, TypedWidthsAreNotCompletedAndTheFormatComesBack)
 {
     QTemporaryDir dir;
-    const QString ini = dir.filePath(QStringLiteral("fractal.ini"));
-    {
-        IniFile f(ini);
-        f.writeInteger(QStringLiteral("ImageSize"), QStringLiteral("WItemsCount"), 1);
-        f.writeString(QStringLiteral("ImageSize"), QStringLiteral("WItem1"), QStringLiteral("10100"));
-    }
+    const QString ini = WidthList(dir, {QStringLiteral("10100")});
     TGroupOptForm d(ini);
     d.Data = GroupFormDefaults();
     d.Data.ImageFormat = ifPNG;
