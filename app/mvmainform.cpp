@@ -267,13 +267,7 @@ bool TMVMainForm::LoadSettings(const QString &iniFile)
 {
     try {
         // The bar layout first.
-        if (QFileInfo::exists(ToolbarsFile())) {
-            const IniFile bars(ToolbarsFile());
-            const QByteArray state = QByteArray::fromBase64(
-                bars.readString(QStringLiteral("Layout"), QStringLiteral("State"), QString()).toLatin1());
-            if (!state.isEmpty())
-                restoreState(state);
-        }
+        barRows_.LoadFrom(ToolbarsFile(), QStringLiteral("Layout"));
         const IniFile ini = QFileInfo::exists(iniFile) ? IniFile(iniFile) : IniFile::fromText(QByteArray());
         LoadMainSettings(ini);
         ApplyWindowSettings();
@@ -346,14 +340,8 @@ void TMVMainForm::SaveSettings()
     CollectWindowSettings();
     const TMainSettings &s = MainSettings();
     if (s.Autosave && s.SaveToolbars) {
-        IniFile bars(ToolbarsFile());
         // The layout is stored without the row breaks that only follow this window's width.
-        for (QToolBar *bar : std::as_const(wrapBreaks_))
-            removeToolBarBreak(bar);
-        wrapBreaks_.clear();
-        const QByteArray state = saveState();
-        ArrangeToolbars();
-        bars.writeString(QStringLiteral("Layout"), QStringLiteral("State"), QString::fromLatin1(state.toBase64()));
+        barRows_.SaveTo(ToolbarsFile(), QStringLiteral("Layout"));
     }
     IniFile ini(ProfileFolder + QStringLiteral("fractal.ini"));
     ini.setAutoFlush(false);
@@ -767,40 +755,12 @@ void TMVMainForm::resizeEvent(QResizeEvent *event)
 
 void TMVMainForm::ArrangeToolbars()
 {
-    QList<QToolBar *> bars;
-    for (QToolBar *bar : findChildren<QToolBar *>(Qt::FindDirectChildrenOnly))
-        if (toolBarArea(bar) == Qt::TopToolBarArea && !bar->isHidden() && !bar->isFloating())
-            bars << bar;
-    // In their present order: row by row, left to right.
-    std::sort(bars.begin(), bars.end(), [](const QToolBar *a, const QToolBar *b) {
-        return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
-    });
-    const int available = std::max(width(), 1);
-    int used = 0;
-    for (QToolBar *bar : bars) {
-        const int needed = bar->sizeHint().width();
-        const bool ours = wrapBreaks_.contains(bar);
-        if (toolBarBreak(bar) && !ours) {
-            used = needed; // a row the user began stays
-            continue;
-        }
-        const bool wrap = used > 0 && used + needed > available;
-        if (wrap && !ours) {
-            insertToolBarBreak(bar);
-            wrapBreaks_.insert(bar);
-        } else if (!wrap && ours) {
-            removeToolBarBreak(bar);
-            wrapBreaks_.remove(bar);
-        }
-        used = (wrap ? 0 : used) + needed;
-    }
+    barRows_.Arrange();
 }
 
 void TMVMainForm::ResetToolbarLayout()
 {
-    restoreState(designState_);
-    wrapBreaks_.clear();
-    ArrangeToolbars();
+    barRows_.RestoreState(designState_);
 }
 
 bool TMVMainForm::FormCloseQuery()

@@ -13,6 +13,7 @@
 #include "engine/customfractal.h"
 #include "engine/messages.h"
 #include "app/mvrecovery.h"
+#include "app/toolbarrows.h"
 
 #include <QColor>
 #include <QMainWindow>
@@ -275,7 +276,7 @@ private:
     int stopImage_ = kImageStartRendering;
     std::unique_ptr<TCustomFractal> browserPreviewDocument_;
     QByteArray designState_; // toolbar layout before toolbars.ini
-    QSet<QToolBar *> wrapBreaks_; // row breaks ArrangeToolbars put in
+    TToolBarRows barRows_{this};  // the bars wrapped to the width, their layout in toolbars.ini
     bool shown_ = false;
     bool closing_ = false; // the exit questions and the closing of the windows run
     bool closed_ = false;

@@ -5,6 +5,7 @@
 #include "engine/colornormalizator.h"
 #include "engine/compilercheck.h"
 #include "engine/fpal.h"
+#include "engine/guicall.h"
 #include "engine/prompts.h"
 #include "engine/texture.h"
 #include "engine/threadmanager.h"
@@ -45,12 +46,6 @@ QSet<QString> &ApprovedTexts()
 }
 
 QString TextKey(const QStringList &lines) { return lines.join(QLatin1Char('\n')); }
-
-bool OnGuiThread()
-{
-    const QCoreApplication *app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
 
 bool IsUserFormula(int32_t n) { return n == 3000 || n == 4800; }
 
@@ -370,46 +365,104 @@ void TBaseFractal::FreeOrbitBuffer()
     orbit_.reset();
 }
 
-bool TBaseFractal::PrepareUserFormula()
+namespace {
+
+// What the GUI thread made of a user-formula text.
+struct TUserFormulaBuild
 {
-    const bool quat = GetNumber() == 4800;
+    int32_t Key = 0;
+    void *Entry = nullptr;
+    TRenderProblem Problem = TRenderProblem::None;
+};
+
+// The compiler check, the consent question for a text not yet agreed to (none when the user
+// refused it before) and the compile. GUI thread only.
+TUserFormulaBuild BuildUserFormula(const QStringList &text, bool quat, bool refusedBefore)
+{
+    TUserFormulaBuild b;
     TFormulaLibraryLink &link = FormulaLibraryLink();
     const auto &compile = quat ? link.CompileQuatFormula : link.CompileFormula;
+    // Without a formula-library manager there is nothing to compile with.
+    b.Problem = TRenderProblem::NotCompiled;
+    if (!compile)
+        return b;
     try {
-        // Without a formula-library manager there is nothing to compile with.
-        if (compile) {
-            CheckFormulaCompiler();
-            if (!FormulaText.isEmpty() && LibKey == 0) {
-                bool allowed = UserFormulaTextApproved(FormulaText);
-                // Only the GUI thread may ask; elsewhere (batch jobs) an unapproved text is
-                // refused without a question.
-                if (!allowed && !textRefused_ && !OnGuiThread())
-                    textRefused_ = true;
-                if (!allowed && !textRefused_) {
-                    allowed = AskYesNo(UserFormulaQuestion());
-                    if (allowed)
-                        ApproveUserFormulaText(FormulaText);
-                    else
-                        textRefused_ = true;
-                }
-                if (allowed) {
-                    LibKey = compile(FormulaText);
-                    if (LibKey < 0)
-                        LibKey = 0;
-                    void *entry = (LibKey > 0 && link.GetEntry) ? link.GetEntry(LibKey) : nullptr;
-                    if (quat)
-                        SetQuatUserEntry(entry);
-                    else
-                        Params.UserFormulaEntry = entry;
-                }
-            }
+        CheckFormulaCompiler();
+        if (text.isEmpty())
+            return b;
+        bool allowed = UserFormulaTextApproved(text);
+        if (!allowed && !refusedBefore) {
+            allowed = AskYesNo(UserFormulaQuestion());
+            if (allowed)
+                ApproveUserFormulaText(text);
+        }
+        if (!allowed) {
+            b.Problem = TRenderProblem::FormulaRefused;
+            return b;
+        }
+        const int32_t key = compile(text);
+        if (key < 0) {
+            b.Problem = TRenderProblem::CompileCancelled;
+        } else if (key > 0) {
+            b.Key = key;
+            b.Entry = link.GetEntry ? link.GetEntry(key) : nullptr;
+            b.Problem = TRenderProblem::None;
         }
     } catch (const SilentAbort &) {
         // the missing compiler (or a compile step given up) was already reported to the user;
         // every other failure comes back as a key of 0 after its message
     }
+    return b;
+}
+
+} // namespace
+
+bool TBaseFractal::PrepareUserFormula()
+{
+    const bool quat = GetNumber() == 4800;
+    TFormulaLibraryLink &link = FormulaLibraryLink();
+    if (LibKey != 0) {
+        // Already built: only the compiler check of every Calculate, where its notice can show.
+        if (OnGuiThread() && (quat ? link.CompileQuatFormula : link.CompileFormula)) {
+            try {
+                CheckFormulaCompiler();
+            } catch (const SilentAbort &) {
+            }
+        }
+        return true;
+    }
+    // Asking and compiling belong to the GUI thread. A worker (a batch job) hands them over and
+    // waits; the library it gets stays referenced by this document until it releases it. A
+    // worker that is stopped meanwhile goes on at once, and the GUI thread gives back the library
+    // it built for nobody.
+    // The GUI thread fills `build`; a worker that was let go never touches it again.
+    auto build = std::make_shared<TUserFormulaBuild>();
+    auto work = [build, text = FormulaText, quat, refusedBefore = textRefused_] {
+        *build = BuildUserFormula(text, quat, refusedBefore);
+    };
+    TUserFormulaBuild result;
+    if (OnGuiThread()) {
+        work();
+        result = *build;
+    } else if (TGuiCallGate *gate = ThreadGuiCallGate()) {
+        const bool ran = gate->Call(work, TGuiCallGate::TWait::UntilCancelled, [build] {
+            if (build->Key > 0 && FormulaLibraryLink().Release)
+                FormulaLibraryLink().Release(build->Key);
+        });
+        result = ran ? *build : TUserFormulaBuild{0, nullptr, TRenderProblem::CompileCancelled};
+    } else {
+        result.Problem = TRenderProblem::FormulaRefused; // nobody to ask from here
+    }
+    if (result.Problem == TRenderProblem::FormulaRefused)
+        textRefused_ = true;
+    LibKey = result.Key;
+    if (quat)
+        SetQuatUserEntry(result.Entry);
+    else
+        Params.UserFormulaEntry = result.Entry;
     if (LibKey != 0)
         return true;
+    RenderProblem = result.Problem;
     if (!quat)
         return false; // no library: nothing renders, the old image stays
     SetNumber(4000);
@@ -425,6 +478,7 @@ void TBaseFractal::Calculate()
     if (GetNumber() == 3100 && !PluginFormulaProc.load(std::memory_order_relaxed)) {
         ReportError(PluginMissingMessage());
         SetNumber(0);
+        RenderProblem = TRenderProblem::NoPluginLibrary;
     }
     if (IsUserFormula(GetNumber()) && !PrepareUserFormula())
         return;
@@ -435,6 +489,7 @@ void TBaseFractal::Calculate()
     if (!orbit_) {
         const int64_t bytes = static_cast<int64_t>(orbitCount) * static_cast<int64_t>(sizeof(TComplex));
         ReportMemoryError(QStringLiteral("Unable to get %1 bytes: out of memory").arg(bytes, 10));
+        RenderProblem = TRenderProblem::OutOfMemory;
         return;
     }
     SetOrbitBuffer(Params, orbit_.get(), orbitCount);
@@ -457,6 +512,7 @@ void TBaseFractal::Calculate()
     if (!ok) {
         const QString text = QStringLiteral("Unable to get %1 bytes: out of memory").arg(bytes, 12);
         ReportMemoryError(text);
+        RenderProblem = TRenderProblem::OutOfMemory;
         throw std::runtime_error(text.toStdString());
     }
 

@@ -24,8 +24,8 @@
 // road.
 struct TFormulaLibraryLink
 {
-    std::function<int32_t(const QStringList &lines)> CompileFormula;     // key, 0 on failure
-    std::function<int32_t(const QStringList &lines)> CompileQuatFormula; // key, 0 on failure
+    std::function<int32_t(const QStringList &lines)> CompileFormula;     // key, 0 on failure, -1 when cancelled
+    std::function<int32_t(const QStringList &lines)> CompileQuatFormula; // key, 0 on failure, -1 when cancelled
     std::function<void *(int32_t key)> GetEntry;
     std::function<void *(int32_t key)> AddRef; // adds a reference; returns the entry
     std::function<void(int32_t key)> Release;

@@ -693,6 +693,19 @@ void TCustomFractal::SetErrorReport(TErrorReport report)
     ErrorReportHook() = std::move(report);
 }
 
+QString RenderProblemText(TRenderProblem p)
+{
+    switch (p) {
+    case TRenderProblem::None: break;
+    case TRenderProblem::FormulaRefused: return QStringLiteral("formula refused");
+    case TRenderProblem::NotCompiled: return QStringLiteral("not compiled");
+    case TRenderProblem::CompileCancelled: return QStringLiteral("compile cancelled");
+    case TRenderProblem::NoPluginLibrary: return QStringLiteral("no plug-in library");
+    case TRenderProblem::OutOfMemory: return QStringLiteral("out of memory");
+    }
+    return QString();
+}
+
 void TCustomFractal::ReportError(const QString &text)
 {
     const QString caption = QStringLiteral("Morvelle");

@@ -53,6 +53,18 @@ public:
 
 // The 40-byte header that describes the image buffer: a bottom-up 24-bit bitmap of the
 // stored (rounded-up) size.
+// Why a Calculate rendered nothing, or something other than what the document holds.
+enum class TRenderProblem : int {
+    None = 0,
+    FormulaRefused,   // a user formula the user did not agree to run
+    NotCompiled,      // a user formula that could not be built (or no compiler)
+    CompileCancelled, // the user cancelled the compile of a user formula
+    NoPluginLibrary,  // a plug-in formula without the plug-in library (formula 0 rendered)
+    OutOfMemory
+};
+// The short text a batch job's row shows for it ("" for None and unknown codes).
+QString RenderProblemText(TRenderProblem p);
+
 struct TBitmapInfoHeader
 {
     uint32_t biSize = 40;
@@ -127,6 +139,9 @@ public:
     long double ViewX = 0, ViewY = 0, ViewW = 0; // view: left edge, top edge, width
     long double HomeX = 0, HomeY = 0, HomeW = 0; // home view
     TFractalSettings *Settings = nullptr; // the settings it renders with (DocumentSettings at creation)
+    // Why a Calculate rendered nothing or fell back to another formula; kept until its reader
+    // clears it.
+    TRenderProblem RenderProblem = TRenderProblem::None;
     std::atomic<int32_t> RenderTicks{0};  // start tick of the running render, then its elapsed ms (set by the render thread)
 
     // Stored sizes: Width and Height rounded up to multiples of 4.

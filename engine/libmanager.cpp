@@ -2,7 +2,9 @@
 
 #include "engine/basefractal.h"
 #include "engine/globals.h"
+#include "engine/guicall.h"
 #include "engine/hourglass.h"
+#include "engine/messages.h"
 #include "engine/prompts.h"
 #include "engine/startup.h"
 #include "kernels/complexfn.h"
@@ -17,10 +19,14 @@
 #include <QSaveFile>
 #include <QTime>
 
+#include <cerrno>
 #include <cfenv>
 #include <chrono>
 #include <csignal>
 #include <dlfcn.h>
+#include <ftw.h>
+#include <limits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 extern "C" void MorvelleFuncDisp(int32_t code, long double *re, long double *im)
@@ -434,6 +440,51 @@ QString FormulaTextProblem(const QStringList &lines)
         .arg(found);
 }
 
+// ---- compile folders of earlier runs ----------------------------------------------------------
+
+namespace {
+
+const QString kCompileFolderPrefix = QStringLiteral("formulas-");
+
+int RemoveEntry(const char *path, const struct stat *, int, struct FTW *)
+{
+    // Bottom-up and without following links (FTW_PHYS | FTW_DEPTH): a link goes, never its target.
+    ::remove(path);
+    return 0;
+}
+
+} // namespace
+
+int RemoveStaleCompileFolders(const QString &parent)
+{
+    if (parent.isEmpty())
+        return 0;
+    static const QRegularExpression own(QStringLiteral("^formulas-([1-9][0-9]{0,9})$"));
+    int removed = 0;
+    const QDir dir(parent);
+    for (const QString &name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch m = own.match(name);
+        if (!m.hasMatch())
+            continue;
+        bool ok = false;
+        const qint64 pid = m.captured(1).toLongLong(&ok);
+        if (!ok || pid <= 0 || pid > std::numeric_limits<pid_t>::max() || pid == getpid())
+            continue;
+        // Only a real folder of this user; a link of that name is left alone.
+        const QByteArray path = QFile::encodeName(dir.absoluteFilePath(name));
+        struct stat st;
+        if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        // The instance still runs (or the number now belongs to a process of another user).
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        if (::nftw(path.constData(), RemoveEntry, 16, FTW_PHYS | FTW_DEPTH | FTW_MOUNT) == 0 &&
+            !QFileInfo::exists(QFile::decodeName(path)))
+            ++removed;
+    }
+    return removed;
+}
+
 // ---- the manager -------------------------------------------------------------------------
 
 TLibManager::TLibManager(const QString &programFolder, const QString &tempFolder,
@@ -481,8 +532,8 @@ bool TLibManager::ensureCompileFolder()
         parent = PrivateTempFolder();
     if (parent.isEmpty())
         return false;
-    const QString folder =
-        PrivateTempFolderIn(parent, QStringLiteral("formulas-%1").arg(static_cast<qint64>(getpid())));
+    RemoveStaleCompileFolders(parent);
+    const QString folder = PrivateTempFolderIn(parent, kCompileFolderPrefix + QString::number(static_cast<qint64>(getpid())));
     if (folder.isEmpty())
         return false;
     compileFolder_ = QDir(folder).absolutePath();
@@ -492,6 +543,7 @@ bool TLibManager::ensureCompileFolder()
 
 int32_t TLibManager::compile(const QStringList &lines, bool quat)
 {
+    lastCancelled_ = false;
     if (!CheckFormulaText(lines))
         return 0;
     const QString notCompiled = QStringLiteral(
@@ -546,6 +598,7 @@ int32_t TLibManager::compile(const QStringList &lines, bool quat)
         break;
     case TCompileOutcome::Cancelled:
         RemoveFile(dll);
+        lastCancelled_ = true;
         return 0;
     case TCompileOutcome::FailedToStart:
         ShowError(QStringLiteral("Create compile process failed, system error: \r\n") + outcome.errorText);
@@ -659,18 +712,32 @@ TLibManager *LibManager() { return gManager; }
 void StartFormulaLibraries(const QString &programFolder)
 {
     StopFormulaLibraries();
+    RemoveStaleCompileFolders(TempFolder.isEmpty() ? PrivateTempFolder() : TempFolder);
     gManager = new TLibManager(programFolder);
     InstallFormulaFaultHandler();
     TFormulaLibraryLink &link = FormulaLibraryLink();
-    link.CompileFormula = [](const QStringList &lines) { return gManager ? gManager->CompileFormula(lines) : 0; };
-    link.CompileQuatFormula = [](const QStringList &lines) {
-        return gManager ? gManager->CompileQuatFormula(lines) : 0;
+    // A compile the user cancelled comes back as -1 to the documents.
+    auto compiled = [](int32_t key) { return key == 0 && gManager && gManager->LastCompileCancelled() ? -1 : key; };
+    link.CompileFormula = [compiled](const QStringList &lines) {
+        return gManager ? compiled(gManager->CompileFormula(lines)) : 0;
+    };
+    link.CompileQuatFormula = [compiled](const QStringList &lines) {
+        return gManager ? compiled(gManager->CompileQuatFormula(lines)) : 0;
     };
     link.GetEntry = [](int32_t key) { return gManager ? gManager->GetEntry(key) : nullptr; };
     link.AddRef = [](int32_t key) { return gManager ? gManager->AddRef(key) : nullptr; };
+    // A document of a worker thread (a batch job) lets go of its library when it is freed
+    // there, after its render has stopped: the GUI thread releases it.
     link.Release = [](int32_t key) {
-        if (gManager)
-            gManager->Release(key);
+        if (OnGuiThread()) {
+            if (gManager)
+                gManager->Release(key);
+        } else {
+            PostToGuiThread([key] {
+                if (gManager)
+                    gManager->Release(key);
+            });
+        }
     };
 }
 

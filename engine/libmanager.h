@@ -158,6 +158,8 @@ public:
     int32_t Release(int32_t key);
     // Frees the module, deletes its files and forgets the record.
     void Unload(int32_t key);
+    // Whether the last compile ended because the user cancelled it.
+    bool LastCompileCancelled() const { return lastCancelled_; }
 
     const std::vector<std::unique_ptr<TLibRecord>> &Records() const { return records_; }
     // The private compile folder ("" before the first compile).
@@ -178,11 +180,19 @@ private:
     std::unique_ptr<ILibraryLoader> loader_;
     std::vector<std::unique_ptr<TLibRecord>> records_;
     uint32_t serial_ = 0;
+    bool lastCancelled_ = false;
 };
+
+// Removes the private compile folders ("formulas-<process id>") in parent that instances left
+// which no longer run: only real folders (no links) of this user, never following a link inside
+// them; the folder of this process and of running processes stay. The number removed.
+int RemoveStaleCompileFolders(const QString &parent);
 
 // The process-wide manager (null before StartFormulaLibraries and after the stop).
 TLibManager *LibManager();
-// Creates the manager and binds it into the documents' FormulaLibraryLink().
+// Creates the manager and binds it into the documents' FormulaLibraryLink() (a compile the
+// user cancelled gives the key -1 there; a release from another thread is done later by the
+// GUI thread).
 void StartFormulaLibraries(const QString &programFolder);
 // Unbinds and destroys it: every library unloaded in list order, the compile folder removed.
 void StopFormulaLibraries();

@@ -1,5 +1,6 @@
 #include "engine/messages.h"
 
+#include "engine/guicall.h"
 #include "platform/handover.h"
 
 #include <QCoreApplication>
@@ -73,18 +74,12 @@ MessageRouter *messageRouter()
     return router;
 }
 
-bool onGuiThread()
-{
-    QCoreApplication *app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
-
 } // namespace
 
 bool IsReservedMessageNumber(int n)
 {
     return (n >= 1891 && n <= 1895) || n == 2208 || n == 2214 || (n >= 2995 && n <= 2998) ||
-           (n >= 9122 && n <= 9124);
+           (n >= 9122 && n <= 9125);
 }
 
 const std::vector<int> &UmMessageNumbers()
@@ -191,7 +186,7 @@ bool PostUmMessage(TWindowHandle handle, int message, qintptr wParam, qintptr lP
 
 qintptr SendUmMessage(TWindowHandle handle, int message, qintptr wParam, qintptr lParam)
 {
-    if (!onGuiThread())
+    if (!OnGuiThread())
         return 0;
     QObject *window = WindowFromHandle(handle);
     if (!window)

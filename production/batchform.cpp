@@ -189,9 +189,14 @@ TGroupForm::TGroupForm(const QString &profileFolder, QWidget *parent)
     list_->header()->setSectionsClickable(true);
     setCentralWidget(list_);
 
-    QToolBar *bar = addToolBar(QStringLiteral("Batch rendering"));
-    bar->setObjectName(QStringLiteral("BatchToolbar"));
-    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // The commands in three bars, which wrap into rows when the window is narrow.
+    auto newBar = [this](const QString &name) {
+        QToolBar *b = addToolBar(QStringLiteral("Batch rendering"));
+        b->setObjectName(name);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        return b;
+    };
+    QToolBar *bar = newBar(QStringLiteral("BatchToolbar"));
     auto add = [&](const QString &name, const QString &text, const QString &hint, void (TGroupForm::*slot)()) {
         QAction *a = AddCommand(name, text, hint);
         connect(a, &QAction::triggered, this, [this, slot] { RunGuarded([this, slot] { (this->*slot)(); }); });
@@ -201,7 +206,7 @@ TGroupForm::TGroupForm(const QString &profileFolder, QWidget *parent)
     add(QStringLiteral("btAdd"), QStringLiteral("New jobs"), QStringLiteral("Add spots to job list"), &TGroupForm::NewJobs);
     add(QStringLiteral("btRemove"), QStringLiteral("Remove finished"), QStringLiteral("Delete finished jobs"),
         &TGroupForm::RemoveFinished);
-    bar->addSeparator();
+    bar = newBar(QStringLiteral("BatchJobsToolbar"));
     add(QStringLiteral("btStart"), QStringLiteral("Start"), QStringLiteral("Start selected jobs"), &TGroupForm::StartCommand);
     add(QStringLiteral("btShedule"), QStringLiteral("Shedule"), QStringLiteral("Shedule selected jobs"),
         &TGroupForm::ScheduleCommand);
@@ -210,7 +215,7 @@ TGroupForm::TGroupForm(const QString &profileFolder, QWidget *parent)
         &TGroupForm::DeleteCommand);
     add(QStringLiteral("btDraw"), QStringLiteral("Draw"), QStringLiteral("Open selected spot in the main window"),
         &TGroupForm::DrawCommand);
-    bar->addSeparator();
+    bar = newBar(QStringLiteral("BatchSettingsToolbar"));
     add(QStringLiteral("btJob"), QStringLiteral("Settings"), QStringLiteral("Settings of the selected jobs"),
         &TGroupForm::JobProperties);
     add(QStringLiteral("btDefaults"), QStringLiteral("Defaults"), QStringLiteral("Setup new job defaults"),
@@ -271,18 +276,17 @@ TGroupForm::TGroupForm(const QString &profileFolder, QWidget *parent)
 
     OpenDocument = [](const QString &file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); };
     trayHint_ = QStringLiteral("Morvelle: batch rendering");
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        tray_ = new QSystemTrayIcon(StateIcon(3), this);
-        tray_->setToolTip(trayHint_);
-        auto *trayMenu = new QMenu(this);
-        connect(trayMenu->addAction(QStringLiteral("Restore \"Batch Rendering\"")), &QAction::triggered, this,
-                [this] { RestoreFromTray(); });
-        tray_->setContextMenu(trayMenu);
-        connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-            if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick)
-                RestoreFromTray();
-        });
-    }
+    UseTray = QSystemTrayIcon::isSystemTrayAvailable();
+    tray_ = new QSystemTrayIcon(StateIcon(3), this);
+    tray_->setToolTip(trayHint_);
+    auto *trayMenu = new QMenu(this);
+    connect(trayMenu->addAction(QStringLiteral("Restore \"Batch Rendering\"")), &QAction::triggered, this,
+            [this] { RestoreFromTray(); });
+    tray_->setContextMenu(trayMenu);
+    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+        if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick)
+            RestoreFromTray();
+    });
 
     TopMostAdd(this); // before its place is set: it may become a window of the main window
     LoadDefaults();
@@ -379,8 +383,7 @@ void TGroupForm::ListStateChanged(QTreeWidgetItem *item, TJob &job)
     if (job.Row.Image == StateImage(JobState::Running))
         trayHint_ = QFileInfo(job.Row.Text).fileName() + QLatin1Char(' ') + job.Row.Done + QLatin1Char(' ') +
                     job.Row.State;
-    if (tray_)
-        tray_->setToolTip(trayHint_);
+    tray_->setToolTip(trayHint_);
 }
 
 TJob *TGroupForm::AddJob(const QString &spotPath)
@@ -701,24 +704,38 @@ void TGroupForm::Tick()
     sheduler_->stop();
     SchedulerTick(Jobs(), QDateTime::currentDateTime(), [](TJob &j) { j.Start(); });
     sheduler_->setInterval(10000);
-    if (isVisible())
+    // Hidden in the tray the window is still open: jobs go on starting.
+    if (isVisible() || inTray_)
         sheduler_->start();
     UpdateCommandStates();
 }
 
 void TGroupForm::RestoreFromTray()
 {
-    if (tray_)
-        tray_->hide();
+    inTray_ = false;
+    tray_->hide();
     showNormal();
     activateWindow();
 }
 
 // ---- window events ------------------------------------------------------------------------------
 
+QString TGroupForm::ToolbarsFile() const { return folder_ + QStringLiteral("toolbars.ini"); }
+
+void TGroupForm::resizeEvent(QResizeEvent *e)
+{
+    QMainWindow::resizeEvent(e);
+    barRows_.Arrange();
+}
+
 void TGroupForm::showEvent(QShowEvent *e)
 {
     QMainWindow::showEvent(e);
+    if (!isMinimized()) { // shown again by other means than the tray icon
+        inTray_ = false;
+        tray_->hide();
+    }
+    barRows_.LoadFrom(ToolbarsFile(), QStringLiteral("GroupForm"));
     TopMostAdd(this);
     sheduler_->setInterval(1000);
     sheduler_->start();
@@ -729,6 +746,13 @@ void TGroupForm::closeEvent(QCloseEvent *e)
 {
     TopMostRemove(this);
     setAcceptDrops(false);
+    if (MainSettings().SaveToolbars) {
+        try {
+            barRows_.SaveTo(ToolbarsFile(), QStringLiteral("GroupForm"));
+        } catch (const IniWriteError &err) {
+            ShowError(QString::fromLocal8Bit(err.what()));
+        }
+    }
     SaveJobList();
     if (MainSettings().Autosave) {
         try {
@@ -738,6 +762,8 @@ void TGroupForm::closeEvent(QCloseEvent *e)
         }
     }
     sheduler_->stop();
+    inTray_ = false;
+    tray_->hide();
     e->accept();
     if (OnClosed)
         OnClosed();
@@ -746,10 +772,14 @@ void TGroupForm::closeEvent(QCloseEvent *e)
 void TGroupForm::changeEvent(QEvent *e)
 {
     QMainWindow::changeEvent(e);
-    if (e->type() == QEvent::WindowStateChange && isMinimized() && tray_) {
+    if (e->type() == QEvent::WindowStateChange && isMinimized() && UseTray) {
+        inTray_ = true;
         tray_->setToolTip(trayHint_);
         tray_->show();
-        QTimer::singleShot(0, this, [this] { hide(); });
+        QTimer::singleShot(0, this, [this] {
+            if (inTray_)
+                hide();
+        });
     }
 }
 

@@ -6,6 +6,7 @@
 //
 // The rules of the commands and the scheduler are plain functions over jobs, so they can be
 // driven without the window.
+#include "app/toolbarrows.h"
 #include "production/batchjob.h"
 
 #include <QMainWindow>
@@ -64,6 +65,7 @@ public:
 
     QString GroupIniFile() const;
     QString SettingsFile() const;
+    QString ToolbarsFile() const;
 
     TJob *AddJob(const QString &spotPath);
     bool IsRendering() const;
@@ -104,11 +106,16 @@ public:
     QTimer *Sheduler() const { return sheduler_; }
     QString TrayHint() const { return trayHint_; }
 
+    // Minimising hides the window behind a tray icon (where the desktop has a tray).
+    bool UseTray = false;
+    bool InTray() const { return inTray_; }
+
     // Shows a file with the desktop (View commands); tests replace it.
     std::function<void(const QString &file)> OpenDocument;
 
 protected:
     void showEvent(QShowEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     void changeEvent(QEvent *e) override;
     void dragEnterEvent(QDragEnterEvent *e) override;
@@ -127,6 +134,8 @@ private:
     QTimer *sheduler_ = nullptr;
     QSystemTrayIcon *tray_ = nullptr;
     QString trayHint_;
+    bool inTray_ = false; // minimised to the tray: hidden, but open
+    TToolBarRows barRows_{this};
     std::vector<QLabel *> panels_;
     std::vector<QAction *> commands_;
     int sortColumn_ = -1;

@@ -1,5 +1,6 @@
 #include "production/batchjob.h"
 
+#include "engine/customfractal.h"
 #include "engine/imagesave.h"
 #include "platform/inifile.h"
 #include "production/jobthread.h"
@@ -235,9 +236,11 @@ void TJob::Notify(int message, qintptr wParam, qintptr lParam)
     }
     case UM_RENDER_DONE:
         Row.Done = QStringLiteral("100%");
+        Changed();
         break;
     case UM_JOB_SAVING:
         Row.Done = QStringLiteral("Saving");
+        Changed();
         break;
     case UM_JOB_PHASE:
         Row.State = wParam == 1 ? QStringLiteral("thumbnail")
@@ -255,6 +258,11 @@ void TJob::Notify(int message, qintptr wParam, qintptr lParam)
     case UM_JOB_EXCEPTION: fail(QString(), QStringLiteral("exception")); break;
     case UM_JOB_NO_THUMB_PATH: fail(QStringLiteral("thumb"), QStringLiteral("path not exist")); break;
     case UM_JOB_NO_IMAGE_PATH: fail(QStringLiteral("image"), QStringLiteral("path not exist")); break;
+    case UM_JOB_NO_RENDER: {
+        const QString why = RenderProblemText(static_cast<TRenderProblem>(wParam));
+        fail(QString(), why.isEmpty() ? QStringLiteral("no image") : why);
+        break;
+    }
     default: break;
     }
 }

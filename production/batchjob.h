@@ -30,6 +30,7 @@ enum TJobMessage : int {
     UM_JOB_EXCEPTION = 9122,
     UM_JOB_NO_THUMB_PATH = 9123,
     UM_JOB_NO_IMAGE_PATH = 9124,
+    UM_JOB_NO_RENDER = 9125, // wParam: the TRenderProblem of a render that made nothing
 };
 
 // "dd/MM/yyyy HH:mm:ss" of the scheduled start, as the job's row shows it.

@@ -9,6 +9,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -177,6 +178,10 @@ TGroupOptForm::TGroupOptForm(const QString &iniFile, QWidget *parent) : QDialog(
         c->setEditable(true);
         c->setInsertPolicy(QComboBox::NoInsert);
         c->lineEdit()->installEventFilter(this);
+        // Suggestions from the list appear below the field; the text stays what was typed
+        // (an inline completion would turn "10" into "10100" while the user types "1024").
+        if (c->completer())
+            c->completer()->setCompletionMode(QCompleter::PopupCompletion);
         c->setToolTip(QStringLiteral("Size of the full image in pixels.\nAbove 10000 only BMP files can be written."));
         connect(c, &QComboBox::editTextChanged, this, [this] { UpdateControls(); });
     }
@@ -339,15 +344,26 @@ void TGroupOptForm::FormShow()
     Iterations->setCurrentIndex(IterationIndex(Data.IterCount));
     StartDate->setDate(Data.StartDateTime.date());
     StartTime->setTime(Data.StartDateTime.time());
-    switch (Data.ImageFormat) {
+    SetCheckedFormat(Data.ImageFormat);
+    huge_ = false;
+    ThumbQualityLabel->setText(QStringLiteral("JPEG quality: %1%").arg(ThumbQuality->value() * 5));
+    ImageQualityLabel->setText(QStringLiteral("JPEG quality: %1%").arg(ImageQuality->value() * 5));
+    UpdateControls();
+}
+
+int TGroupOptForm::CheckedFormat() const
+{
+    return Bmp->isChecked() ? ifBMP : Gif->isChecked() ? ifGIF : Png->isChecked() ? ifPNG : ifJPEG;
+}
+
+void TGroupOptForm::SetCheckedFormat(int format)
+{
+    switch (format) {
     case ifBMP: Bmp->setChecked(true); break;
     case ifGIF: Gif->setChecked(true); break;
     case ifPNG: Png->setChecked(true); break;
     default: Jpeg->setChecked(true); break;
     }
-    ThumbQualityLabel->setText(QStringLiteral("JPEG quality: %1%").arg(ThumbQuality->value() * 5));
-    ImageQualityLabel->setText(QStringLiteral("JPEG quality: %1%").arg(ImageQuality->value() * 5));
-    UpdateControls();
 }
 
 void TGroupOptForm::UpdateControls()
@@ -365,6 +381,15 @@ void TGroupOptForm::UpdateControls()
     const bool huge = SizeFromText(Widths->currentText()) > kMaxSize || SizeFromText(Heights->currentText()) > kMaxSize;
     for (QRadioButton *r : {Jpeg, Gif, Png})
         r->setEnabled(!huge);
+    // BMP and no sign only while a side is too large: the user's choice comes back below it.
+    if (huge && !huge_) {
+        keptFormat_ = CheckedFormat();
+        keptSign_ = PutSignCheck->isChecked();
+    } else if (!huge && huge_) {
+        SetCheckedFormat(keptFormat_);
+        PutSignCheck->setChecked(keptSign_);
+    }
+    huge_ = huge;
     if (huge) {
         Bmp->setChecked(true);
         PutSignCheck->setChecked(false);
@@ -466,7 +491,7 @@ void TGroupOptForm::CloseQuery()
     Data.JpegImage = ImageQuality->value() * 5;
     Data.IterCount = IterationCounts().value(Iterations->currentIndex(), 500000000);
     Data.StartDateTime = QDateTime(StartDate->date(), StartTime->time());
-    Data.ImageFormat = Bmp->isChecked() ? ifBMP : Gif->isChecked() ? ifGIF : Png->isChecked() ? ifPNG : ifJPEG;
+    Data.ImageFormat = CheckedFormat();
 
     auto items = [](QComboBox *c) {
         QStringList l;

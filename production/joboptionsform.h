@@ -71,7 +71,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    int CheckedFormat() const;
+    void SetCheckedFormat(int format);
+
     QString iniFile_;
+    bool huge_ = false;       // a side exceeds the largest size for other formats than BMP
+    int keptFormat_ = 0;      // the format and sign the user had before that
+    bool keptSign_ = false;
     bool closed_ = false;
     QGroupBox *thumbBox_ = nullptr, *imageBox_ = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "engine/customfractal.h"
 #include "engine/globals.h"
+#include "engine/guicall.h"
 #include "engine/imagesave.h"
 #include "engine/messages.h"
 #include "platform/inifile.h"
@@ -61,18 +62,6 @@ QString ImageFileOf(const QString &spotName, const TGroupData &d)
            ImageFormatExtension(d.ImageFormat);
 }
 
-// ---- the hand-over to the GUI thread ---------------------------------------------------------
-
-struct TJobThread::SaveCall
-{
-    enum { Pending, Done, Cancelled };
-    std::mutex m;
-    std::condition_variable cv;
-    int state = Pending;
-    std::function<TImageSaveResult()> work;
-    TImageSaveResult result;
-};
-
 // ---- the thread --------------------------------------------------------------------------------
 
 TJobThread::TJobThread(const QString &spotName, const TGroupData &data, TWindowHandle window)
@@ -90,18 +79,11 @@ TJobThread::~TJobThread()
 void TJobThread::Terminate()
 {
     terminated_.store(true, std::memory_order_relaxed);
-    std::shared_ptr<SaveCall> call;
     {
         std::lock_guard<std::mutex> hold(lock_);
-        call = pending_;
         wake_.notify_all();
     }
-    if (call) {
-        std::lock_guard<std::mutex> hold(call->m);
-        if (call->state == SaveCall::Pending)
-            call->state = SaveCall::Cancelled;
-        call->cv.notify_all();
-    }
+    gate_.Cancel();
 }
 
 void TJobThread::WaitFor()
@@ -129,6 +111,7 @@ void TJobThread::Post(int message, qintptr wParam)
 void TJobThread::Execute()
 {
     const TThreadSettings::Use use(Settings);
+    const TGuiCallGateUse gate(gate_);
     Post(UM_JOB_PHASE, 0);
     if (!QFileInfo(SpotName).isFile()) {
         Post(UM_JOB_FILE_MISSING);
@@ -165,54 +148,17 @@ void TJobThread::WaitRender(TCustomFractal &doc)
 
 bool TJobThread::SaveImage(TCustomFractal &doc, const QString &fileName, bool signFlag)
 {
-    auto call = std::make_shared<SaveCall>();
     const int format = Data.ImageFormat;
+    TImageSaveResult result;
     // The sign switch of this save only: the program-wide record is left as it is.
-    call->work = [&doc, fileName, format, signFlag] {
-        TImageSaveOptions o = ImageSaveOptionsOf(doc, format, -1);
-        o.SignEnabled = signFlag;
-        return ::SaveImage(ImageViewOf(doc), fileName, o);
-    };
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        if (Terminated())
-            return false;
-        pending_ = call;
-    }
-    const bool posted = PostToGuiThread([call] {
-        std::lock_guard<std::mutex> hold(call->m);
-        if (call->state != SaveCall::Pending)
-            return; // cancelled: the worker has gone on without it
-        try {
-            call->result = call->work();
-        } catch (const std::exception &e) {
-            call->result.Ok = false;
-            call->result.Message = QString::fromLocal8Bit(e.what());
-        } catch (...) {
-            call->result.Ok = false;
-        }
-        call->state = SaveCall::Done;
-        call->cv.notify_all();
-    });
-    if (!posted) {
-        std::lock_guard<std::mutex> hold(lock_);
-        pending_.reset();
-        throw std::runtime_error("no GUI thread to save with");
-    }
-    int state;
-    {
-        std::unique_lock<std::mutex> hold(call->m);
-        call->cv.wait(hold, [&] { return call->state != SaveCall::Pending; });
-        state = call->state;
-    }
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        pending_.reset();
-    }
-    if (state == SaveCall::Cancelled)
+    if (!gate_.Call([&] {
+            TImageSaveOptions o = ImageSaveOptionsOf(doc, format, -1);
+            o.SignEnabled = signFlag;
+            result = ::SaveImage(ImageViewOf(doc), fileName, o);
+        }))
         return false;
-    if (!call->result.Ok)
-        throw std::runtime_error(call->result.Message.toStdString());
+    if (!result.Ok)
+        throw std::runtime_error(result.Message.toStdString());
     return true;
 }
 
@@ -250,10 +196,23 @@ void TJobThread::Body()
     if (Terminated())
         return;
 
+    // A render that cannot show the spot (a user formula refused, not compiled or its compile
+    // cancelled, the plug-in library missing, no memory) ends the job with the reason: no image
+    // of something else, and no empty one, is written.
+    auto failed = [&] {
+        if (doc->RenderProblem == TRenderProblem::None || Terminated())
+            return false;
+        doc->Stop();
+        Post(UM_JOB_NO_RENDER, static_cast<qintptr>(doc->RenderProblem));
+        return true;
+    };
     doc->LoadFromFile(SpotName);
     // A document that could not load the spot reports it and keeps its file name.
     if (doc->FileName != SpotName)
         throw std::runtime_error("the spot could not be loaded");
+    // Loading may have calculated already (and asked for the user formula then).
+    if (failed())
+        return;
     doc->Sign.Text = Data.SignText.left(255);
     const long double storedTop = doc->ViewY;
     if (Terminated())
@@ -267,8 +226,11 @@ void TJobThread::Body()
         if (haveIterations)
             doc->SetMaxIter(iterations);
         doc->Calculate();
+        if (failed())
+            return false;
         doc->SetThreadPriority(QThread::IdlePriority);
         WaitRender(*doc);
+        return true;
     };
 
     if (Data.Thumbnails) {
@@ -283,7 +245,8 @@ void TJobThread::Body()
             iter = std::min(doc->GetMaxIter(), 50000000);
             haveIter = true;
         }
-        render(ThumbnailSize(spotX, spotY), Data.AntiThumbL, iter, haveIter);
+        if (!render(ThumbnailSize(spotX, spotY), Data.AntiThumbL, iter, haveIter))
+            return;
         if (Terminated())
             return;
         doc->JpegQualityOverride = Data.JpegThumb;
@@ -304,7 +267,8 @@ void TJobThread::Body()
             iter = Data.IterCount;
             haveIter = true;
         }
-        render(ImageSize(spotX, spotY), Data.AntiImageL, iter, haveIter);
+        if (!render(ImageSize(spotX, spotY), Data.AntiImageL, iter, haveIter))
+            return;
         if (Terminated())
             return;
         doc->JpegQualityOverride = Data.JpegImage;

@@ -4,10 +4,11 @@
 // and has them saved by the GUI thread. Everything it needs of the job (spot name, options,
 // notification window, global settings) is copied when it is created, so the GUI may change the job meanwhile.
 //
-// Saving is handed to the GUI thread and the worker waits for it; Terminate cancels a
-// hand-over that has not run yet, so stopping a job from the GUI thread (which then waits for
-// the worker) never deadlocks.
+// Saving, and the consent question and compile of a user formula, are handed to the GUI thread
+// and the worker waits for them; Terminate breaks such a wait, so stopping a job from the GUI
+// thread (which then waits for the worker) never deadlocks.
 #include "engine/fractalsettings.h"
+#include "engine/guicall.h"
 #include "production/batchjob.h"
 
 #include <QSize>
@@ -35,12 +36,8 @@ public:
     void WaitFor();
     bool Finished() const { return finished_.load(std::memory_order_acquire); }
 
-    // True while the worker waits for the GUI thread to save.
-    bool SaveWaiting()
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        return pending_ != nullptr;
-    }
+    // True while the worker waits for the GUI thread (to save, or to compile its formula).
+    bool WaitsForGui() { return gate_.Waiting(); }
 
     QSize ThumbnailSize(int spotX, int spotY) const;
     QSize ImageSize(int spotX, int spotY) const;
@@ -57,7 +54,6 @@ public:
     static constexpr int kPollMs = 250;
 
 private:
-    struct SaveCall;
     void Execute();
     void Body();
     void WaitRender(TCustomFractal &doc);
@@ -69,7 +65,7 @@ private:
     std::atomic<bool> finished_{false};
     std::mutex lock_;
     std::condition_variable wake_;
-    std::shared_ptr<SaveCall> pending_;
+    TGuiCallGate gate_; // the worker's calls into the GUI thread; Terminate cancels them
     std::thread thread_;
 };
 

@@ -5,6 +5,7 @@
 #include "app/profilefolder.h"
 #include "app/screenplace.h"
 #include "app/toolwindows.h"
+#include "app/toolbarrows.h"
 #include "app/topmostmanager.h"
 #include "engine/customfractal.h"
 #include "engine/messages.h"
@@ -31,6 +32,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTimer>
+#include <QMainWindow>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QUrl>
@@ -44,6 +46,7 @@ const QString kSection = QStringLiteral("SpotsForm");
 const int kColumnDefaults[5] = {120, 120, 120, 48, 72};
 
 QString SettingsFile() { return ProfileFolder + QStringLiteral("fractal.ini"); }
+QString ToolbarsFile() { return ProfileFolder + QStringLiteral("toolbars.ini"); }
 
 // Every editor that is open, so the main window's project opening finds the one of a window.
 QList<QPointer<TSpotsForm>> &Editors()
@@ -97,6 +100,23 @@ TSpotsForm *TSpotsForm::EditorOf(const TCustomFractalForm *owner)
     return nullptr;
 }
 
+class TSpotsForm::TBarHost : public QMainWindow
+{
+public:
+    explicit TBarHost(QWidget *parent) : QMainWindow(parent)
+    {
+        setWindowFlags(Qt::Widget); // a main window always starts as a window of its own
+    }
+    TToolBarRows Rows{this};
+
+protected:
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QMainWindow::resizeEvent(e);
+        Rows.Arrange();
+    }
+};
+
 TSpotsForm::TSpotsForm(TCustomFractalForm *owner, TCustomFractal *document)
     : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                            Qt::WindowMinMaxButtonsHint),
@@ -126,12 +146,16 @@ void TSpotsForm::BuildWindow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    bar_ = new QToolBar(QStringLiteral("Zoom animation"), this);
-    bar_->setObjectName(QStringLiteral("ZoomAnimationBar"));
-    bar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    // The bar's commands in two rows, so that they fit the editor's width.
-    QToolBar *row2 = new QToolBar(QStringLiteral("Zoom animation"), this);
-    row2->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // The bar's commands in four bars that wrap into rows to fit the editor's width.
+    barHost_ = new TBarHost(this);
+    auto newBar = [this](const char *name) {
+        auto *b = new QToolBar(QStringLiteral("Zoom animation"), barHost_);
+        b->setObjectName(QLatin1String(name));
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        barHost_->addToolBar(Qt::TopToolBarArea, b);
+        return b;
+    };
+    bar_ = newBar("ZoomAnimationBar");
     QToolBar *bar = bar_;
     auto add = [this, &bar](const char *name, const QString &text, const QString &hint, void (TSpotsForm::*slot)()) {
         QAction *a = bar->addAction(text);
@@ -143,7 +167,7 @@ void TSpotsForm::BuildWindow()
     add("tbOpen", QStringLiteral("Open project"), QString::fromUtf8("Open «Zoom animation» project (*.fra)"),
         &TSpotsForm::OpenProject);
     add("tbSave", QStringLiteral("Save project"), QStringLiteral("Save project"), &TSpotsForm::SaveProject);
-    bar_->addSeparator();
+    bar = newBar("ZoomNodesBar");
     add("tbAdd", QStringLiteral("Add node"),
         QStringLiteral("You must add two or more nodes to render animation.\r\n \r\nAnimation will show moving "
                        "from the first node to second, \r\nthen from the second to third, ets. Count of frames "
@@ -155,26 +179,25 @@ void TSpotsForm::BuildWindow()
         QStringLiteral("This button will insert a node after the selected\r\nwith the \"middle\" value of the "
                        "parameters."),
         &TSpotsForm::InsertMiddleNode);
-    bar = row2;
+    bar = newBar("ZoomNodeEditBar");
     add("tbDelete", QStringLiteral("Delete node"), QStringLiteral("Delete selected node"), &TSpotsForm::DeleteNode);
     add("tbFrames", QStringLiteral("Frames count"), QStringLiteral("Change the count of frames for selected interval"),
         &TSpotsForm::FramesCount);
     add("tbDraw", QStringLiteral("Draw selected"), QStringLiteral("Draw selected node in the main window"),
         &TSpotsForm::DrawSelected);
-    row2->addSeparator();
-    tbSpline_ = new QComboBox(row2);
+    bar = newBar("ZoomRunBar");
+    tbSpline_ = new QComboBox(bar);
     tbSpline_->setObjectName(QStringLiteral("tbSpline"));
     tbSpline_->addItems({QStringLiteral("Line spline"), QStringLiteral("Square spline"), QStringLiteral("Cube spline")});
     tbSpline_->setToolTip(QString::fromUtf8("Choose the «zooming spline» mode"));
-    row2->addWidget(tbSpline_);
+    bar->addWidget(tbSpline_);
     add("tbStart", QStringLiteral("Start"), QStringLiteral("Start rendering of the animation"), &TSpotsForm::Start);
-    row2->addSeparator();
-    QAction *close = row2->addAction(QStringLiteral("Close"));
+    bar->addSeparator();
+    QAction *close = bar->addAction(QStringLiteral("Close"));
     close->setObjectName(QStringLiteral("tbClose"));
     close->setToolTip(QStringLiteral("Close"));
     connect(close, &QAction::triggered, this, &QWidget::close);
-    layout->addWidget(bar_);
-    layout->addWidget(row2);
+    layout->addWidget(barHost_, 1);
 
     listView1_ = new QTreeWidget(this);
     listView1_->setObjectName(QStringLiteral("ListView1"));
@@ -192,7 +215,7 @@ void TSpotsForm::BuildWindow()
         status_[1]->setText(QStringLiteral("Selected: ") + (s >= 0 ? QString::number(s + 1) : QString()));
     });
     connect(listView1_, &QTreeWidget::itemDoubleClicked, this, [this] { RunGuarded([this] { DrawSelected(); }); });
-    layout->addWidget(listView1_, 1);
+    barHost_->setCentralWidget(listView1_);
 
     popup_ = new QMenu(this);
     mnDraw_ = popup_->addAction(QStringLiteral("Draw selected node"));
@@ -252,6 +275,7 @@ void TSpotsForm::ReadSettings()
         // An unreadable settings file leaves the defaults.
     }
     RestorePlace(this, QPoint(left, top), QSize(std::max(width, 500), std::max(height, 300)));
+    barHost_->Rows.LoadFrom(ToolbarsFile(), kSection);
     for (int i = 0; i < 5; ++i)
         listView1_->setColumnWidth(i, std::clamp(columns[i], 8, 2000));
 }
@@ -260,6 +284,8 @@ void TSpotsForm::WriteSettings()
 {
     if (!MainSettings().Autosave)
         return;
+    if (MainSettings().SaveToolbars)
+        barHost_->Rows.SaveTo(ToolbarsFile(), kSection);
     IniFile ini(SettingsFile());
     ini.setAutoFlush(false);
     if (MainSettings().SaveLastPos) {

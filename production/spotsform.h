@@ -94,6 +94,9 @@ private:
     bool closed_ = false;
     QString openFolder_, saveFolder_, saveName_;
 
+    // The bars at the top of the list, wrapped to the editor's width.
+    class TBarHost;
+    TBarHost *barHost_ = nullptr;
     QToolBar *bar_ = nullptr;
     QComboBox *tbSpline_ = nullptr;
     QTreeWidget *listView1_ = nullptr;

@@ -19,6 +19,8 @@ cd "$BUILD"
 # allocations and copies it makes through the sanitizer's hooks (its painting thread pool,
 # its event queue) are ordered by locks the sanitizer cannot see, which only gives false
 # reports. Only our own code is checked; Qt's mutex and condition calls still count.
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1 ${TSAN_OPTIONS:-}"
+# The user-formula compiler is started (fork and exec) while a batch job's worker waits: the
+# child only execs, so the sanitizer's refusal of a fork in a process with threads is lifted.
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1 die_after_fork=0 ${TSAN_OPTIONS:-}"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$JOBS" --timeout 900 \
   -R "${MV_TSAN_TESTS:-.}" "$@"

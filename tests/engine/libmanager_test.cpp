@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/compilewindow.h"
 #include "engine/libmanager.h"
@@ -395,6 +397,7 @@ TEST_F(LibManagerTest, FailureRoads)
         loader->failWith = c.loadError;
         const int32_t key = m->CompileFormula(text);
         EXPECT_EQ(key, 0) << c.name;
+        EXPECT_EQ(m->LastCompileCancelled(), c.outcome.status == TCompileOutcome::Cancelled) << c.name;
         QStringList got;
         for (const auto &call : p.calls())
             got << call.text;
@@ -403,6 +406,42 @@ TEST_F(LibManagerTest, FailureRoads)
         // Nothing is left behind in the compile folder but the unit cache.
         EXPECT_EQ(QDir(m->CompileFolder()).entryList(QDir::Files), QStringList()) << c.name;
     }
+}
+
+// Compile folders of instances that no longer run go at start; nothing else does, and no link
+// is followed.
+TEST(CompileFolders, OnlyThoseOfEndedInstancesAreRemoved)
+{
+    QTemporaryDir parent, outside;
+    const QDir p(parent.path());
+    const QString keep = outside.filePath(QStringLiteral("keep.txt"));
+    QFile(keep).open(QIODevice::WriteOnly);
+    // A process number that cannot run (above every pid_max), this process and a running one.
+    const QString dead = QStringLiteral("formulas-2147483000");
+    const QString deadToo = QStringLiteral("formulas-2147483001");
+    const QString mine = QStringLiteral("formulas-%1").arg(getpid());
+    QProcess running;
+    running.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(running.waitForStarted());
+    const QString alive = QStringLiteral("formulas-%1").arg(running.processId());
+    for (const QString &name : {dead, deadToo, mine, alive, QStringLiteral("formulas-x1"), QStringLiteral("other-2147483000")})
+        ASSERT_TRUE(p.mkpath(name + QStringLiteral("/units")));
+    QFile(p.filePath(dead + QStringLiteral("/units/a.o"))).open(QIODevice::WriteOnly);
+    // A link inside a stale folder goes without its target; a link with the folder name stays.
+    ASSERT_TRUE(QFile::link(outside.path(), p.filePath(dead + QStringLiteral("/out"))));
+    ASSERT_TRUE(QFile::link(outside.path(), p.filePath(QStringLiteral("formulas-2147483002"))));
+
+    EXPECT_EQ(RemoveStaleCompileFolders(parent.path()), 2);
+    running.kill();
+    running.waitForFinished();
+    QStringList left = p.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
+    left.sort();
+    QStringList want = {mine, alive, QStringLiteral("formulas-x1"), QStringLiteral("other-2147483000"),
+                        QStringLiteral("formulas-2147483002")};
+    want.sort();
+    EXPECT_EQ(left, want);
+    EXPECT_TRUE(QFile::exists(keep));
+    EXPECT_EQ(RemoveStaleCompileFolders(QString()), 0);
 }
 
 // A library without the export stays loaded with an empty entry.

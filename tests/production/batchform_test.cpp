@@ -8,11 +8,13 @@
 #include "app/profilefolder.h"
 #include "app/services.h"
 #include "batchfakes.h"
+#include "tests/support/guitest.h"
 #include "engine/imagesave.h"
 #include "engine/prompts.h"
 #include "platform/inifile.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -23,6 +25,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -61,6 +65,17 @@ void WriteSpot(const QString &path)
     ini.writeInteger(QStringLiteral("DrawSize"), QStringLiteral("X_Size"), 100);
     ini.writeInteger(QStringLiteral("DrawSize"), QStringLiteral("Y_Size"), 100);
     ini.writeString(QStringLiteral("Main"), QStringLiteral("SignText"), QStringLiteral("by me: %name%"));
+}
+
+// fractal.ini in dir with the given list of image widths.
+QString WidthList(const QTemporaryDir &dir, const QStringList &widths)
+{
+    const QString ini = dir.filePath(QStringLiteral("fractal.ini"));
+    IniFile f(ini);
+    f.writeInteger(QStringLiteral("ImageSize"), QStringLiteral("WItemsCount"), static_cast<int>(widths.size()));
+    for (int i = 0; i < widths.size(); ++i)
+        f.writeString(QStringLiteral("ImageSize"), QStringLiteral("WItem%1").arg(i + 1), widths[i]);
+    return ini;
 }
 
 class FormTest : public ::testing::Test
@@ -316,6 +331,47 @@ TEST_F(FormTest, TheWindowRunsQueuedJobsOneAfterAnother)
     EXPECT_EQ(f.TrayHint(), QStringLiteral("Morvelle: batch rendering"));
 }
 
+// Minimised to the tray the window hides but stays open: the scheduler goes on starting jobs.
+// Its row shows "Saving" and the final "100%" as they come.
+TEST_F(FormTest, TheSchedulerRunsInTheTrayAndRowsFollowEveryMessage)
+{
+    TGroupForm f(dir.path());
+    f.UseTray = true;
+    TJob *a = f.AddJob(spot(QStringLiteral("one.fr4")));
+    f.show();
+    f.showMinimized();
+    ASSERT_TRUE(PumpUntil([&] { return !f.isVisible(); }));
+    EXPECT_TRUE(f.InTray());
+    f.Tick();
+    EXPECT_TRUE(f.Sheduler()->isActive());
+
+    QTreeWidgetItem *row = f.ItemOf(a);
+    a->Notify(UM_JOB_SAVING, 0, 0);
+    EXPECT_EQ(row->text(2), QStringLiteral("Saving"));
+    a->Notify(UM_RENDER_DONE, 0, 0);
+    EXPECT_EQ(row->text(2), QStringLiteral("100%"));
+
+    f.close(); // closed: no more ticks
+    f.Tick();
+    EXPECT_FALSE(f.Sheduler()->isActive());
+}
+
+// At the default width every command of the bars is in view (the bars wrap into rows).
+TEST_F(FormTest, EveryToolbarCommandIsReachableAtTheDefaultWidth)
+{
+    TGroupForm f(dir.path());
+    f.resize(519, 200);
+    f.show();
+    QCoreApplication::processEvents();
+    for (const char *name : {"btAdd", "btRemove", "btStart", "btShedule", "btStop", "btDelete", "btDraw", "btJob",
+                             "btDefaults"}) {
+        SCOPED_TRACE(name);
+        QAction *a = f.Command(QLatin1String(name));
+        ASSERT_NE(a, nullptr);
+        EXPECT_TRUE(ActionInView(&f, a));
+    }
+}
+
 TEST_F(FormTest, DrawAndViewSayWhatIsMissing)
 {
     TGroupForm f(dir.path());
@@ -375,14 +431,7 @@ TEST(JobOptions, IterationEntriesByRange)
 TEST(JobOptions, HugeImagesOnlyAsBmpAndSizeListsAreKept)
 {
     QTemporaryDir dir;
-    const QString ini = dir.filePath(QStringLiteral("fractal.ini"));
-    {
-        IniFile f(ini);
-        f.writeInteger(QStringLiteral("ImageSize"), QStringLiteral("WItemsCount"), 3);
-        f.writeString(QStringLiteral("ImageSize"), QStringLiteral("WItem1"), QStringLiteral("640"));
-        f.writeString(QStringLiteral("ImageSize"), QStringLiteral("WItem2"), QStringLiteral("zero"));
-        f.writeString(QStringLiteral("ImageSize"), QStringLiteral("WItem3"), QStringLiteral("1024"));
-    }
+    const QString ini = WidthList(dir, {QStringLiteral("640"), QStringLiteral("zero"), QStringLiteral("1024")});
     TGroupOptForm d(ini);
     d.Data = GroupFormDefaults();
     d.Data.IterCount = 120000;
@@ -416,6 +465,72 @@ TEST(JobOptions, HugeImagesOnlyAsBmpAndSizeListsAreKept)
     EXPECT_EQ(back.readInteger(QStringLiteral("ImageSize"), QStringLiteral("WItemsCount"), 0), 2);
     EXPECT_EQ(back.readString(QStringLiteral("ImageSize"), QStringLiteral("WItem1"), {}), QStringLiteral("1024"));
     EXPECT_EQ(back.readString(QStringLiteral("ImageSize"), QStringLiteral("WItem2"), {}), QStringLiteral("640"));
+}
+
+// The bar layout is kept in toolbars.ini ([GroupForm]); a damaged value changes nothing.
+TEST_F(FormTest, TheBarLayoutGoesToToolbarsIniAndComesBack)
+{
+    const bool saved = MainSettings().SaveToolbars;
+    MainSettings().SaveToolbars = true;
+    const QString bars = dir.filePath(QStringLiteral("toolbars.ini"));
+    {
+        TGroupForm f(dir.path());
+        f.show();
+        f.addToolBar(Qt::BottomToolBarArea, f.findChild<QToolBar *>(QStringLiteral("BatchSettingsToolbar")));
+        f.close();
+    }
+    MainSettings().SaveToolbars = saved;
+    EXPECT_TRUE(IniFile(bars).valueExists(QStringLiteral("GroupForm"), QStringLiteral("State")));
+    {
+        TGroupForm g(dir.path());
+        g.show();
+        EXPECT_EQ(g.toolBarArea(g.findChild<QToolBar *>(QStringLiteral("BatchSettingsToolbar"))),
+                  Qt::BottomToolBarArea);
+    }
+    IniFile(bars).writeString(QStringLiteral("GroupForm"), QStringLiteral("State"), QStringLiteral("%%not a layout"));
+    TGroupForm h(dir.path());
+    h.show();
+    EXPECT_EQ(h.toolBarArea(h.findChild<QToolBar *>(QStringLiteral("BatchSettingsToolbar"))), Qt::TopToolBarArea);
+}
+
+// Typing a width keys by key: the list's "10100" is offered, not put in, so "10" never forces
+// BMP; a size above 10000 forces BMP and clears the sign only while it lasts.
+TEST(JobOptions, TypedWidthsAreNotCompletedAndTheFormatComesBack)
+{
+    QTemporaryDir dir;
+    const QString ini = WidthList(dir, {QStringLiteral("10100")});
+    TGroupOptForm d(ini);
+    d.Data = GroupFormDefaults();
+    d.Data.ImageFormat = ifPNG;
+    d.Data.PutSign = true;
+    d.FormShow();
+    d.show();
+    QApplication::setActiveWindow(&d); // the completer works on the focused field only
+    d.Widths->setFocus();
+    ASSERT_TRUE(d.Widths->lineEdit()->hasFocus());
+    d.Widths->lineEdit()->clear();
+    for (QChar ch : QStringLiteral("1024")) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_0 + (ch.unicode() - '0'), Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(d.Widths->lineEdit(), &key);
+        EXPECT_FALSE(d.Bmp->isChecked()) << d.Widths->currentText().toStdString();
+    }
+    EXPECT_EQ(d.Widths->currentText(), QStringLiteral("1024"));
+    EXPECT_TRUE(d.Png->isChecked());
+    EXPECT_TRUE(d.PutSignCheck->isChecked());
+
+    d.Heights->setEditText(QStringLiteral("12000"));
+    EXPECT_TRUE(d.Bmp->isChecked());
+    EXPECT_FALSE(d.PutSignCheck->isChecked());
+    d.Widths->setEditText(QStringLiteral("20000")); // both sides too large: still BMP
+    d.Heights->setEditText(QStringLiteral("800"));
+    EXPECT_TRUE(d.Bmp->isChecked());
+    d.Widths->setEditText(QStringLiteral("800"));
+    EXPECT_TRUE(d.Png->isChecked());
+    EXPECT_TRUE(d.PutSignCheck->isChecked());
+    EXPECT_TRUE(d.Jpeg->isEnabled());
+    d.CloseQuery();
+    EXPECT_EQ(d.Data.ImageFormat, ifPNG);
+    EXPECT_TRUE(d.Data.PutSign);
 }
 
 TEST(JobOptions, OnlyElevenSizesAreWrittenButAllCounted)

@@ -1,16 +1,24 @@
 // Batch jobs: options record and its ini form, sizes, texts, the job's state machine and the
 // job thread with a fake document kind and with a real escape-time spot.
 #include "production/batchjob.h"
+#include "production/batchform.h"
 #include "production/jobthread.h"
 
 #include "batchfakes.h"
+#include "tests/support/scriptedprompts.h"
+#include "tests/testpaths.h"
+#include "engine/startup.h"
+#include "engine/compilercheck.h"
 #include "engine/imagesave.h"
+#include "engine/libmanager.h"
 #include "engine/mandelfractal.h"
 #include "platform/inifile.h"
 
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -198,15 +206,25 @@ TEST(Job, StateMachineAndMessages)
     EXPECT_EQ(job.Row.Image, 1);
     EXPECT_EQ(job.Row.State, QStringLiteral("00:00:00"));
 
-    const struct { int msg; QString done, state; } errors[] = {
-        {UM_JOB_FILE_MISSING, "", "file not found"},
-        {UM_JOB_EXCEPTION, "", "exception"},
-        {UM_JOB_NO_THUMB_PATH, "thumb", "path not exist"},
-        {UM_JOB_NO_IMAGE_PATH, "image", "path not exist"},
+    // The row follows the end of a render and the saving at once.
+    for (int msg : {int(UM_RENDER_DONE), int(UM_JOB_SAVING)}) {
+        const int before = changes;
+        job.Notify(msg, 0, 0);
+        EXPECT_EQ(changes, before + 1) << msg;
+    }
+
+    const struct { int msg; qintptr w; QString done, state; } errors[] = {
+        {UM_JOB_FILE_MISSING, 0, "", "file not found"},
+        {UM_JOB_EXCEPTION, 0, "", "exception"},
+        {UM_JOB_NO_THUMB_PATH, 0, "thumb", "path not exist"},
+        {UM_JOB_NO_IMAGE_PATH, 0, "image", "path not exist"},
+        {UM_JOB_NO_RENDER, static_cast<qintptr>(TRenderProblem::FormulaRefused), "", "formula refused"},
+        {UM_JOB_NO_RENDER, static_cast<qintptr>(TRenderProblem::NoPluginLibrary), "", "no plug-in library"},
+        {UM_JOB_NO_RENDER, 99, "", "no image"},
     };
     for (const auto &e : errors) {
         job.Notify(UM_RENDER_STARTED, 0, 0);
-        job.Notify(e.msg, 0, 0);
+        job.Notify(e.msg, e.w, 0);
         EXPECT_EQ(job.State, JobState::Error);
         EXPECT_EQ(job.Row.Image, 5);
         EXPECT_EQ(job.Row.Done, e.done);
@@ -338,9 +356,9 @@ TEST_F(JobThreadTest, StopWhileTheSaveWaitsForTheGuiThreadNeverDeadlocks)
     job.Start();
     // This (GUI) thread serves nothing: the worker's save waits for it.
     QDeadlineTimer limit(60000);
-    while (!job.Thread->SaveWaiting() && !limit.hasExpired())
+    while (!job.Thread->WaitsForGui() && !limit.hasExpired())
         std::this_thread::yield();
-    ASSERT_TRUE(job.Thread->SaveWaiting());
+    ASSERT_TRUE(job.Thread->WaitsForGui());
     job.Stop();
     EXPECT_EQ(job.State, JobState::Idle);
     QCoreApplication::sendPostedEvents(nullptr, 0); // the cancelled save runs now: nothing
@@ -413,4 +431,165 @@ TEST(RealJob, EscapeTimeSpotRendersToJpegAndThumbnail)
     // A Mandelbrot view shows more than one colour.
     ASSERT_FALSE(image.isNull());
     EXPECT_NE(image.pixel(2, 2), image.pixel(30, 18));
+}
+
+// ---- user formulas through the job thread (the real compiler) --------------------------------
+
+namespace {
+
+// Records the thread every compile waits on; may cancel the compile, or do something in the
+// middle of it (the GUI thread's nested wait).
+class WatchedWait : public ICompileWait
+{
+public:
+    WatchedWait() : previous_(SetCompileWait(this)) {}
+    ~WatchedWait() override { SetCompileWait(previous_); }
+    bool wait(QProcess &process, int timeoutMs) override
+    {
+        threads.push_back(QThread::currentThread());
+        if (during)
+            during();
+        if (cancel)
+            return false;
+        process.waitForFinished(timeoutMs);
+        return true;
+    }
+    std::vector<QThread *> threads;
+    bool cancel = false;
+    std::function<void()> during;
+
+private:
+    ICompileWait *previous_;
+};
+
+class UserFormulaJobTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ForgetApprovedUserFormulaTexts();
+        savedUnits_ = FormulaCompilerUnits;
+        FormulaCompilerUnits.clear(); // the units lie in the program folder, not beside the test
+        savedTemp_ = TempFolder;
+        TempFolder = temp.path() + QLatin1Char('/');
+        StartFormulaLibraries(QStringLiteral(MV_BIN_DIR));
+    }
+    void TearDown() override
+    {
+        QCoreApplication::sendPostedEvents(nullptr, 0); // releases posted by the workers
+        EXPECT_TRUE(LibManager()->Records().empty());
+        StopFormulaLibraries();
+        TempFolder = savedTemp_;
+        FormulaCompilerUnits = savedUnits_;
+        ForgetApprovedUserFormulaTexts();
+    }
+    // A spot of formula 3000 with the default text, as the program saves it (the text is not
+    // approved for this run: it comes from a file).
+    QString Spot(const QString &name)
+    {
+        const QString path = dir.filePath(name);
+        TMandelFractal d(nullptr);
+        d.SetSize(40, 30);
+        d.Params.MaxIter = 50;
+        d.ViewX = -2.2L;
+        d.ViewY = 1.2L;
+        d.ViewW = 3.2L;
+        d.SetNumber(3000);
+        d.FormulaText = DefaultUserFormulaText();
+        d.SaveToFile(path, 40, 30);
+        return path;
+    }
+    static void Small(TJob &job)
+    {
+        job.Data = GroupFormDefaults();
+        job.Data.SizeThumb = 0;
+        job.Data.SizeImageW = job.Data.SizeImageH = 48;
+        job.Data.PutSign = false;
+    }
+    QTemporaryDir dir, temp;
+    QString savedTemp_;
+    QStringList savedUnits_;
+};
+
+} // namespace
+
+TEST_F(UserFormulaJobTest, TheFormulaIsAskedForAndCompiledOnTheGuiThreadAndRenders)
+{
+    WatchedWait wait;
+    ScriptedPrompts prompts;
+    prompts.answer(PromptAnswer::Yes);
+    TJob job(Spot(QStringLiteral("user.frs")));
+    Small(job);
+    job.Start();
+    ASSERT_TRUE(PumpUntil([&] { return job.State != JobState::Running; }));
+    EXPECT_EQ(job.State, JobState::Done) << job.Row.State.toStdString();
+    ASSERT_EQ(wait.threads.size(), 1u); // one compile for the thumbnail and the image
+    EXPECT_EQ(wait.threads[0], QCoreApplication::instance()->thread());
+    ASSERT_EQ(prompts.calls().size(), 1u);
+    EXPECT_EQ(prompts.calls()[0].text, UserFormulaQuestion());
+    const QImage image(dir.filePath(QStringLiteral("user.jpg")), "JPEG");
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(48, 36));
+    EXPECT_NE(image.pixel(2, 2), image.pixel(30, 18)); // the Mandelbrot set, not a black picture
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("usera.jpg"))));
+}
+
+// A refused or cancelled compile ends the job in error with its reason and writes nothing; the
+// scheduler then starts the next job.
+TEST_F(UserFormulaJobTest, ARefusedOrCancelledFormulaEndsTheJobAndTheNextOneStarts)
+{
+    const struct { const char *name; bool cancel; const char *state; } table[] = {
+        {"refused", false, "formula refused"},
+        {"cancelled", true, "compile cancelled"},
+    };
+    for (const auto &c : table) {
+        SCOPED_TRACE(c.name);
+        WatchedWait wait;
+        wait.cancel = c.cancel;
+        ScriptedPrompts prompts;
+        prompts.answer(c.cancel ? PromptAnswer::Yes : PromptAnswer::No);
+        const QString name = QLatin1String(c.name);
+        TJob first(Spot(name + QStringLiteral(".frs")));
+        Small(first);
+        const QString plain = dir.filePath(name + QStringLiteral("-plain.frs"));
+        {
+            TMandelFractal d(nullptr);
+            d.SetSize(40, 30);
+            d.Params.MaxIter = 20;
+            d.SaveToFile(plain, 40, 30);
+        }
+        TJob second(plain);
+        Small(second);
+        first.Enqueue();
+        second.Enqueue();
+        const std::vector<TJob *> jobs = {&first, &second};
+        SchedulerTick(jobs, QDateTime::currentDateTime(), [](TJob &j) { j.Start(); });
+        ASSERT_TRUE(PumpUntil([&] { return first.State != JobState::Running; }));
+        EXPECT_EQ(first.State, JobState::Error);
+        EXPECT_EQ(first.Row.State, QLatin1String(c.state));
+        EXPECT_EQ(first.Row.Image, 5);
+        EXPECT_FALSE(QFile::exists(dir.filePath(name + QStringLiteral(".jpg"))));
+        EXPECT_FALSE(QFile::exists(dir.filePath(name + QStringLiteral("a.jpg"))));
+        EXPECT_EQ(wait.threads.size(), c.cancel ? 1u : 0u);
+        SchedulerTick(jobs, QDateTime::currentDateTime(), [](TJob &j) { j.Start(); });
+        EXPECT_EQ(second.State, JobState::Running);
+        ASSERT_TRUE(PumpUntil([&] { return second.State != JobState::Running; }));
+        EXPECT_EQ(second.State, JobState::Done);
+    }
+}
+
+// Stopping the job while its compile runs on the GUI thread (from the compile's own wait, as
+// the batch window's Stop would) neither deadlocks nor keeps the library built for nobody.
+TEST_F(UserFormulaJobTest, StoppingTheJobDuringItsCompileLetsGoOfEverything)
+{
+    WatchedWait wait;
+    ScriptedPrompts prompts;
+    prompts.answer(PromptAnswer::Yes);
+    TJob job(Spot(QStringLiteral("stopped.frs")));
+    Small(job);
+    wait.during = [&] { job.Stop(); };
+    job.Start();
+    ASSERT_TRUE(PumpUntil([&] { return !wait.threads.empty() && job.State == JobState::Idle; }));
+    ASSERT_TRUE(PumpUntil([&] { return LibManager()->Records().empty(); }));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("stoppeda.jpg"))));
 }

@@ -1,6 +1,7 @@
 // The zoom-animation editor: the node list rules, the speed column and the enabled commands, the
 // project files (a golden file, damaged files), and the editor window driven offscreen.
 #include "production/spotsform.h"
+#include "tests/support/guitest.h"
 #include "tests/support/scriptedprompts.h"
 
 #include "app/mainsettings.h"
@@ -329,6 +330,27 @@ TEST_F(ZoomEditor, AddingNodesUpdatesListStatusAndCommands)
     editor->DrawSelected();
     EXPECT_EQ(doc.shown, 1);
     EXPECT_EQ(doc.ViewW, 0.04L);
+}
+
+// At the default width every command of the bar is in view (the bars wrap into rows), and the
+// bar layout is kept in toolbars.ini ([SpotsForm]) when the editor closes.
+TEST_F(ZoomEditor, EveryBarCommandIsReachableAndTheLayoutIsKept)
+{
+    editor->resize(500, 400);
+    QCoreApplication::processEvents();
+    for (const char *name : {"tbOpen", "tbSave", "tbAdd", "tbInsert", "tbMiddle", "tbDelete", "tbFrames", "tbDraw",
+                             "tbStart", "tbClose"}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(editor->Action(name), nullptr);
+        EXPECT_TRUE(ActionInView(editor, editor->Action(name)));
+    }
+    MainSettings().Autosave = true;
+    MainSettings().SaveToolbars = true;
+    editor->close();
+    editor = nullptr; // freed on close
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(IniFile(dir.filePath(QStringLiteral("toolbars.ini")))
+                    .valueExists(QStringLiteral("SpotsForm"), QStringLiteral("State")));
 }
 
 TEST_F(ZoomEditor, AddIsRefusedAtTheLimitFromEveryEntry)

@@ -1,7 +1,7 @@
 #pragma once
 // What the window tests share: waiting for a document's render, mouse and wheel events sent
-// straight to a widget (offscreen, without a real pointer), and tables of number edits left after
-// typing.
+// straight to a widget (offscreen, without a real pointer), tables of number edits left after
+// typing, and whether a bar command is in view.
 #include "engine/customfractal.h"
 #include "engine/fractalthread.h"
 #include "engine/threadmanager.h"
@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QToolBar>
 #include <QWheelEvent>
 #include <QStringList>
 #include <QWidget>
@@ -90,4 +91,19 @@ inline void CheckLeavingCases(std::initializer_list<TLeavingCase> cases)
         EXPECT_EQ(c.text->text(), QString::fromLatin1(c.shown)) << c.typed;
         EXPECT_EQ(c.value(), c.expected) << c.typed;
     }
+}
+
+// Whether a toolbar of window shows the action's button whole, inside the window (not behind the
+// bar's overflow arrow or past the window's edge).
+inline bool ActionInView(QWidget *window, QAction *action)
+{
+    for (QToolBar *bar : window->findChildren<QToolBar *>()) {
+        QWidget *button = bar->widgetForAction(action);
+        if (!button || !button->isVisible() || button->geometry().right() >= bar->width())
+            continue;
+        const QRect inWindow(bar->mapTo(window, button->geometry().topLeft()), button->size());
+        if (window->rect().contains(inWindow))
+            return true;
+    }
+    return false;
 }
