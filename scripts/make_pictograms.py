@@ -810,6 +810,182 @@ def _():
     return svg(field + cursor)
 
 
+# ---- tool windows -------------------------------------------------------------------------
+
+def die(pips, colour=PAPER):
+    spots = {1: [(16, 16)], 2: [(10, 10), (22, 22)], 3: [(9, 9), (16, 16), (23, 23)],
+             4: [(10, 10), (22, 10), (10, 22), (22, 22)], 5: [(9, 9), (23, 9), (16, 16), (9, 23), (23, 23)],
+             6: [(10, 8), (22, 8), (10, 16), (22, 16), (10, 24), (22, 24)]}[pips]
+    return rect(3, 3, 26, 26, fill=colour, r=5) + ''.join(dot(x, y, 2.6, RED if pips == 1 else INK) for x, y in spots)
+
+
+for _n in range(2, 7):
+    pictures['mv-random-%d' % _n] = (lambda n=_n: svg(die(n)))
+
+
+@picture('mv-random')
+def _():
+    return svg(transform(die(5), 0, 0, 0.7) + transform(die(3, '#ffe27a'), 10, 10, 0.7))
+
+
+@picture('mv-allow-random')
+def _():
+    return svg(transform(die(3), 0, 0, 0.75) + circle(23, 23, 7, fill=GREEN, width=1.5) +
+               shape(path_of([(19.5, 23), (22, 25.5), (26.5, 20.5)], close=False), stroke='#ffffff', width=2.2))
+
+
+@picture('mv-axes')
+def _():
+    return svg(arrow(5, 27, 5, 3, head=5) + arrow(5, 27, 29, 27, head=5) + shape('M7 24 C12 8 18 8 26 12', stroke=RED,
+                                                                                width=2))
+
+
+@picture('mv-selected-color')
+def _():
+    return svg(rect(3, 3, 18, 18, fill=RED) + rect(11, 11, 18, 18, fill=BLUE) + rect(11, 11, 10, 10, fill='none',
+                                                                                     stroke='#ffffff', width=1.5))
+
+
+@picture('mv-ifs-constructor')
+def _():
+    grid = rect(2, 3, 28, 26, fill=PAPER) + ''.join(line(2, y, 30, y, stroke=GREY, width=1) for y in (10, 16, 22))
+    grid += ''.join(line(x, 3, x, 29, stroke=GREY, width=1) for x in (11, 20))
+    return svg(grid + rect(2, 3, 28, 26, fill='none') + transform(fern(16, 28, 24), 17, 12, 0.5))
+
+
+@picture('mv-batch-add')
+def _():
+    return svg(rect(10, 2, 18, 14, fill='#d9e2ec') + image_tile(2, 8, 20, 16) + plus_badge())
+
+
+@picture('mv-batch-remove-finished')
+def _():
+    return svg(image_tile(2, 4, 22, 17) + circle(24, 24, 6.5, fill=GREEN, width=1.5) +
+               shape(path_of([(20.5, 24), (23, 26.5), (27.5, 21.5)], close=False), stroke='#ffffff', width=2.2) +
+               line(3, 29, 13, 29, stroke=RED, width=3))
+
+
+@picture('mv-schedule')
+def _():
+    return svg(circle(16, 16, 13, fill=PAPER) + line(16, 16, 16, 7, width=2.5) + line(16, 16, 22, 19, width=2.5) +
+               dot(16, 16, 2))
+
+
+@picture('mv-draw-spot')
+def _():
+    return svg(window_frame(2, 3, 28, 26) + transform(mandelbrot_outline(16, 16, 11), 2, 5, 0.85))
+
+
+@picture('mv-defaults')
+def _():
+    teeth = []
+    for i in range(16):
+        a = i * math.pi / 8
+        r = 9 if i % 2 == 0 else 7
+        teeth.append((21 + r * math.cos(a), 21 + r * math.sin(a)))
+    return svg(document(2, 2, 17, 22, 5) + shape(path_of(teeth), fill=GREY) + circle(21, 21, 3, fill=PAPER))
+
+
+def node_strip(extra, highlight=None):
+    out = [line(2, 16, 30, 16, stroke=GREY, width=2)]
+    for i, x in enumerate((6, 16, 26)):
+        out.append(circle(x, 16, 4, fill=ORANGE if highlight == i else PAPER))
+    return svg(''.join(out) + extra)
+
+
+@picture('mv-node-add')
+def _():
+    return node_strip(plus_badge(25, 25), 2)
+
+
+@picture('mv-node-insert')
+def _():
+    return node_strip(arrow(16, 3, 16, 10, stroke=GREEN, width=2.5, head=4.5), 1)
+
+
+@picture('mv-node-middle')
+def _():
+    return node_strip(line(6, 24, 26, 24, stroke=BLUE, width=1.5) + line(6, 21, 6, 27, stroke=BLUE, width=1.5) +
+                      line(26, 21, 26, 27, stroke=BLUE, width=1.5) + dot(16, 24, 2.5, BLUE), 1)
+
+
+@picture('mv-node-delete')
+def _():
+    return node_strip(line(12, 6, 20, 14, stroke=RED, width=3) + line(20, 6, 12, 14, stroke=RED, width=3), 1)
+
+
+@picture('mv-frames-count')
+def _():
+    return svg(rect(2, 9, 28, 14, fill='#2d3742', r=1.5) + ''.join(rect(4 + i * 6.6, 12, 5, 8, fill=SKY, width=1)
+                                                                     for i in range(4)) +
+               line(4, 27, 28, 27, stroke=BLUE, width=1.5) + line(4, 25, 4, 29, stroke=BLUE, width=1.5) +
+               line(28, 25, 28, 29, stroke=BLUE, width=1.5))
+
+
+@picture('mv-compile')
+def _():
+    return svg(document(2, 2, 18, 24, 5) + ''.join(line(6, y, 14, y, width=1.5) for y in (11, 15, 19)) +
+               shape(path_of([(17, 15), (30, 22.5), (17, 30)]), fill=GREEN))
+
+
+@picture('mv-compile-window')
+def _():
+    return svg(window_frame(2, 3, 28, 26) + ''.join(line(6, y, 22, y, width=1.5) for y in (13, 17)) +
+               circle(23, 23, 5.5, fill=GREEN, width=1.5) +
+               shape(path_of([(20, 23), (22.2, 25.2), (26.2, 20.8)], close=False), stroke='#ffffff', width=2))
+
+
+@picture('mv-parser')
+def _():
+    return svg(document(2, 2, 16, 22, 5) + arrow(16, 16, 24, 16, stroke=BLUE, width=2.5, head=5) +
+               rect(22, 8, 8, 20, fill='#ffe27a', width=1.5) + line(24, 13, 28, 13, width=1.2) +
+               line(24, 17, 28, 17, width=1.2) + line(24, 21, 28, 21, width=1.2))
+
+
+@picture('mv-edit-window')
+def _():
+    pencil = shape(path_of([(27, 9), (30, 12), (18, 24), (14, 25), (15, 21)]), fill=YELLOW, width=1.5)
+    return svg(window_frame(2, 3, 24, 26) + line(5, 14, 14, 14, width=1.5) + line(5, 18, 12, 18, width=1.5) + pencil)
+
+
+@picture('mv-save-skeleton')
+def _():
+    return svg(document(2, 2, 18, 24, 5) + ''.join(line(6, y, 14, y, stroke=GREY, width=1.5) for y in (11, 15, 19)) +
+               transform(floppy(), 15, 15, 0.5))
+
+
+@picture('edit-clear')
+def _():
+    eraser = shape(path_of([(4, 20), (16, 6), (28, 14), (17, 27), (10, 27)]), fill='#f2a0b5')
+    return svg(eraser + line(10, 13, 22, 22, width=2) + line(4, 29, 28, 29, stroke=GREY, width=1.5))
+
+
+@picture('edit-select-all')
+def _():
+    return svg(rect(3, 3, 26, 26, fill='#cfe6ff', stroke=BLUE, width=1.5) +
+               ''.join(line(7, y, 25, y, width=2) for y in (10, 16, 22)))
+
+
+@picture('mv-slot-save')
+def _():
+    d, strip = palette_strip(2, 3, 20, 8)
+    return svg(strip + rect(6, 17, 24, 12, fill=PAPER, r=2) + line(10, 23, 26, 23, width=1.5) +
+               arrow(12, 10, 12, 21, stroke=GREEN, width=2.5, head=5), d)
+
+
+@picture('mv-slot-load')
+def _():
+    d, strip = palette_strip(10, 21, 20, 8)
+    return svg(rect(2, 3, 24, 12, fill=PAPER, r=2) + line(6, 9, 22, 9, width=1.5) + strip +
+               arrow(20, 12, 20, 23, stroke=BLUE, width=2.5, head=5), d)
+
+
+@picture('mv-formula-info')
+def _():
+    return svg(attractor_loop(13, 12, 10, 6) + circle(23, 23, 6.5, fill=BLUE, width=1.5) +
+               line(23, 22, 23, 27, stroke='#ffffff', width=2) + dot(23, 19.3, 1.2, '#ffffff'))
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     for old in os.listdir(OUT):
