@@ -5,6 +5,7 @@
 #include "app/mainsettings.h"
 #include "app/commandtable.h"
 #include "app/mvcommandsbuilder.h"
+#include "app/pictograms.h"
 #include "app/mvmainform.h"
 #include "app/nvimage.h"
 #include "app/paintpanel.h"
@@ -121,15 +122,6 @@ private:
     TBrowserForm *form_;
 };
 
-// The theme's icon, else the program's drawn stand-in with the caption's first letters.
-QIcon PanelIcon(const char *id, const char *theme, const QString &caption)
-{
-    TCommandSpec spec;
-    spec.Id = QLatin1String(id);
-    spec.Caption = caption;
-    spec.Icon = QLatin1String(theme);
-    return CommandIcon(spec);
-}
 
 bool IsLauncherOrProgram(const QFileInfo &fi)
 {
@@ -470,14 +462,14 @@ void TBrowserForm::BuildMenus()
     add(PopupMenu, "mnLoadPalette", QStringLiteral("Load palette from selected spot"), {}, [this] { LoadPaletteFromSelected(); });
     PopupMenu->addSeparator();
     add(PopupMenu, "mnCut", QStringLiteral("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X), [this] { Cut(); })
-        ->setIcon(PanelIcon("mnCut", "edit-cut", QStringLiteral("Cut")));
+        ->setIcon(Pictogram(QStringLiteral("edit-cut")));
     add(PopupMenu, "mnCopy", QStringLiteral("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), [this] { Copy(); })
-        ->setIcon(PanelIcon("mnCopy", "edit-copy", QStringLiteral("Copy")));
+        ->setIcon(Pictogram(QStringLiteral("edit-copy")));
     add(PopupMenu, "mnPaste", QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), [this] { Paste(); })
-        ->setIcon(PanelIcon("mnPaste", "edit-paste", QStringLiteral("Paste")));
+        ->setIcon(Pictogram(QStringLiteral("edit-paste")));
     add(PopupMenu, "mnDelete", QStringLiteral("Delete file(s)"), QKeySequence(Qt::CTRL | Qt::Key_Delete),
         [this] { DeleteSelected(); })
-        ->setIcon(PanelIcon("mnDelete", "edit-delete", QStringLiteral("Delete file(s)")));
+        ->setIcon(Pictogram(QStringLiteral("edit-delete")));
 
     QMenu *ops = PopupMenu->addMenu(QStringLiteral("File operations"));
     ops->setObjectName(QStringLiteral("mnFileOperations"));
@@ -571,15 +563,15 @@ void TBrowserForm::BuildToolbar()
         items_.insert(QLatin1String(name), a);
         return a;
     };
-    tool("tbUp", QStringLiteral("One level up"), PanelIcon("tbUp", "go-up", QStringLiteral("Up")), [this] { Up(); });
+    tool("tbUp", QStringLiteral("One level up"), Pictogram(QStringLiteral("go-up")), [this] { Up(); });
     BrowserBar->addSeparator();
-    tool("tbNewFolder", QStringLiteral("Create new folder"), PanelIcon("tbNewFolder", "folder-new", QStringLiteral("New folder")),
+    tool("tbNewFolder", QStringLiteral("Create new folder"), Pictogram(QStringLiteral("folder-new")),
          [this] { NewFolder(); });
-    tool("tbOpen", QStringLiteral("Open selected file"), PanelIcon("tbOpen", "document-open", QStringLiteral("Open")),
+    tool("tbOpen", QStringLiteral("Open selected file"), Pictogram(QStringLiteral("document-open")),
          [this] { OpenSelected(); });
-    tool("tbRename", QStringLiteral("Rename"), PanelIcon("tbRename", "edit-rename", QStringLiteral("Rename")),
+    tool("tbRename", QStringLiteral("Rename"), Pictogram(QStringLiteral("edit-rename")),
          [this] { RenameSelected(); });
-    tool("tbDelete", QStringLiteral("Delete file(s)"), PanelIcon("tbDelete", "edit-delete", QStringLiteral("Delete")),
+    tool("tbDelete", QStringLiteral("Delete file(s)"), Pictogram(QStringLiteral("edit-delete")),
          [this] { DeleteSelected(); });
     BrowserBar->addSeparator();
     BrowserBar->addAction(Item(QStringLiteral("mnCut")));
@@ -587,12 +579,12 @@ void TBrowserForm::BuildToolbar()
     BrowserBar->addAction(Item(QStringLiteral("mnPaste")));
     BrowserBar->addSeparator();
     QAction *view = Item(QStringLiteral("mnView"));
-    view->setIcon(PanelIcon("mnView", "view-list-details", QStringLiteral("View")));
+    view->setIcon(Pictogram(QStringLiteral("view-list-details")));
     BrowserBar->addAction(view);
     if (auto *button = qobject_cast<QToolButton *>(BrowserBar->widgetForAction(view)))
         button->setPopupMode(QToolButton::InstantPopup);
     QAction *preview = Item(QStringLiteral("mnPreviewArea"));
-    preview->setIcon(PanelIcon("mnPreviewArea", "view-preview", QStringLiteral("Preview area")));
+    preview->setIcon(Pictogram(QStringLiteral("view-preview")));
     BrowserBar->addAction(preview);
 }
 

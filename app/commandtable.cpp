@@ -64,19 +64,18 @@ std::vector<TCommandSpec> BuildTable()
     add("mnSaveImage", "Save image...", QKeySequence(Qt::CTRL | Qt::Key_W), "Save current image to a file",
         "Saves current image to a file", G::Document, "image-x-generic", UM_SAVE_IMAGE);
     add("tbExport", "Export to...", none, "", "", G::Document, "document-export", UM_EXPORT_GRAYMAP);
-    add("mnWlpTile", "&Tile", none, "", "Wallpaper: tile", G::Document);
-    add("mnWlpCenter", "&Center", none, "", "Wallpaper: centered", G::Document);
-    add("mnWlpStretch", "&Stretch", none, "", "Wallpaper: stretch (fit to screen)", G::Document);
+    add("mnWlpTile", "&Tile", none, "", "Wallpaper: tile", G::Document, "mv-wallpaper-tile");
+    add("mnWlpCenter", "&Center", none, "", "Wallpaper: centered", G::Document, "mv-wallpaper-center");
+    add("mnWlpStretch", "&Stretch", none, "", "Wallpaper: stretch (fit to screen)", G::Document, "mv-wallpaper-stretch");
     add("mnPrint", "P&rint", QKeySequence(Qt::CTRL | Qt::Key_P), "Print image", "Prints the current image",
         G::Document, "document-print", UM_PRINT);
     add("mnPrnSetup", "&Printer setup...", none, "Printer setup", "Printer setup", G::Always, "document-page-setup");
     add("mnExit", "&Exit", QKeySequence(Qt::ALT | Qt::Key_X), "Exit", "Closes MV", G::Always, "application-exit");
     add("SpeedButton17", "JPEG quality", none, "Allow to set the quality of the JPEG compression",
-        "Sets the quality of the JPEG compression for images", G::Always, "preferences-desktop-display");
+        "Sets the quality of the JPEG compression for images", G::Always, "mv-jpeg-quality");
 
     // ---- Edit ------------------------------------------------------------------------------
-    add("tbUndo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), "Undo", "Undos the last editing", G::Kind,
-        "edit-undo", UM_UNDO);
+    add("tbUndo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), "Undo", "Undos the last editing", G::Kind, "edit-undo", UM_UNDO);
     add("tbRedo", "R&edo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), "Redo", "Redos the last undone editing",
         G::Kind, "edit-redo", UM_REDO);
     add("tbFullSet", "&Default view", QKeySequence(Qt::Key_Insert), "Set the initial coordinates (default view)",
@@ -84,8 +83,7 @@ std::vector<TCommandSpec> BuildTable()
     add("tbZoomIn", "Zoom in", QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus)),
         "", "", G::Document, "zoom-in", UM_ZOOM, kZoomIn);
     add("tbZoomOut", "Zoom &out",
-        QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus)), "", "", G::Document,
-        "zoom-out", UM_ZOOM, kZoomOut);
+        QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus)), "", "", G::Document, "zoom-out", UM_ZOOM, kZoomOut);
     add("mnClipboard", "Copy to clipboard", QKeySequence(Qt::CTRL | Qt::Key_Insert), "",
         "Copyes current image to the system clipboard", G::Document, "edit-copy", UM_COPY_IMAGE);
     add("tbDuplicate", "Duplicate fractal", QKeySequence(Qt::CTRL | Qt::Key_D), "", "", G::Document, "window-new");
@@ -93,69 +91,67 @@ std::vector<TCommandSpec> BuildTable()
     // ---- Fractal ---------------------------------------------------------------------------
     add("tbStop", "Start rendering", QKeySequence(Qt::Key_F9), "Start or stop rendering of current fractal",
         "Starts/stops the rendering of current fractal", G::Document, "media-playback-start");
-    add("tbSelect", "Select fractal", QKeySequence(Qt::Key_F6), "", "Edit current fractal", G::Document,
-        "document-edit", UM_SELECT_FRACTAL);
+    add("tbSelect", "Select fractal", QKeySequence(Qt::Key_F6), "", "Edit current fractal", G::Document, "mv-select-fractal", UM_SELECT_FRACTAL);
     add("tbSmooth", "Enable s&moothing", none, "Enable smoothing",
-        "Only for 2D-polinoms: smoothes the color gradatian", G::Kind, "", UM_RENDER_COMMAND, kRenderSmoothing, 0, true);
+        "Only for 2D-polinoms: smoothes the color gradatian", G::Kind, "mv-smoothing", UM_RENDER_COMMAND, kRenderSmoothing, 0, true);
     add("tbCentering", "Centering compensation", none, "Centering compensation for an attractors",
-        "Centering compensation for an attractors", G::Kind, "", 0, 0, 0, true);
+        "Centering compensation for an attractors", G::Kind, "mv-centering", 0, 0, 0, true);
     add("tbColorCtrl", "&Color control", QKeySequence(Qt::Key_F8), "Edit palette",
-        "Shows the palette editor for current fractal", G::Kind, "preferences-desktop-color", UM_COLOR_CONTROL);
-    add("tbLoadPalette", "&Load palette", none, "Load palette", "Loads palette from file", G::Kind, "",
+        "Shows the palette editor for current fractal", G::Kind, "mv-color-control", UM_COLOR_CONTROL);
+    add("tbLoadPalette", "&Load palette", none, "Load palette", "Loads palette from file", G::Kind, "mv-load-palette",
         UM_LOAD_PALETTE);
-    add("tbSavePalette", "&Save palette", none, "Save palette", "Saves palette of current fractal to a file", G::Kind,
-        "", UM_SAVE_PALETTE);
+    add("tbSavePalette", "&Save palette", none, "Save palette", "Saves palette of current fractal to a file", G::Kind, "mv-save-palette", UM_SAVE_PALETTE);
     add("tbLandscape", "&3D rendering (OpenGL)...", QKeySequence(Qt::CTRL | Qt::Key_3),
         "Render landscape\nTerravel Library (TVL) required.",
-        "Renders current 2D fractal in 3D-space (fractal landscape)", G::Kind, "applications-graphics", UM_LANDSCAPE);
+        "Renders current 2D fractal in 3D-space (fractal landscape)", G::Kind, "mv-landscape", UM_LANDSCAPE);
     add("tbJuliaWind", "&Julia window...", QKeySequence(Qt::CTRL | Qt::Key_J), "Julia window",
-        "For Mandelbrot-like fractals: shows the window for \u00ABJulia\u00BB-mode preview", G::Kind, "",
+        "For Mandelbrot-like fractals: shows the window for \u00ABJulia\u00BB-mode preview", G::Kind, "mv-julia-window",
         UM_JULIA_WINDOW, 0, 0, true);
     add("tbTextures", "&Textures...", QKeySequence(Qt::CTRL | Qt::Key_T),
         "Add additional layer with texture to the current image",
-        "Adds additional layer with texture to the current image", G::Document, "insert-image", UM_TEXTURES);
+        "Adds additional layer with texture to the current image", G::Document, "mv-textures", UM_TEXTURES);
     add("tbFilters", "Filters (post-processing)...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
-        "Filters (post-processing)", "Applies some transformations to the current image", G::Document,
-        "view-filter", UM_FILTERS);
+        "Filters (post-processing)", "Applies some transformations to the current image", G::Document, "mv-filters", UM_FILTERS);
     const char *aaTexts[] = {"No &antialiasing", "Anti-aliasing on three points", "Anti-aliasing on four points",
                              "Anti-aliasing on nine points"};
     const char *aaDescriptions[] = {"Renders an image with no antialiasing",
                                     "Renders an image with \u00ABfast\u00BB antialiasing (by three points)",
                                     "Renders an image with \u00ABcommon\u00BB antialiasing (by four points)",
                                     "Renders an image with \u00ABslow\u00BB antialiasing (by nine points)"};
+    const char *aaIcons[] = {"mv-aa-none", "mv-aa-three", "mv-aa-four", "mv-aa-nine"};
     for (int i = 0; i < 4; ++i) {
         const QByteArray id = QStringLiteral("tbAntiAlias%1").arg(i).toLatin1();
-        add(id.constData(), aaTexts[i], none, "", aaDescriptions[i], G::Kind, "", UM_RENDER_COMMAND, kRenderAntialias, i, true);
+        add(id.constData(), aaTexts[i], none, "", aaDescriptions[i], G::Kind, aaIcons[i], UM_RENDER_COMMAND, kRenderAntialias, i, true);
     }
-    add("tbHistogram", "Color histogram", none, "", "Shows the histogram of density of colors", G::Kind, "",
+    add("tbHistogram", "Color histogram", none, "", "Shows the histogram of density of colors", G::Kind, "mv-histogram",
         UM_RENDER_COMMAND, kRenderHistogram);
     add("tbMedian", "Automatic color &balance", QKeySequence(Qt::ALT | Qt::Key_A),
         "Automati color balance (applies \u00ABMedian\u00BB filter onto image)", "Smoothes density of colors",
-        G::Kind, "", UM_RENDER_COMMAND, kRenderAutoLevels, 0, true);
+        G::Kind, "mv-color-balance", UM_RENDER_COMMAND, kRenderAutoLevels, 0, true);
     add("tbAttrIter", "Iterations count", none, "Sets the count of iterations for attractors",
-        "Iterations count for attractor", G::Kind);
+        "Iterations count for attractor", G::Kind, "mv-attractor-iterations");
     add("tbPSize", "Point size", none,
         "Change the size of points.\nIncreases size of the one point from 0 (default) to 1 (twice) with 0.1 step.",
-        "Only for attractors: changes size of each point from 0 (normal) to 1 (twice)", G::Kind, "", UM_POINT_SIZE);
+        "Only for attractors: changes size of each point from 0 (normal) to 1 (twice)", G::Kind, "mv-point-size", UM_POINT_SIZE);
 
     // ---- Attractor -------------------------------------------------------------------------
     for (int tag = 1; tag <= 13; ++tag) {
         const QByteArray id = QStringLiteral("mnAttr%1").arg(tag, 2, 10, QLatin1Char('0')).toLatin1();
         // The captions are the attractor map table's, which the engine and the info text use too.
         const char *caption = AttractorMapTable[tag - 1].Caption;
-        add(id.constData(), caption, none, caption, "", G::Kind, "",
+        add(id.constData(), caption, none, caption, "", G::Kind, "mv-attractor-formula",
             UM_ATTR_FORMULA, tag, 0, true);
     }
 
     // ---- Animation -------------------------------------------------------------------------
-    add("tbAnim1", "&Zoom animation", none, "", "", G::Kind, "", UM_ZOOM_ANIMATION);
-    add("tbAnim2", "&Iteration clip", none, "", "", G::Kind, "", UM_ITERATION_CLIP);
-    add("tbAnim5", "&Julia/params animation", none, "", "", G::Kind, "", UM_PARAMS_ANIMATION);
-    add("tbAnim6", "I&FS animation", none, "", "", G::Kind, "", UM_IFS_ANIMATION);
-    add("tbAnim7", "&Quaternion rotation", none, "", "", G::Kind, "", UM_QUAT_ROTATION);
-    add("tbAnim8", "A&ttractor rotation", none, "", "", G::Kind, "", UM_ATTR_ROTATION);
-    add("tbAnim9", "Att&ractor transformation", none, "", "", G::Kind, "", UM_ATTR_MORPH);
-    add("mnPlayMovie", "&Play AVI file...", none, "", "", G::Always, "video-x-generic");
+    add("tbAnim1", "&Zoom animation", none, "", "", G::Kind, "mv-anim-zoom", UM_ZOOM_ANIMATION);
+    add("tbAnim2", "&Iteration clip", none, "", "", G::Kind, "mv-anim-iterations", UM_ITERATION_CLIP);
+    add("tbAnim5", "&Julia/params animation", none, "", "", G::Kind, "mv-anim-params", UM_PARAMS_ANIMATION);
+    add("tbAnim6", "I&FS animation", none, "", "", G::Kind, "mv-anim-ifs", UM_IFS_ANIMATION);
+    add("tbAnim7", "&Quaternion rotation", none, "", "", G::Kind, "mv-anim-quat-rotation", UM_QUAT_ROTATION);
+    add("tbAnim8", "A&ttractor rotation", none, "", "", G::Kind, "mv-anim-attr-rotation", UM_ATTR_ROTATION);
+    add("tbAnim9", "Att&ractor transformation", none, "", "", G::Kind, "mv-anim-attr-morph", UM_ATTR_MORPH);
+    add("mnPlayMovie", "&Play AVI file...", none, "", "", G::Always, "mv-play-movie");
 
     // ---- Size ------------------------------------------------------------------------------
     const int sizeKeys[24] = {0, 0, 0, Qt::Key_2, Qt::Key_3, 0, 0, 0, Qt::Key_4, Qt::Key_5, 0, 0,
@@ -166,36 +162,34 @@ std::vector<TCommandSpec> BuildTable()
         const int w = wh.value(0).toInt(), h = wh.value(1).toInt();
         const QByteArray id = QStringLiteral("mnSize%1x%2").arg(w).arg(h).toLatin1();
         const QKeySequence key = sizeKeys[i] ? QKeySequence(Qt::ALT | Qt::Key(sizeKeys[i])) : QKeySequence();
-        add(id.constData(), kSizes[i], key, kSizes[i], "", G::Document, "", UM_SET_IMAGE_SIZE, w, h, true);
+        add(id.constData(), kSizes[i], key, kSizes[i], "", G::Document, "mv-image-size", UM_SET_IMAGE_SIZE, w, h, true);
     }
     add("mnCustomSize", "&Custom...", QKeySequence(Qt::ALT | Qt::Key_1), "Custom image size [Alt+1]",
-        "Sets the custom image size", G::Document, "transform-scale", 0, 0, 0, true);
-    add("tbLastDim", "Back to last image size", none, "", "Returns the previous image size", G::Document,
-        "edit-undo-size", UM_ZOOM, kZoomLastSize);
+        "Sets the custom image size", G::Document, "mv-custom-size", 0, 0, 0, true);
+    add("tbLastDim", "Back to last image size", none, "", "Returns the previous image size", G::Document, "mv-last-size", UM_ZOOM, kZoomLastSize);
 
     // ---- View ------------------------------------------------------------------------------
-    add("mnStatusBar", "&Statusbar", none, "", "Shows or hides the status bar", G::Always, "", 0, 0, 0, true);
+    add("mnStatusBar", "&Statusbar", none, "", "Shows or hides the status bar", G::Always, "mv-statusbar", 0, 0, 0, true);
     add("mnTools", "&3D rotation tools", QKeySequence(Qt::ALT | Qt::Key_T), "",
         "Shows or hides the toolbar with buttons, that allow to rotate 3D objects (attractors and quaternions)",
-        G::Always, "", 0, 0, 0, true);
+        G::Always, "mv-rotation-tools", 0, 0, 0, true);
     add("tbFileBrowser", "&File browser...", QKeySequence(Qt::CTRL | Qt::Key_F), "", "Shows or hides the File Browser",
-        G::Always, "system-file-manager", 0, 0, 0, true);
-    add("mnWindowList", "Window list", none, "Hide/show window list", "", G::Always, "", 0, 0, 0, true);
+        G::Always, "mv-file-browser", 0, 0, 0, true);
+    add("mnWindowList", "Window list", none, "Hide/show window list", "", G::Always, "mv-window-list", 0, 0, 0, true);
     add("tbBatchRender", "&Batch rendering...", QKeySequence(Qt::CTRL | Qt::Key_G),
-        "Batch rendering of the projects (spots)", "", G::Always, "view-list-details", 0, 0, 0, true);
-    add("tbResetToolbar", "Reset toolbar", none, "", "", G::Always);
+        "Batch rendering of the projects (spots)", "", G::Always, "mv-batch", 0, 0, 0, true);
+    add("tbResetToolbar", "Reset toolbar", none, "", "", G::Always, "mv-reset-toolbar");
     add("System1", "&Preferences", QKeySequence(Qt::Key_F12), "Preferences and settings",
         "Sets the settings and defaults for MV", G::Always, "preferences-system");
 
     // ---- Window ----------------------------------------------------------------------------
-    add("mnCloseWnd", "Close &all inactive", none, "", "Closes all inactive child windows", G::Always);
-    add("mnCascade", "&Cascade", none, "", "Cascades all opened child windows", G::Always);
-    add("mnTile", "&Tile", none, "", "Arranges opened windows", G::Always);
+    add("mnCloseWnd", "Close &all inactive", none, "", "Closes all inactive child windows", G::Always, "mv-close-inactive");
+    add("mnCascade", "&Cascade", none, "", "Cascades all opened child windows", G::Always, "mv-cascade");
+    add("mnTile", "&Tile", none, "", "Arranges opened windows", G::Always, "mv-tile");
 
     // ---- Help ------------------------------------------------------------------------------
     add("tbHelpContent", "&Content", QKeySequence(Qt::Key_F1), "", "", G::Always, "help-contents");
-    add("tbAbout", "About Morvelle", QKeySequence(Qt::CTRL | Qt::Key_F1), "About Morvelle", "", G::Always,
-        "help-about");
+    add("tbAbout", "About Morvelle", QKeySequence(Qt::CTRL | Qt::Key_F1), "About Morvelle", "", G::Always, "help-about");
 
     // ---- 3D rotation bar -------------------------------------------------------------------
     struct Rot
@@ -203,9 +197,11 @@ std::vector<TCommandSpec> BuildTable()
         int tag;
         const char *text, *icon;
     };
-    const Rot rots[] = {{1, "Up-left", "go-up"},    {2, "Up", "go-up"},           {3, "Up-right", "go-up"},
-                        {5, "Left", "go-previous"}, {50, "Back to center", "view-refresh"}, {4, "Right", "go-next"},
-                        {6, "Down-left", "go-down"}, {7, "Down", "go-down"},       {8, "Down-right", "go-down"}};
+    const Rot rots[] = {{1, "Up-left", "mv-rotate-up-left"},     {2, "Up", "mv-rotate-up"},
+                        {3, "Up-right", "mv-rotate-up-right"},   {5, "Left", "mv-rotate-left"},
+                        {50, "Back to center", "mv-rotate-center"}, {4, "Right", "mv-rotate-right"},
+                        {6, "Down-left", "mv-rotate-down-left"}, {7, "Down", "mv-rotate-down"},
+                        {8, "Down-right", "mv-rotate-down-right"}};
     for (const Rot &r : rots) {
         const QByteArray id = QStringLiteral("tbRotate%1").arg(r.tag).toLatin1();
         add(id.constData(), r.text, none, r.text, "", G::Kind, r.icon);
@@ -240,7 +236,7 @@ std::optional<TCommandSpec> FindCommand(const QString &id)
             c.Shortcut = k->NewShortcut;
             c.Hint = k->NewHint;
             c.Description = k->NewDescription;
-            c.Icon = QStringLiteral("document-new");
+            c.Icon = k->NewIcon;
             return c;
         }
     return std::nullopt;

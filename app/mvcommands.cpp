@@ -6,6 +6,7 @@
 #include "app/kowindowlist2.h"
 #include "app/mainsettings.h"
 #include "app/mvmainform.h"
+#include "app/pictograms.h"
 #include "app/toolwindows.h"
 #include "app/commandtable.h"
 #include "app/mvcommandsbuilder.h"
@@ -108,8 +109,8 @@ void TMVMainForm::SetStartStopCommand(const QString &caption, const QKeySequence
     if (QAction *stop = Command(QStringLiteral("tbStop"))) {
         stop->setText(caption);
         stop->setShortcut(shortcut);
-        stop->setIcon(style()->standardIcon(image == kImageStopRendering ? QStyle::SP_MediaStop
-                                                                         : QStyle::SP_MediaPlay));
+        stop->setIcon(Pictogram(image == kImageStopRendering ? QStringLiteral("media-playback-stop")
+                                                             : QStringLiteral("media-playback-start")));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "app/kowindowlist2.h"
 #include "app/mainsettings.h"
 #include "app/mvmainform.h"
+#include "app/pictograms.h"
 #include "app/services.h"
 #include "app/windowkinds.h"
 #include "engine/globals.h"
@@ -23,7 +24,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPageSetupDialog>
-#include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QStatusBar>
@@ -40,44 +40,11 @@ const char *const kIterationCounts[] = {
     "10\u00A0000 000", "25\u00A0000 000", "50\u00A0000 000", "100\u00A0000 000",
     "200\u00A0000 000", "500\u00A0000 000"};
 
-QPixmap DrawnIcon(const TCommandSpec &command)
-{
-    QString letters = command.Caption;
-    letters.remove(QLatin1Char('&'));
-    letters = letters.simplified();
-    QString mark;
-    for (const QString &word : letters.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        if (mark.size() == 2)
-            break;
-        if (word.at(0).isLetterOrNumber())
-            mark += word.at(0).toUpper();
-    }
-    QPixmap pixmap(24, 24);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    const uint hue = qHash(command.Id) % 360;
-    p.setBrush(QColor::fromHsv(static_cast<int>(hue), 90, 200));
-    p.setPen(QColor::fromHsv(static_cast<int>(hue), 160, 110));
-    p.drawRoundedRect(QRectF(1.5, 1.5, 21, 21), 4, 4);
-    QFont f = p.font();
-    f.setBold(true);
-    f.setPixelSize(mark.size() > 1 ? 10 : 13);
-    p.setFont(f);
-    p.setPen(Qt::black);
-    p.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, mark);
-    return pixmap;
-}
-
 } // namespace
 
 QIcon CommandIcon(const TCommandSpec &command)
 {
-    if (command.Icon.isEmpty())
-        return QIcon();
-    if (QIcon::hasThemeIcon(command.Icon))
-        return QIcon::fromTheme(command.Icon);
-    return QIcon(DrawnIcon(command));
+    return command.Icon.isEmpty() ? QIcon() : Pictogram(command.Icon);
 }
 
 TMVCommandsBuilder::TMVCommandsBuilder(TMVMainForm &main) : m_(main) {}

@@ -39,6 +39,7 @@ std::vector<TWindowKind> BuiltInKinds()
         k.RecoveryOrder = 2;
         k.RecentreRecoveredStream = true;
         k.NewCommand = QStringLiteral("sbNewMandel");
+        k.NewIcon = QStringLiteral("mv-new-escape");
         k.NewCaption = QStringLiteral("New fractal");
         k.NewShortcut = QKeySequence(Qt::Key_F3);
         k.NewHint = QStringLiteral("New 2D fractal (Mandelbrot, Julia, ets...)");
@@ -60,6 +61,7 @@ std::vector<TWindowKind> BuiltInKinds()
         k.RecoveryQuestion = QStringLiteral("IFS recovery spot was found. Do you want to load this spot ?");
         k.RecoveryOrder = 4;
         k.NewCommand = QStringLiteral("sbNewIFS");
+        k.NewIcon = QStringLiteral("mv-new-ifs");
         k.NewCaption = QStringLiteral("New IFS");
         k.NewShortcut = QKeySequence(Qt::Key_F7);
         k.NewDescription = QStringLiteral("New IFS");
@@ -74,6 +76,7 @@ std::vector<TWindowKind> BuiltInKinds()
         k.SpotFilter = QStringLiteral("3D attractors (*.fr3);;All files (*)");
         k.OpenFilter = QStringLiteral("3D attractors (*.fr3)");
         k.NewCommand = QStringLiteral("sbNew3D");
+        k.NewIcon = QStringLiteral("mv-new-attractor");
         k.NewCaption = QStringLiteral("New attractor");
         k.NewShortcut = QKeySequence(Qt::Key_F5);
         k.NewDescription = QString::fromUtf8("New 3D \u00ABstrange\u00BB attractor");
@@ -91,6 +94,7 @@ std::vector<TWindowKind> BuiltInKinds()
         k.RecoveryQuestion = QStringLiteral("Quaternion recovery spot was found. Do you want to load this spot ?");
         k.RecoveryOrder = 1;
         k.NewCommand = QStringLiteral("sbNew4D");
+        k.NewIcon = QStringLiteral("mv-new-quaternion");
         k.NewCaption = QStringLiteral("New quaternion");
         k.NewShortcut = QKeySequence(Qt::Key_F4);
         k.NewDescription = QStringLiteral("New 4D-fractal (quaternion)");
@@ -112,6 +116,7 @@ std::vector<TWindowKind> BuiltInKinds()
         k.RecoveryOrder = 3;
         k.RecentreRecoveredStream = true;
         k.NewCommand = QStringLiteral("tbNewOrbit");
+        k.NewIcon = QStringLiteral("mv-new-orbit");
         k.NewCaption = QStringLiteral("New orbita");
         kinds.push_back(k);
     }

@@ -52,6 +52,8 @@ struct TWindowKind
     // and description, and whether the "Custom 1" bar carries it too.
     QString NewCommand;
     QString NewCaption;
+    // The pictogram of the New command (see app/pictograms.h).
+    QString NewIcon;
     QKeySequence NewShortcut;
     QString NewHint;
     QString NewDescription;

@@ -1,0 +1,108 @@
+// The pictures of the commands: every command of the table draws at menu and toolbar sizes,
+// the generic commands have a picture of the program's own for desktops without an icon theme,
+// and no toolbar shows one picture for two commands.
+#include "app/commandtable.h"
+#include "app/mvcommandsbuilder.h"
+#include "app/pictograms.h"
+#include "app/windowkinds.h"
+#include "tests/support/mainwindowtest.h"
+
+#include <QAction>
+#include <QImage>
+#include <QPixmap>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidgetAction>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A picture at one size, or a null image when nothing is drawn there.
+QImage Drawn(const QIcon &icon, int size)
+{
+    const QImage image = icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) != 0)
+                return image;
+    return QImage();
+}
+
+std::vector<TCommandSpec> AllCommands()
+{
+    std::vector<TCommandSpec> all = CommandTable();
+    for (const TWindowKind *k : WindowKinds())
+        if (!k->NewCommand.isEmpty())
+            all.push_back(RequireCommand(k->NewCommand));
+    return all;
+}
+
+} // namespace
+
+TEST(Pictograms, EveryCommandDrawsAtSixteenAndThirtyTwoPixels)
+{
+    for (const TCommandSpec &c : AllCommands()) {
+        SCOPED_TRACE(c.Id.toStdString() + " " + c.Icon.toStdString());
+        ASSERT_FALSE(c.Icon.isEmpty());
+        const QIcon icon = CommandIcon(c);
+        for (const int size : {16, 32}) {
+            EXPECT_FALSE(Drawn(icon, size).isNull()) << size;
+            // Crisp at twice the device pixels too: the pictures are vectors, not scaled bitmaps.
+            EXPECT_EQ(icon.pixmap(QSize(size, size), 2.0).deviceIndependentSize().toSize(), QSize(size, size));
+        }
+    }
+}
+
+TEST(Pictograms, GenericCommandsHaveAPictureOfTheirOwnWithoutATheme)
+{
+    const QStringList shipped = PictogramNames();
+    ASSERT_FALSE(shipped.isEmpty());
+    for (const TCommandSpec &c : AllCommands())
+        EXPECT_TRUE(shipped.contains(c.Icon)) << c.Id.toStdString() << " " << c.Icon.toStdString();
+    // Every shipped file draws (a broken SVG gives an empty picture).
+    for (const QString &name : shipped)
+        EXPECT_FALSE(Drawn(QIcon(QStringLiteral(":/pictograms/%1.svg").arg(name)), 16).isNull()) << name.toStdString();
+}
+
+using MainWindowPictograms = MainWindowTest;
+
+TEST_F(MainWindowPictograms, NoToolbarShowsOnePictureForTwoCommands)
+{
+    TMVMainForm *main = NewMainForm();
+    int bars = 0;
+    for (QToolBar *bar : main->findChildren<QToolBar *>()) {
+        QList<QAction *> actions = bar->actions();
+        // The rotation bar holds its buttons in a grid.
+        for (QToolButton *b : bar->findChildren<QToolButton *>())
+            if (b->defaultAction() && !actions.contains(b->defaultAction()))
+                actions << b->defaultAction();
+        std::vector<std::pair<QString, QImage>> seen;
+        for (QAction *a : actions) {
+            if (a->isSeparator() || qobject_cast<QWidgetAction *>(a) || a->objectName().isEmpty())
+                continue;
+            SCOPED_TRACE(bar->objectName().toStdString() + ": " + a->objectName().toStdString());
+            const QImage picture = Drawn(a->icon(), 32);
+            ASSERT_FALSE(picture.isNull());
+            for (const auto &[other, otherPicture] : seen)
+                EXPECT_NE(picture, otherPicture) << "same picture as " << other.toStdString();
+            seen.emplace_back(a->objectName(), picture);
+        }
+        bars += seen.empty() ? 0 : 1;
+    }
+    EXPECT_GE(bars, 5);
+}
+
+TEST_F(MainWindowPictograms, TheRotationBarShowsNineDifferentDirections)
+{
+    TMVMainForm *main = NewMainForm();
+    std::vector<QImage> pictures;
+    for (const int tag : RotationButtonTags()) {
+        QAction *a = main->Command(QStringLiteral("tbRotate%1").arg(tag));
+        ASSERT_NE(a, nullptr);
+        pictures.push_back(Drawn(a->icon(), 24));
+        ASSERT_FALSE(pictures.back().isNull());
+    }
+    for (size_t i = 0; i < pictures.size(); ++i)
+        for (size_t j = i + 1; j < pictures.size(); ++j)
+            EXPECT_NE(pictures[i], pictures[j]) << i << " " << j;
+}
