@@ -24,12 +24,10 @@ template <class T> constexpr T Norm(Cx<T> v) { return v.re * v.re + v.im * v.im;
 template <class T> constexpr Cx<T> Conj(Cx<T> v) { return {v.re, -v.im}; }
 // v^2 = (re^2 - im^2, 2 re im)
 template <class T> constexpr Cx<T> Sqr(Cx<T> v) { return {v.re * v.re - v.im * v.im, 2 * v.re * v.im}; }
-// v^3 = (re (re^2 - 3 im^2), im (3 re^2 - im^2))
-template <class T> constexpr Cx<T> Cube(Cx<T> v)
-{
-    const T r2 = v.re * v.re, i2 = v.im * v.im;
-    return {v.re * (r2 - 3 * i2), v.im * (3 * r2 - i2)};
-}
+// v^3 = v^2 v, by complex multiplication like every other power. The expanded form
+// (re (re^2 - 3 im^2), im (3 re^2 - im^2)) rounds differently, and in the 32-bit copy that
+// decides whether a Newton orbit settles on a fixed point or cycles between neighbours.
+template <class T> constexpr Cx<T> Cube(Cx<T> v) { return Sqr(v) * v; }
 // a / b as a conj(b) / (|b|^2 + eps)
 template <class T> constexpr Cx<T> Div(Cx<T> a, Cx<T> b, T eps)
 {

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the benchmarks need.
 # Idempotent: only missing packages are installed. Works as root or through sudo.
+# A script that needs more than the default build names its extra packages as arguments
+# (scripts/clang-tests.sh: clang).
 set -euo pipefail
 
 PACKAGES=(
@@ -12,6 +14,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xauth fonts-dejavu-core shared-mime-info
   libqt6svg6 adwaita-icon-theme
+  "$@"
 )
 
 missing=()

@@ -151,8 +151,11 @@ TYPED_TEST(ApplyFilterTyped, EachTransformAtOnePoint)
         ApplyFilter<T>(r.P);
         EXPECT_NEAR(static_cast<double>(r.buf[1].real), c.x, tol);
         EXPECT_NEAR(static_cast<double>(r.buf[1].imag), c.y, tol);
-        // The per-point form gives the same.
-        T x = static_cast<T>(0.7L), y = static_cast<T>(-0.4L);
+        // The per-point form gives the same. The point goes through volatiles so that the
+        // compiler cannot evaluate the transform at build time: it folds atan2 of constants
+        // correctly rounded, where the library's 80-bit atan2 may differ in the last bit.
+        volatile T px = static_cast<T>(0.7L), py = static_cast<T>(-0.4L);
+        T x = px, y = py;
         ApplyOrbitTransform<T>(c.k, x, y);
         EXPECT_EQ(static_cast<long double>(x), r.buf[1].real);
         EXPECT_EQ(static_cast<long double>(y), r.buf[1].imag);

@@ -300,23 +300,59 @@ TYPED_TEST(LateKernelTest, SettingsTheFormulasDoNotRead)
 // 100, 101, 107 and 108 end at a settled z without FMethod; 107 and 108 ignore BailOut.
 TYPED_TEST(LateKernelTest, NewtonTestRunsWithoutFMethod)
 {
-    struct Fixed { int32_t number; long double x, y; float p1, p2; bool julia; float bailOut; int32_t result; };
+    struct Fixed
+    {
+        int32_t number;
+        long double x, y;
+        float p1, p2;
+        bool julia;
+        float bailOut;
+        int32_t result;
+        float p1i = 0, p2i = 0;
+        bool inverted = false, fmethod = false;
+    };
     const Fixed cases[] = {
         {100, 0.3L, 0.2L, 0, 0, true, 4, 3},  // seed 0: z -> 0 -> 0
         {101, 0.3L, 0.2L, 0, 0, true, 4, 2},  // seed 0, P2 = 0: z stays
         {107, 1, 0, 1, 1, false, 0.01f, 2},   // 1 is fixed for P1 = P2 = 1
         {108, 1, 0, 0, 0, false, 0.01f, 2},   // 1 is fixed for c = 1, P1 = P2 = 0
+        // P1 = P2 = 0.5 + 0.5i: the 32-bit copy settles on a fixed point as the wider ones do
+        // only when z^3 is formed by complex multiplication (the expanded form cycles).
+        {107, 1, 1, 0.5f, 0.5f, false, 9, 9, 0.5f, 0.5f},
+        {107, 2.5L, -1, 0.5f, 0.5f, false, 9, 10, 0.5f, 0.5f},
+        {107, 3, 0.5L, 0.5f, 0.5f, false, 9, 10, 0.5f, 0.5f},
+        {107, 3, 0.5L, 0.5f, 0.5f, true, 9, 10, 0.5f, 0.5f},
+        {107, 3, 0.5L, 0.5f, 0.5f, false, 9, 10, 0.5f, 0.5f, false, true},
+        {107, 3, 0.5L, 0.5f, 0.5f, false, 0.25f, 10, 0.5f, 0.5f},
+        {107, 0.5L, 0.5L, 0.5f, 0.5f, false, 9, 9, 0.5f, 0.5f, true},
+        {107, 1.5L, 0, 0.5f, 0.5f, false, 9, 9, 0.5f, 0.5f, true},
     };
     for (const Fixed &c : cases) {
-        OrbitFixture f(50, c.number);
+        OrbitFixture f(150, c.number);
         f.P.BailOut = c.bailOut;
         f.P.JulieSet = c.julia;
         f.P.PJreal = f.P.PJimag = 0;
-        f.P.P1real = c.p1, f.P.P1imag = 0;
-        f.P.P2real = c.p2, f.P.P2imag = 0;
-        f.P.FMethod = false;
-        EXPECT_EQ(CalcFormula<TypeParam>(f.P, c.x, c.y), c.result) << c.number;
+        f.P.P1real = c.p1, f.P.P1imag = c.p1i;
+        f.P.P2real = c.p2, f.P.P2imag = c.p2i;
+        f.P.Inverted = c.inverted;
+        f.P.FMethod = c.fmethod;
+        EXPECT_EQ(CalcFormula<TypeParam>(f.P, c.x, c.y), c.result) << c.number << " at " << c.x << "," << c.y;
+        EXPECT_EQ(f.P.Iteration, c.result) << c.number;
     }
+}
+
+// 62 adds its 0.6 as an 80-bit constant: the sum is formed in 80 bits and rounded once to the
+// working type. Rounding 0.6 to 64 bits first changes the last bit of a step, which shows in
+// the 12th digit by element 21 of this orbit.
+TEST(LateKernel64, Formula62AddsItsConstantIn80Bits)
+{
+    OrbitFixture f(150, 62);
+    f.P.BailOut = 9;
+    f.P.P1real = f.P.P1imag = f.P.P2real = f.P.P2imag = 0.5f;
+    f.P.Inverted = true;
+    EXPECT_EQ(CalcFormula<double>(f.P, 3, 0.5L), 21);
+    EXPECT_EQ(f.buf[21].real, static_cast<long double>(-0x1.a87d03abe6afep+2)); // -6.632630269882382
+    EXPECT_EQ(f.buf[21].imag, static_cast<long double>(0x1.49f0998436b11p+2));
 }
 
 // 107 and 108 escape only above BigValue: 1e8 in the 32-bit variant, 1e128 in the 64-bit one

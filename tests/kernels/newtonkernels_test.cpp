@@ -209,6 +209,28 @@ TYPED_TEST(NewtonKernelTest, OverflowStopsOfThe32BitVariant)
     EXPECT_EQ(RunAt<T>(f.P, 3, 0).result == 1, (std::is_same_v<T, float>));
 }
 
+// Whole runs at points where the last bit of a step decides between settling, cycling and
+// running to MaxIter; every precision agrees. P1 = P2 = 0.5 + 0.5i, BailOut 9, MaxIter 150.
+TYPED_TEST(NewtonKernelTest, OutcomesWhereRoundingDecides)
+{
+    struct Case { int32_t number; long double x, y; int32_t f1, f2, result; };
+    const Case cases[] = {
+        // z^3 by complex multiplication: the expanded form settled at 97 and 96 in 32 bits
+        {57, -0.75L, 0.125L, 7, 6, 0},
+        {57, -1.25L, 0.0625L, 7, 6, 0},
+    };
+    for (const Case &c : cases) {
+        OrbitFixture f(150, c.number);
+        f.P.BailOut = 9;
+        f.P.P1real = f.P.P1imag = f.P.P2real = f.P.P2imag = 0.5f;
+        f.P.Function1 = c.f1;
+        f.P.Function2 = c.f2;
+        const Run r = RunAt<TypeParam>(f.P, c.x, c.y);
+        EXPECT_EQ(r.result, c.result) << c.number << " at " << c.x << "," << c.y;
+        EXPECT_EQ(r.iteration, c.result == 0 ? 150 : c.result) << c.number;
+    }
+}
+
 // Formula 79 takes the point unconverted: element 0 is the point as passed, and the
 // inversion runs in 80-bit before the conversion.
 TYPED_TEST(NewtonKernelTest, Formula79InvertsBeforeConverting)
