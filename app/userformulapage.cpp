@@ -2,6 +2,7 @@
 
 #include "app/formulaform.h"
 #include "app/formulahighlighter.h"
+#include "app/pictograms.h"
 #include "app/profilefolder.h"
 #include "app/selectform.h"
 #include "converter/converterlink.h"
@@ -149,6 +150,16 @@ TUserFormulaPage::TUserFormulaPage(TSelectForm *form) : form_(form)
 
     tbParser->setEnabled(QFileInfo::exists(ConverterProgram(ProgramFolder())));
 
+    const std::pair<QAction *, const char *> pictures[] = {
+        {tbCompile, "mv-compile"},     {tbClear, "edit-clear"},       {tbSkeleton, "mv-save-skeleton"},
+        {tbParser, "mv-parser"},       {tbWindow, "mv-compile-window"}, {tbEditor, "mv-edit-window"},
+        {tbHelp, "help-contents"},     {tbCut, "edit-cut"},           {tbCopy, "edit-copy"},
+        {tbPaste, "edit-paste"},       {tbSelAll, "edit-select-all"}, {tbDelSel, "edit-delete"}};
+    for (const auto &[action, picture] : pictures)
+        action->setIcon(Pictogram(QLatin1String(picture)));
+    // Compile and Clear keep their captions beside the pictures; the compile controls show pictures.
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    ToolBar2->setToolButtonStyle(Qt::ToolButtonIconOnly);
     ToolBar1->addAction(tbCompile);
     ToolBar1->addAction(tbClear);
     ToolBar2->addAction(tbParser);

@@ -3,6 +3,7 @@
 #include "app/customfractalform.h"
 #include "app/editevents.h"
 #include "app/mainsettings.h"
+#include "app/pictograms.h"
 #include "app/profilefolder.h"
 #include "app/screenplace.h"
 #include "app/selecthelpers.h"
@@ -298,6 +299,7 @@ TSelect3DForm::TSelect3DForm(TCustomFractalForm *owner)
     ToolButton2 = new QToolButton(this);
     ToolButton2->setCheckable(true);
     ToolButton2->setText(QStringLiteral("?"));
+    ToolButton2->setIcon(Pictogram(QStringLiteral("mv-formula-info")));
     ToolButton2->setGeometry(82, 178, 22, 22);
     ToolButton2->setToolTip(
         QStringLiteral("This button will show the info about current formula: \r\nlist of the changeable parameters."));

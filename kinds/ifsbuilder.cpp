@@ -4,6 +4,7 @@
 #include "app/editevents.h"
 #include "app/keypadkeys.h"
 #include "app/mainsettings.h"
+#include "app/pictograms.h"
 #include "app/fractalformhost.h"
 #include "app/profilefolder.h"
 #include "app/spinbutton.h"
@@ -337,8 +338,7 @@ void TIFSbuilder::BuildMenus()
     auto *bar = new QMenuBar(this);
     layout()->setMenuBar(bar);
     auto *toolbar = ToolBar1 = new QToolBar(QStringLiteral("IFS builder"), this);
-    toolbar->setIconSize(QSize(16, 16));
-    toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     static_cast<QVBoxLayout *>(layout())->addWidget(toolbar);
 
     auto make = [this](const QString &caption, const QString &hint, const QKeySequence &key,
@@ -421,10 +421,24 @@ void TIFSbuilder::BuildMenus()
         tbAxes->setChecked(s.ShowAxes);
     });
 
+    // The pictures of the commands (menus show them beside the captions).
+    const std::pair<QAction *, const char *> pictures[] = {
+        {tbSave, "document-save"}, {tbSaveasnew, "window-new"}, {tbExit, "application-exit"},
+        {tbConstructor, "mv-ifs-constructor"}, {tbAdd, "list-add"}, {tbDel, "list-remove"},
+        {tbCopy, "edit-copy"}, {tbCut, "edit-cut"}, {tbPaste, "edit-paste"}, {tbZoomin, "zoom-in"},
+        {tbZoomout, "zoom-out"}, {tbDefView, "zoom-original"}, {tbAxes, "mv-axes"},
+        {tbAllowRnd, "mv-allow-random"}, {tbColor, "mv-selected-color"}};
+    for (const auto &[action, picture] : pictures)
+        action->setIcon(Pictogram(QLatin1String(picture)));
+    for (int n = 2; n <= 6; ++n)
+        tbAddN[n - 2]->setIcon(Pictogram(QStringLiteral("mv-random-%1").arg(n)));
+
     toolbar->addAction(tbSave);
     toolbar->addSeparator();
     toolbar->addAction(tbAdd);
     auto *randomButton = new QToolButton(toolbar);
+    randomButton->setObjectName(QStringLiteral("tbAddRandom"));
+    randomButton->setIcon(Pictogram(QStringLiteral("mv-random")));
     randomButton->setText(QStringLiteral("Add random"));
     randomButton->setToolTip(QStringLiteral("Add random transformations"));
     randomButton->setMenu(random);
@@ -435,10 +449,6 @@ void TIFSbuilder::BuildMenus()
     toolbar->addActions({tbCopy, tbCut, tbPaste});
     toolbar->addSeparator();
     toolbar->addActions({tbZoomin, tbZoomout, tbDefView});
-    // The toolbar shows the short hints; the menus keep the captions with their keys.
-    for (QAction *a : {tbZoomin, tbZoomout, tbDefView})
-        if (auto *b = qobject_cast<QToolButton *>(toolbar->widgetForAction(a)))
-            b->setText(a->toolTip());
     toolbar->addSeparator();
     toolbar->addWidget(new QLabel(QStringLiteral(" IFS name: "), toolbar));
     tbNameIFS = new QLineEdit(toolbar);

@@ -2,6 +2,7 @@
 
 #include "app/formulaform.h"
 #include "app/formulahighlighter.h"
+#include "app/pictograms.h"
 #include "app/profilefolder.h"
 #include "engine/compilewindow.h"
 #include "app/quathelpform.h"
@@ -86,22 +87,28 @@ TUserQuatPage::TUserQuatPage(TSelectQForm &form) : QWidget(&form), form_(form)
     Highlighter = new TFormulaHighlighter(Memo2->document(), true);
     lay->addWidget(Memo2, 1);
 
-    auto button = [this](QToolBar *bar, const QString &text, const QString &hint) {
+    // Compile and Clear keep their captions beside the pictures; the compile controls show pictures.
+    auto button = [this](QToolBar *bar, const QString &text, const QString &hint, const char *picture) {
         auto *b = new QToolButton(bar);
         b->setText(text);
         b->setToolTip(hint);
+        b->setIcon(Pictogram(QLatin1String(picture)));
+        b->setToolButtonStyle(bar == ToolBar1 ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
         bar->addWidget(b);
         return b;
     };
-    ToolButton1 = button(ToolBar1, QStringLiteral("C&ompile !"), QStringLiteral("Compile current formula"));
-    ToolButton2 = button(ToolBar1, QStringLiteral("Cl&ear"), QStringLiteral("Erase current formula and init text in edit box..."));
-    ToolButton3 = button(ToolBar2, QStringLiteral("P"), QStringLiteral("Run MV Parser by Jorvath"));
+    ToolButton1 = button(ToolBar1, QStringLiteral("C&ompile !"), QStringLiteral("Compile current formula"), "mv-compile");
+    ToolButton2 = button(ToolBar1, QStringLiteral("Cl&ear"), QStringLiteral("Erase current formula and init text in edit box..."),
+                         "edit-clear");
+    ToolButton3 = button(ToolBar2, QStringLiteral("P"), QStringLiteral("Run MV Parser by Jorvath"), "mv-parser");
     ToolButton3->setEnabled(false);
-    SB5 = button(ToolBar2, QStringLiteral("W"), DialogHint(kSwitchHint));
+    SB5 = button(ToolBar2, QStringLiteral("W"), DialogHint(kSwitchHint), "mv-compile-window");
     SB5->setCheckable(true);
-    ToolButton5 = button(ToolBar2, QStringLiteral("E"), QStringLiteral("Edit formula in the resizable overlapped window"));
+    ToolButton5 = button(ToolBar2, QStringLiteral("E"), QStringLiteral("Edit formula in the resizable overlapped window"),
+                         "mv-edit-window");
     ToolButton6 = button(ToolBar2, QStringLiteral("?"),
-                         QStringLiteral("This button opens the Formulae Compilator Tutorial (html-version)."));
+                         QStringLiteral("This button opens the Formulae Compilator Tutorial (html-version)."),
+                         "help-contents");
     connect(ToolButton1, &QToolButton::clicked, this, [this] { RunGuarded([&] { ToolButton1Click(); }); });
     connect(ToolButton2, &QToolButton::clicked, this, [this] { RunGuarded([&] { ToolButton2Click(); }); });
     connect(SB5, &QToolButton::clicked, this, [this] { RunGuarded([&] { SB5Click(); }); });

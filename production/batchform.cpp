@@ -2,6 +2,7 @@
 
 #include "app/mainsettings.h"
 #include "app/mvmainform.h"
+#include "app/pictograms.h"
 #include "app/profilefolder.h"
 #include "app/screenplace.h"
 #include "app/services.h"
@@ -13,6 +14,7 @@
 #include "production/joboptionsform.h"
 #include "production/jobthread.h"
 
+#include <QHash>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -193,12 +195,24 @@ TGroupForm::TGroupForm(const QString &profileFolder, QWidget *parent)
     auto newBar = [this](const QString &name) {
         QToolBar *b = addToolBar(QStringLiteral("Batch rendering"));
         b->setObjectName(name);
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
         return b;
     };
     QToolBar *bar = newBar(QStringLiteral("BatchToolbar"));
+    // Each command with its picture; the hint names it.
+    const QHash<QString, QString> pictures = {
+        {QStringLiteral("btAdd"), QStringLiteral("mv-batch-add")},
+        {QStringLiteral("btRemove"), QStringLiteral("mv-batch-remove-finished")},
+        {QStringLiteral("btStart"), QStringLiteral("media-playback-start")},
+        {QStringLiteral("btShedule"), QStringLiteral("mv-schedule")},
+        {QStringLiteral("btStop"), QStringLiteral("media-playback-stop")},
+        {QStringLiteral("btDelete"), QStringLiteral("edit-delete")},
+        {QStringLiteral("btDraw"), QStringLiteral("mv-draw-spot")},
+        {QStringLiteral("btJob"), QStringLiteral("document-properties")},
+        {QStringLiteral("btDefaults"), QStringLiteral("mv-defaults")}};
     auto add = [&](const QString &name, const QString &text, const QString &hint, void (TGroupForm::*slot)()) {
         QAction *a = AddCommand(name, text, hint);
+        a->setIcon(Pictogram(pictures.value(name)));
         connect(a, &QAction::triggered, this, [this, slot] { RunGuarded([this, slot] { (this->*slot)(); }); });
         bar->addAction(a);
         return a;

@@ -2,6 +2,7 @@
 
 #include "app/fractalformhost.h"
 #include "app/mainsettings.h"
+#include "app/pictograms.h"
 #include "app/profilefolder.h"
 #include "app/screenplace.h"
 #include "app/topmostmanager.h"
@@ -379,11 +380,15 @@ QWidget *TOptionsForm::BuildBottomBar()
     h->addWidget(new QLabel(QStringLiteral("Quick palette:"), bar));
     SpeedButton2 = new QToolButton(bar);
     SpeedButton2->setText(QStringLiteral("Save"));
+    SpeedButton2->setIcon(Pictogram(QStringLiteral("mv-slot-save")));
+    SpeedButton2->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     SpeedButton2->setPopupMode(QToolButton::InstantPopup);
     SpeedButton2->setToolTip(QStringLiteral("Save current palette to the «quick access» slot.\r\n \r\nWARNING:\r\n"
                                             "saving palette slot will apply to all open «palette» windows!"));
     SpeedButton3 = new QToolButton(bar);
     SpeedButton3->setText(QStringLiteral("Load"));
+    SpeedButton3->setIcon(Pictogram(QStringLiteral("mv-slot-load")));
+    SpeedButton3->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     SpeedButton3->setPopupMode(QToolButton::InstantPopup);
     SpeedButton3->setToolTip(QStringLiteral("Load palette from a \"quick access\" slot"));
     SaveSlotMenu = new QMenu(SpeedButton2);

@@ -2,6 +2,7 @@
 
 #include "app/customfractalform.h"
 #include "app/mainsettings.h"
+#include "app/pictograms.h"
 #include "app/profilefolder.h"
 #include "app/screenplace.h"
 #include "app/toolwindows.h"
@@ -14,6 +15,7 @@
 #include "production/avisetup.h"
 #include "production/filedrop.h"
 
+#include <QHash>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -151,14 +153,27 @@ void TSpotsForm::BuildWindow()
     auto newBar = [this](const char *name) {
         auto *b = new QToolBar(QStringLiteral("Zoom animation"), barHost_);
         b->setObjectName(QLatin1String(name));
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
         barHost_->addToolBar(Qt::TopToolBarArea, b);
         return b;
     };
     bar_ = newBar("ZoomAnimationBar");
     QToolBar *bar = bar_;
-    auto add = [this, &bar](const char *name, const QString &text, const QString &hint, void (TSpotsForm::*slot)()) {
-        QAction *a = bar->addAction(text);
+    // Each command with its picture; the hint names it.
+    const QHash<QString, QString> pictures = {
+        {QStringLiteral("tbOpen"), QStringLiteral("document-open")},
+        {QStringLiteral("tbSave"), QStringLiteral("document-save")},
+        {QStringLiteral("tbAdd"), QStringLiteral("mv-node-add")},
+        {QStringLiteral("tbInsert"), QStringLiteral("mv-node-insert")},
+        {QStringLiteral("tbMiddle"), QStringLiteral("mv-node-middle")},
+        {QStringLiteral("tbDelete"), QStringLiteral("mv-node-delete")},
+        {QStringLiteral("tbFrames"), QStringLiteral("mv-frames-count")},
+        {QStringLiteral("tbDraw"), QStringLiteral("mv-draw-spot")},
+        {QStringLiteral("tbStart"), QStringLiteral("mv-anim-zoom")},
+        {QStringLiteral("tbClose"), QStringLiteral("window-close")}};
+    auto add = [this, &bar, &pictures](const char *name, const QString &text, const QString &hint,
+                                       void (TSpotsForm::*slot)()) {
+        QAction *a = bar->addAction(Pictogram(pictures.value(QLatin1String(name))), text);
         a->setObjectName(QLatin1String(name));
         a->setToolTip(hint);
         connect(a, &QAction::triggered, this, [this, slot] { RunGuarded([&] { (this->*slot)(); }); });
@@ -193,7 +208,7 @@ void TSpotsForm::BuildWindow()
     bar->addWidget(tbSpline_);
     add("tbStart", QStringLiteral("Start"), QStringLiteral("Start rendering of the animation"), &TSpotsForm::Start);
     bar->addSeparator();
-    QAction *close = bar->addAction(QStringLiteral("Close"));
+    QAction *close = bar->addAction(Pictogram(pictures.value(QStringLiteral("tbClose"))), QStringLiteral("Close"));
     close->setObjectName(QStringLiteral("tbClose"));
     close->setToolTip(QStringLiteral("Close"));
     connect(close, &QAction::triggered, this, &QWidget::close);

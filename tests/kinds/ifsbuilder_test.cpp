@@ -14,6 +14,7 @@
 #include "kinds/ifsconstructor.h"
 #include "kinds/ifsform.h"
 #include "platform/inifile.h"
+#include "tests/support/guitest.h"
 #include "tests/support/windowtest.h"
 
 #include <QAction>
@@ -608,6 +609,8 @@ TEST_F(IFSBuilder, OpensWideEnoughForItsWholeToolbar)
         EXPECT_TRUE(button->isVisible()) << a->text().toStdString();
     }
     EXPECT_TRUE(fresh.tbNameIFS->isVisible());
+    // Every command of the bar shows its own picture.
+    EXPECT_EQ(ToolbarPictureProblems(&fresh).join("; ").toStdString(), "");
     fresh.hide();
     doc->Stop();
 }

@@ -13,6 +13,7 @@
 #include "production/batchform.h"
 #include "production/optionsform.h"
 #include "production/productionmodules.h"
+#include "tests/support/guitest.h"
 #include "tests/support/mainwindowtest.h"
 
 #include <QAction>
@@ -120,6 +121,14 @@ TEST_P(ToolWindowExit, ExitEndsTheProgramWithNoWindowLeft)
         EXPECT_FALSE(w->isVisible()) << w->metaObject()->className() << " " << w->windowTitle().toStdString();
     // The settings were written at exit.
     EXPECT_TRUE(IniFile(profile + "fractal.ini").valueExists("Window", "Left"));
+}
+
+TEST_P(ToolWindowExit, ToolbarsShowAPictureForEveryCommand)
+{
+    TMVMainForm *f = ShownMainForm();
+    QWidget *tool = OpenTool(f, GetParam());
+    ASSERT_TRUE(tool);
+    EXPECT_EQ(ToolbarPictureProblems(tool).join("; ").toStdString(), "");
 }
 
 TEST_P(ToolWindowExit, PlaceStaysOverOpenAndCloseAndComesBackOnTheScreen)

@@ -1,17 +1,21 @@
 #pragma once
 // What the window tests share: waiting for a document's render, mouse and wheel events sent
 // straight to a widget (offscreen, without a real pointer), tables of number edits left after
-// typing, and whether a bar command is in view.
+// typing, whether a bar command is in view, and the pictures of the bars.
 #include "engine/customfractal.h"
 #include "engine/fractalthread.h"
 #include "engine/threadmanager.h"
 
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QToolBar>
+#include <QToolButton>
+#include <QWidgetAction>
 #include <QWheelEvent>
 #include <QStringList>
 #include <QWidget>
@@ -106,4 +110,41 @@ inline bool ActionInView(QWidget *window, QAction *action)
             return true;
     }
     return false;
+}
+
+// What is wrong with the pictures of the toolbars under root: a command without a picture at 16
+// or 32 px, or two commands of one bar with the same picture. Empty when all is well.
+inline QStringList ToolbarPictureProblems(const QWidget *root)
+{
+    auto drawn = [](const QIcon &icon, int size) {
+        const QImage image = icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) != 0)
+                    return image;
+        return QImage();
+    };
+    QStringList problems;
+    for (const QToolBar *bar : root->findChildren<QToolBar *>()) {
+        std::vector<std::pair<QString, QImage>> seen;
+        auto check = [&](const QString &name, const QIcon &icon) {
+            const QImage small = drawn(icon, 16), large = drawn(icon, 32);
+            if (small.isNull() || large.isNull()) {
+                problems << bar->objectName() + ": " + name + " has no picture";
+                return;
+            }
+            for (const auto &[other, picture] : seen)
+                if (picture == large)
+                    problems << bar->objectName() + ": " + name + " looks like " + other;
+            seen.emplace_back(name, large);
+        };
+        for (QAction *a : bar->actions())
+            if (!a->isSeparator() && !qobject_cast<QWidgetAction *>(a) && a->isVisible())
+                check(a->text(), a->icon());
+        // Buttons placed on the bar as widgets.
+        for (const QToolButton *b : bar->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
+            if (!b->defaultAction() && !b->objectName().startsWith(QLatin1String("qt_")))
+                check(b->text(), b->icon());
+    }
+    return problems;
 }
