@@ -283,6 +283,7 @@ void TSelectOrbit::BuildControls()
     SpinEdit1->setKeyboardTracking(true);
     SpinEdit1->setToolTip(QStringLiteral("Numbers 1'000'000 and greater IS NOT RECOMMENDED !!!"));
     SpinEdit1->installEventFilter(this);
+    ClampOnLeaving(SpinEdit1);
     iterLabel->setBuddy(SpinEdit1);
     connect(SpinEdit1, &QSpinBox::valueChanged, this, [this](int v) { RunGuarded([&] { SpinEdit1Change(v); }); });
     connect(SpinEdit1, &QSpinBox::editingFinished, this, [this] { RunGuarded([&] { SpinEdit1Exit(); }); });

@@ -290,6 +290,18 @@ TEST_F(OrbitWindow, CoordinateEditsRefuseTextsThatAreNoViewAndKeepTheView)
     preview->Stop();
 }
 
+TEST_F(OrbitWindow, LeavingTheIterationsClampsThem)
+{
+    ShowDialogFor();
+    QLineEdit *text = dialog->SpinEdit1->findChild<QLineEdit *>();
+    const auto maxIter = [this] { return (long double)preview->GetMaxIter(); };
+    CheckLeavingCases({
+        {dialog->SpinEdit1, text, "2", "4", maxIter, 4},
+        {dialog->SpinEdit1, text, "999", "999", maxIter, 999},
+    });
+    preview->Stop();
+}
+
 TEST_F(OrbitWindow, ResetAndSelectNeverLoopTheErrorBoxOfABadCoordinate)
 {
     ShowDialogFor();
