@@ -5,6 +5,7 @@
 #include "app/mvcommandsbuilder.h"
 #include "app/pictograms.h"
 #include "app/windowkinds.h"
+#include "tests/support/guitest.h"
 #include "tests/support/mainwindowtest.h"
 
 #include <QAction>
@@ -16,17 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// A picture at one size, or a null image when nothing is drawn there.
-QImage Drawn(const QIcon &icon, int size)
-{
-    const QImage image = icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(image.pixel(x, y)) != 0)
-                return image;
-    return QImage();
-}
 
 std::vector<TCommandSpec> AllCommands()
 {
@@ -46,7 +36,7 @@ TEST(Pictograms, EveryCommandDrawsAtSixteenAndThirtyTwoPixels)
         ASSERT_FALSE(c.Icon.isEmpty());
         const QIcon icon = CommandIcon(c);
         for (const int size : {16, 32}) {
-            EXPECT_FALSE(Drawn(icon, size).isNull()) << size;
+            EXPECT_FALSE(DrawnPicture(icon, size).isNull()) << size;
             // Crisp at twice the device pixels too: the pictures are vectors, not scaled bitmaps.
             EXPECT_EQ(icon.pixmap(QSize(size, size), 2.0).deviceIndependentSize().toSize(), QSize(size, size));
         }
@@ -61,7 +51,7 @@ TEST(Pictograms, GenericCommandsHaveAPictureOfTheirOwnWithoutATheme)
         EXPECT_TRUE(shipped.contains(c.Icon)) << c.Id.toStdString() << " " << c.Icon.toStdString();
     // Every shipped file draws (a broken SVG gives an empty picture).
     for (const QString &name : shipped)
-        EXPECT_FALSE(Drawn(QIcon(QStringLiteral(":/pictograms/%1.svg").arg(name)), 16).isNull()) << name.toStdString();
+        EXPECT_FALSE(DrawnPicture(QIcon(QStringLiteral(":/pictograms/%1.svg").arg(name)), 16).isNull()) << name.toStdString();
 }
 
 using MainWindowPictograms = MainWindowTest;
@@ -81,7 +71,7 @@ TEST_F(MainWindowPictograms, NoToolbarShowsOnePictureForTwoCommands)
             if (a->isSeparator() || qobject_cast<QWidgetAction *>(a) || a->objectName().isEmpty())
                 continue;
             SCOPED_TRACE(bar->objectName().toStdString() + ": " + a->objectName().toStdString());
-            const QImage picture = Drawn(a->icon(), 32);
+            const QImage picture = DrawnPicture(a->icon(), 32);
             ASSERT_FALSE(picture.isNull());
             for (const auto &[other, otherPicture] : seen)
                 EXPECT_NE(picture, otherPicture) << "same picture as " << other.toStdString();
@@ -99,7 +89,7 @@ TEST_F(MainWindowPictograms, TheRotationBarShowsNineDifferentDirections)
     for (const int tag : RotationButtonTags()) {
         QAction *a = main->Command(QStringLiteral("tbRotate%1").arg(tag));
         ASSERT_NE(a, nullptr);
-        pictures.push_back(Drawn(a->icon(), 24));
+        pictures.push_back(DrawnPicture(a->icon(), 24));
         ASSERT_FALSE(pictures.back().isNull());
     }
     for (size_t i = 0; i < pictures.size(); ++i)

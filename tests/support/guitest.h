@@ -112,23 +112,26 @@ inline bool ActionInView(QWidget *window, QAction *action)
     return false;
 }
 
+// A picture at one size, or a null image when nothing is drawn there.
+inline QImage DrawnPicture(const QIcon &icon, int size)
+{
+    const QImage image = icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) != 0)
+                return image;
+    return QImage();
+}
+
 // What is wrong with the pictures of the toolbars under root: a command without a picture at 16
 // or 32 px, or two commands of one bar with the same picture. Empty when all is well.
 inline QStringList ToolbarPictureProblems(const QWidget *root)
 {
-    auto drawn = [](const QIcon &icon, int size) {
-        const QImage image = icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                if (qAlpha(image.pixel(x, y)) != 0)
-                    return image;
-        return QImage();
-    };
     QStringList problems;
     for (const QToolBar *bar : root->findChildren<QToolBar *>()) {
         std::vector<std::pair<QString, QImage>> seen;
         auto check = [&](const QString &name, const QIcon &icon) {
-            const QImage small = drawn(icon, 16), large = drawn(icon, 32);
+            const QImage small = DrawnPicture(icon, 16), large = DrawnPicture(icon, 32);
             if (small.isNull() || large.isNull()) {
                 problems << bar->objectName() + ": " + name + " has no picture";
                 return;
