@@ -52,9 +52,11 @@ QString Ungrouped(const QString &text)
 double IFSSpinBase(const QString &text)
 {
     long double v = 0;
-    if (!TextToFloat(Ungrouped(text), v))
-        v = 0;
-    return static_cast<double>(v);
+    double d = 0;
+    // Beyond the range of a double: no number either.
+    if (!TextToFloat(Ungrouped(text), v) || !NarrowToDouble(v, d))
+        return 0;
+    return d;
 }
 
 double IFSValueFromText(const QString &text)
@@ -63,7 +65,9 @@ double IFSValueFromText(const QString &text)
     long double lv = 0;
     if (t.isEmpty() || !TextToFloat(t, lv))
         lv = 0;
-    double v = static_cast<double>(lv);
+    double v = 0;
+    if (!NarrowToDouble(lv, v))
+        v = lv < 0 ? -kIFSValueLimit : kIFSValueLimit;
     if (std::isnan(v) || v < -kIFSValueLimit)
         v = -kIFSValueLimit;
     else if (v > kIFSValueLimit)

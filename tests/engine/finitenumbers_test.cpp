@@ -55,12 +55,18 @@ std::vector<Kind> Kinds()
         d->SetNumber(0);
         return DocPtr(std::move(d));
     };
-    auto orbit = [] { return DocPtr(std::make_unique<TOrbitFractal>(nullptr)); };
+    // Short renders: few orbit points and attractor points.
+    auto orbit = [] {
+        auto d = std::make_unique<TOrbitFractal>(nullptr);
+        d->Params.MaxIter = 10;
+        return DocPtr(std::move(d));
+    };
     auto ifs = [] { return DocPtr(std::make_unique<TIFSFractal>(nullptr)); };
     auto quat = [] { return DocPtr(std::make_unique<TQuatFractal>(nullptr)); };
     auto attractor = [] {
         auto d = std::make_unique<T3dFractal>(nullptr);
         d->SetView(4, 0, 0, 0);
+        d->FracData->PointCount = 10000;
         return DocPtr(std::move(d));
     };
     return {

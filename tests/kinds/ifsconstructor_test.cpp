@@ -39,6 +39,8 @@ TEST(IFSConstructorRules, ValuesAreShownGroupedAndReadBackClampedAndSnapped)
         {"  1,234.56789", 1234.56789, "1,234.56789"},
         {"10,000.00000", 10000, "10,000.00000"},
         {"-9,999.50000", -9999.5, "-9,999.50000"},
+        // Beyond a double: the nearest limit.
+        {"-1e400", -10000, "-10,000.00000"},
     };
     for (const auto &row : table) {
         const double v = IFSValueFromText(QString::fromLatin1(row.typed));
@@ -49,6 +51,7 @@ TEST(IFSConstructorRules, ValuesAreShownGroupedAndReadBackClampedAndSnapped)
     // The spin base has no limit and keeps the grouping's value.
     EXPECT_DOUBLE_EQ(IFSSpinBase("20,000.50000"), 20000.5);
     EXPECT_DOUBLE_EQ(IFSSpinBase("x"), 0);
+    EXPECT_DOUBLE_EQ(IFSSpinBase("1e400"), 0); // no double: no number
 }
 
 TEST(IFSConstructorRules, KeyFilter)
