@@ -251,23 +251,17 @@ bool TDragForm::event(QEvent *e)
 bool TDragForm::eventFilter(QObject *watched, QEvent *e)
 {
     const int index = watched->property("tag").toInt() - 1;
-    if (index >= 0 && index < 5 && watched == Squares[index]) {
-        auto *me = static_cast<QMouseEvent *>(e);
-        switch (e->type()) {
-        case QEvent::MouseButtonPress:
-            if (me->button() == Qt::LeftButton)
-                SquarePress(index, me->globalPosition().toPoint());
-            return true;
-        case QEvent::MouseMove:
+    const QEvent::Type type = e->type();
+    if (index >= 0 && index < 5 && watched == Squares[index] &&
+        (type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease)) {
+        const auto *me = static_cast<QMouseEvent *>(e);
+        if (type == QEvent::MouseMove)
             SquareMove(index, me->globalPosition().toPoint());
-            return true;
-        case QEvent::MouseButtonRelease:
-            if (me->button() == Qt::LeftButton)
-                SquareRelease(index);
-            return true;
-        default:
-            break;
-        }
+        else if (me->button() == Qt::LeftButton && type == QEvent::MouseButtonPress)
+            SquarePress(index, me->globalPosition().toPoint());
+        else if (me->button() == Qt::LeftButton)
+            SquareRelease(index);
+        return true;
     }
     return QWidget::eventFilter(watched, e);
 }

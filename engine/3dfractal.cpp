@@ -51,7 +51,7 @@ uint8_t ChannelKey(const IniFile &ini, const QString &key, int def)
 
 float FloatKey(const IniFile &ini, const QString &section, const QString &key, long double def)
 {
-    return static_cast<float>(ini.readFloatStrict(section, key, def));
+    return ini.readSingleStrict(section, key, static_cast<float>(def));
 }
 
 // The stream part of this kind, read into a record so that a damaged stream changes nothing.
@@ -69,12 +69,12 @@ struct TAttrStreamPart
     void Read(BinReader &r)
     {
         r.require(T3dFractal::kStreamPartSize);
-        PointSize = r.f32();
+        PointSize = r.finiteF32("PointSize");
         DefaultPointCount = r.i32();
         QuickLoad = r.u8();
-        A1 = r.f32();
-        A2 = r.f32();
-        A3 = r.f32();
+        A1 = r.finiteF32("A1");
+        A2 = r.finiteF32("A2");
+        A3 = r.finiteF32("A3");
         Number = r.i32();
         PointCount = r.i32();
         AttractorType = r.i32();
@@ -82,8 +82,8 @@ struct TAttrStreamPart
         ColorType = r.i32();
         for (TAttractorRow &row : Rows) {
             for (float &a : row.A)
-                a = r.f32();
-            row.P = r.f32();
+                a = r.finiteF32("attractor coefficient");
+            row.P = r.finiteF32("attractor weight");
         }
         r.skip(8); // the two routine slots: routines are taken from the table by type
         // The same rule as SetView, checked before the table is looked at.

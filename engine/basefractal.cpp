@@ -212,28 +212,28 @@ void TBaseFractal::SetParamByIndex(int32_t code, const QVariant &value)
 {
     TFormulaParams &P = Params;
     switch (code) {
-    case 0: P.BailOut = VariantFloat(value); break;
+    case 0: VariantFloat(value, P.BailOut); break;
     case 1: SetMaxIter(VariantInt(value)); break;
-    case 2: P.P1real = VariantFloat(value); break;
-    case 3: P.P1imag = VariantFloat(value); break;
-    case 4: P.P2real = VariantFloat(value); break;
-    case 5: P.P2imag = VariantFloat(value); break;
-    case 6: P.PJreal = VariantExtended(value); break;
-    case 7: P.PJimag = VariantExtended(value); break;
+    case 2: VariantFloat(value, P.P1real); break;
+    case 3: VariantFloat(value, P.P1imag); break;
+    case 4: VariantFloat(value, P.P2real); break;
+    case 5: VariantFloat(value, P.P2imag); break;
+    case 6: VariantFloat(value, P.PJreal); break;
+    case 7: VariantFloat(value, P.PJimag); break;
     case 8: P.JulieSet = VariantBool(value); break;
     case 9: P.Inverted = VariantBool(value); break;
     case 21: P.FMethod = VariantBool(value); break;
-    case 23: P.Strange = VariantFloat(value); break;
+    case 23: VariantFloat(value, P.Strange); break;
     case 24: P.KeepBlk = VariantBool(value); break;
     case 28: P.FilterOnly = VariantBool(value); break;
-    case 30: P.P3real = VariantFloat(value); break;
-    case 31: P.P3imag = VariantFloat(value); break;
+    case 30: VariantFloat(value, P.P3real); break;
+    case 31: VariantFloat(value, P.P3imag); break;
     case 34: P.Smoothing = VariantBool(value); break;
     case 40: P.Function1 = VariantInt(value); break;
     case 41: P.Function2 = VariantInt(value); break;
     case 64: P.NoOutside = VariantBool(value); break;
-    case 65: P.P4real = VariantFloat(value); break;
-    case 66: P.P4imag = VariantFloat(value); break;
+    case 65: VariantFloat(value, P.P4real); break;
+    case 66: VariantFloat(value, P.P4imag); break;
     case 70: P.Transformer = VariantInt(value); break;
     default: break;
     }

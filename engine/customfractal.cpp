@@ -20,6 +20,7 @@
 #include <QtDebug>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -326,19 +327,27 @@ void TCustomFractal::Paint()
 // One conversion for every parameter code: numbers as they are, number texts through the
 // program's number reader; a fraction given for an integer rounds half to even ("12.5" is 12).
 
-float TCustomFractal::VariantFloat(const QVariant &v)
+bool TCustomFractal::VariantFloat(const QVariant &v, long double &out)
 {
-    return static_cast<float>(VariantExtended(v));
+    long double x;
+    if (v.typeId() != QMetaType::QString || !TextToFloat(v.toString(), x))
+        x = static_cast<long double>(v.toDouble());
+    if (!std::isfinite(x))
+        return false;
+    out = x;
+    return true;
 }
 
-long double TCustomFractal::VariantExtended(const QVariant &v)
+bool TCustomFractal::VariantFloat(const QVariant &v, double &out)
 {
-    if (v.typeId() == QMetaType::QString) {
-        long double x;
-        if (TextToFloat(v.toString(), x))
-            return x;
-    }
-    return static_cast<long double>(v.toDouble());
+    long double x;
+    return VariantFloat(v, x) && NarrowToDouble(x, out);
+}
+
+bool TCustomFractal::VariantFloat(const QVariant &v, float &out)
+{
+    long double x;
+    return VariantFloat(v, x) && NarrowToSingle(x, out);
 }
 
 int32_t TCustomFractal::VariantInt(const QVariant &v)
@@ -431,8 +440,8 @@ void TCustomFractal::SetParam(int32_t code, const QVariant &value)
     default: break;
     }
     if (coord) {
-        const float v = VariantFloat(value);
-        if (v != *coord) {
+        float v = *coord;
+        if (VariantFloat(value, v) && v != *coord) {
             Stop();
             *coord = v;
             Calculate();
@@ -614,8 +623,9 @@ struct TBaseStreamPart
 
     void Read(BinReader &r)
     {
-        for (long double &v : view)
-            v = r.f80();
+        static const char *const names[6] = {"X_Coord", "Y_Coord", "W_Coord", "X0_Coord", "Y0_Coord", "W0_Coord"};
+        for (int i = 0; i < 6; ++i)
+            view[i] = r.finiteF80(names[i]);
         for (TLightSource &l : lights)
             l.LoadFromStream(r);
         sign = ReadSignRecord(r);

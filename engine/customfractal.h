@@ -276,9 +276,13 @@ public:
 
     // The one conversion of parameter values (numbers or number texts) for every document:
     // a number text is read with the program's number reader; an integer given a fraction
-    // rounds half to even ("12.5" gives 12); anything else gives 0.
-    static float VariantFloat(const QVariant &v);
-    static long double VariantExtended(const QVariant &v);
+    // rounds half to even ("12.5" gives 12); anything else gives 0. VariantFloat stores the
+    // value in out, a number of out's type; NaN, infinities and values beyond the type's range
+    // give false and leave out as it was, so that a parameter never holds a number its files
+    // cannot keep.
+    static bool VariantFloat(const QVariant &v, float &out);
+    static bool VariantFloat(const QVariant &v, double &out);
+    static bool VariantFloat(const QVariant &v, long double &out);
     static int32_t VariantInt(const QVariant &v);
     static bool VariantBool(const QVariant &v);
 

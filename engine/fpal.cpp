@@ -35,7 +35,7 @@ TFPalNode MakeNode(int32_t x, int32_t r, int32_t g, int32_t b)
 
 [[noreturn]] void NotANumber(const QString &section, const QString &key, const QString &value)
 {
-    throw PaletteFormatError(QStringLiteral("'%1' is not a valid number ([%2] %3)").arg(value, section, key));
+    throw PaletteFormatError(QStringLiteral("'%1' is not a valid number ([%2] %3)").arg(VisibleText(value), section, key));
 }
 
 // Integer keys: missing gives the default; present but not a number is an error.
@@ -582,8 +582,7 @@ void TFPal::LoadFromIni(const IniFile &ini)
     const long double contrast = ReadFloatKey(ini, kColors, QStringLiteral("Contrast"), 0);
     t.Contrast = std::fabs(contrast) >= 1 ? RoundToInt32(contrast) : 0;
     const long double density = ReadFloatKey(ini, kColors, QStringLiteral("UFDensity"), 4);
-    t.UFDensity = static_cast<float>(density);
-    if (!std::isfinite(t.UFDensity))
+    if (!NarrowToSingle(density, t.UFDensity))
         throw PaletteFormatError(QStringLiteral("UFDensity out of range ([Colors] UFDensity)"));
     t.UFmappingMode = ReadIntKey(ini, kColors, QStringLiteral("UFmappingMode"), 4);
     t.Saturation = ReadIntKey(ini, kColors, QStringLiteral("Saturation"), 100);

@@ -27,32 +27,6 @@ constexpr double kFern[4][7] = {
 // The keys of map i + 1: Frm<i>A to Frm<i>F, then Frm<i>P.
 QString MapKey(int i, char field) { return QStringLiteral("Frm%1%2").arg(i).arg(QLatin1Char(field)); }
 
-double TransformField(const TIFSTransform &t, int k)
-{
-    switch (k) {
-    case 0: return t.A;
-    case 1: return t.B;
-    case 2: return t.C;
-    case 3: return t.D;
-    case 4: return t.E;
-    case 5: return t.F;
-    default: return t.P;
-    }
-}
-
-void SetTransformField(TIFSTransform &t, int k, double v)
-{
-    switch (k) {
-    case 0: t.A = v; break;
-    case 1: t.B = v; break;
-    case 2: t.C = v; break;
-    case 3: t.D = v; break;
-    case 4: t.E = v; break;
-    case 5: t.F = v; break;
-    default: t.P = v; break;
-    }
-}
-
 constexpr char kFieldKeys[7] = {'A', 'B', 'C', 'D', 'E', 'F', 'P'};
 
 uint8_t ChannelOf(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
@@ -81,7 +55,7 @@ TIFSKeys ReadIFSKeys(const IniFile &ini)
     for (int i = 0; i < k.Count; ++i)
         for (int f = 0; f < 7; ++f)
             SetTransformField(k.Maps[static_cast<size_t>(i)], f,
-                              static_cast<double>(ini.readFloatStrict(kIFS, MapKey(i, kFieldKeys[f]), 0)));
+                              ini.readDoubleStrict(kIFS, MapKey(i, kFieldKeys[f]), 0));
     k.Centering = ini.readBool(kIFS, QStringLiteral("Centering"), false);
     k.ColorStyle = ini.readInteger(kFractal, QStringLiteral("IFSColorStyle"), 0);
     k.Red = ChannelOf(ini.readInteger(kFractal, QStringLiteral("IFSSolidRed"), 255));
@@ -98,6 +72,32 @@ inline uint32_t SolidColorOf(const TFormulaParams &P)
 
 } // namespace
 
+double TransformField(const TIFSTransform &t, int k)
+{
+    switch (k) {
+    case 0: return t.A;
+    case 1: return t.B;
+    case 2: return t.C;
+    case 3: return t.D;
+    case 4: return t.E;
+    case 5: return t.F;
+    default: return t.P;
+    }
+}
+
+void SetTransformField(TIFSTransform &t, int k, double v)
+{
+    switch (k) {
+    case 0: t.A = v; break;
+    case 1: t.B = v; break;
+    case 2: t.C = v; break;
+    case 3: t.D = v; break;
+    case 4: t.E = v; break;
+    case 5: t.F = v; break;
+    default: t.P = v; break;
+    }
+}
+
 void WriteIFSTransform(BinWriter &w, const TIFSTransform &t)
 {
     w.i32(t.Reserved);
@@ -110,7 +110,7 @@ TIFSTransform ReadIFSTransform(BinReader &r)
     TIFSTransform t;
     t.Reserved = r.i32();
     for (int k = 0; k < 7; ++k)
-        SetTransformField(t, k, r.f64());
+        SetTransformField(t, k, r.finiteF64("IFS map value"));
     return t;
 }
 

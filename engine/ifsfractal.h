@@ -28,6 +28,11 @@ constexpr int32_t kMaxIFSMaps = 100;
 // Longest IFS name (bytes) a stream may bring.
 constexpr int32_t kMaxIFSNameBytes = 65536;
 
+// Field k of a map: 0 A, 1 B, 2 C, 3 D, 4 E, 5 F, anything else p. The record is packed, so
+// its fields are read and written as values, never through references or pointers.
+double TransformField(const TIFSTransform &t, int k);
+void SetTransformField(TIFSTransform &t, int k, double v);
+
 // The stream form of a map (60 bytes).
 void WriteIFSTransform(BinWriter &w, const TIFSTransform &t);
 TIFSTransform ReadIFSTransform(BinReader &r);

@@ -25,9 +25,9 @@ void TLightSource::LoadFromStream(BinReader &r)
     TLightSource l;
     l.Enabled = r.u8();
     r.skip(3);
-    l.X = r.f32();
-    l.Y = r.f32();
-    l.Z = r.f32();
+    l.X = r.finiteF32("light X");
+    l.Y = r.finiteF32("light Y");
+    l.Z = r.finiteF32("light Z");
     l.Intensity = r.i32();
     l.Exponent = r.f32();
     r.bytes(l.Ambient, 3);

@@ -31,7 +31,7 @@ long double ReadFloatKey(const IniFile &ini, const QString &key, long double def
 
 float ReadSingleKey(const IniFile &ini, const QString &key, long double def)
 {
-    return static_cast<float>(ReadFloatKey(ini, key, def));
+    return ini.readSingleStrict(kFractal, key, static_cast<float>(def));
 }
 
 // The constructor coefficients A1..M1 in key order.
@@ -131,19 +131,19 @@ void TMandelFractal::SetParamByIndex(int32_t code, const QVariant &value)
     TBaseFractal::SetParamByIndex(code, value);
     TFormulaParams &P = Params;
     switch (code) {
-    case 16: P.ConstructorA1 = VariantFloat(value); break;
-    case 17: P.ConstructorB1 = VariantFloat(value); break;
-    case 18: P.ConstructorC1 = VariantFloat(value); break;
-    case 19: P.ConstructorD1 = VariantFloat(value); break;
-    case 20: P.ConstructorE1 = VariantFloat(value); break;
-    case 11: P.ConstructorF1 = VariantFloat(value); break;
-    case 12: P.ConstructorG1 = VariantFloat(value); break;
-    case 13: P.ConstructorH1 = VariantFloat(value); break;
-    case 14: P.ConstructorI1 = VariantFloat(value); break;
-    case 15: P.ConstructorJ1 = VariantFloat(value); break;
-    case 25: P.ConstructorK1 = VariantFloat(value); break;
-    case 26: P.ConstructorL1 = VariantFloat(value); break;
-    case 27: P.ConstructorM1 = VariantFloat(value); break;
+    case 16: VariantFloat(value, P.ConstructorA1); break;
+    case 17: VariantFloat(value, P.ConstructorB1); break;
+    case 18: VariantFloat(value, P.ConstructorC1); break;
+    case 19: VariantFloat(value, P.ConstructorD1); break;
+    case 20: VariantFloat(value, P.ConstructorE1); break;
+    case 11: VariantFloat(value, P.ConstructorF1); break;
+    case 12: VariantFloat(value, P.ConstructorG1); break;
+    case 13: VariantFloat(value, P.ConstructorH1); break;
+    case 14: VariantFloat(value, P.ConstructorI1); break;
+    case 15: VariantFloat(value, P.ConstructorJ1); break;
+    case 25: VariantFloat(value, P.ConstructorK1); break;
+    case 26: VariantFloat(value, P.ConstructorL1); break;
+    case 27: VariantFloat(value, P.ConstructorM1); break;
     case 39: SetPrecision(VariantInt(value)); break;
     default: break;
     }
@@ -315,7 +315,7 @@ void TMandelFractal::SaveToStream(BinWriter &w)
 
 void TMandelFractal::ReadClassStreamPart(BinReader &r, bool apply)
 {
-    const float rotation = r.f32();
+    const float rotation = r.finiteF32("Rotation_free");
     const int32_t precision = r.i32();
     if (!apply)
         return;

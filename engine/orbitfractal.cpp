@@ -394,7 +394,7 @@ struct TOrbitKeys
 TOrbitKeys ReadOrbitKeys(const IniFile &ini)
 {
     auto single = [&](const char *key, long double def) {
-        return static_cast<float>(ini.readFloatStrict(kFractal, QLatin1String(key), def));
+        return ini.readSingleStrict(kFractal, QLatin1String(key), static_cast<float>(def));
     };
     TOrbitKeys k;
     k.BailOut = single("BailOut", 4);

@@ -29,7 +29,7 @@ uint8_t &ColourByte(TLightSource &l, int key)
 
 float ReadSingle(const IniFile &ini, const char *key, long double def)
 {
-    return static_cast<float>(ini.readFloatStrict(kQuaternion, QLatin1String(key), def));
+    return ini.readSingleStrict(kQuaternion, QLatin1String(key), static_cast<float>(def));
 }
 
 } // namespace
@@ -49,9 +49,9 @@ struct TQuatFractal::LightKeys
             TLightSource &L = Lights[l];
             L = current[l];
             const QString sfx = LightSuffix(l);
-            L.X = static_cast<float>(ini.readFloatStrict(kQuaternion, QStringLiteral("Lx") + sfx, positions[l][0]));
-            L.Y = static_cast<float>(ini.readFloatStrict(kQuaternion, QStringLiteral("Ly") + sfx, positions[l][1]));
-            L.Z = static_cast<float>(ini.readFloatStrict(kQuaternion, QStringLiteral("Lz") + sfx, positions[l][2]));
+            L.X = ini.readSingleStrict(kQuaternion, QStringLiteral("Lx") + sfx, positions[l][0]);
+            L.Y = ini.readSingleStrict(kQuaternion, QStringLiteral("Ly") + sfx, positions[l][1]);
+            L.Z = ini.readSingleStrict(kQuaternion, QStringLiteral("Lz") + sfx, positions[l][2]);
             if (l == 0)
                 L.Enabled = 1; // light 1 is always on
             else
@@ -111,24 +111,24 @@ void TQuatFractal::SetParamByIndex(int32_t code, const QVariant &value)
     TBaseFractal::SetParamByIndex(code, value);
     TQuatBlock &Q = Block;
     switch (code) {
-    case 50: Q.W = static_cast<double>(VariantExtended(value)); break;
-    case 51: Q.C.r = VariantFloat(value); break;
-    case 52: Q.C.i = VariantFloat(value); break;
-    case 53: Q.C.j = VariantFloat(value); break;
-    case 54: Q.C.k = VariantFloat(value); break;
-    case 55: Q.Rx = VariantFloat(value); break;
-    case 56: Q.Ry = VariantFloat(value); break;
-    case 57: Q.Rz = VariantFloat(value); break;
+    case 50: VariantFloat(value, Q.W); break;
+    case 51: VariantFloat(value, Q.C.r); break;
+    case 52: VariantFloat(value, Q.C.i); break;
+    case 53: VariantFloat(value, Q.C.j); break;
+    case 54: VariantFloat(value, Q.C.k); break;
+    case 55: VariantFloat(value, Q.Rx); break;
+    case 56: VariantFloat(value, Q.Ry); break;
+    case 57: VariantFloat(value, Q.Rz); break;
     case 71: Q.MergeMode = VariantInt(value); break;
     case 72: Q.MergeModeAlpha = VariantInt(value); break;
-    case 73: Q.P1.r = VariantFloat(value); break;
-    case 74: Q.P1.i = VariantFloat(value); break;
-    case 75: Q.P1.j = VariantFloat(value); break;
-    case 76: Q.P1.k = VariantFloat(value); break;
-    case 77: Q.P2.r = VariantFloat(value); break;
-    case 78: Q.P2.i = VariantFloat(value); break;
-    case 79: Q.P2.j = VariantFloat(value); break;
-    case 80: Q.P2.k = VariantFloat(value); break;
+    case 73: VariantFloat(value, Q.P1.r); break;
+    case 74: VariantFloat(value, Q.P1.i); break;
+    case 75: VariantFloat(value, Q.P1.j); break;
+    case 76: VariantFloat(value, Q.P1.k); break;
+    case 77: VariantFloat(value, Q.P2.r); break;
+    case 78: VariantFloat(value, Q.P2.i); break;
+    case 79: VariantFloat(value, Q.P2.j); break;
+    case 80: VariantFloat(value, Q.P2.k); break;
     case 81: Q.Fn1 = VariantInt(value); break;
     case 82: Q.Fn2 = VariantInt(value); break;
     default: break;
@@ -301,7 +301,7 @@ void TQuatFractal::LoadFromIni(const IniFile &ini)
 {
     // This part first, into copies: a value that is not a number changes nothing.
     TQuatBlock Q = Block;
-    Q.W = static_cast<double>(ini.readFloatStrict(kQuaternion, QStringLiteral("W"), 0));
+    Q.W = ini.readDoubleStrict(kQuaternion, QStringLiteral("W"), 0);
     Q.C.r = ReadSingle(ini, "CR", 0.2L);
     Q.C.i = ReadSingle(ini, "CI", 0.2L);
     Q.C.j = ReadSingle(ini, "CJ", 0.2L);

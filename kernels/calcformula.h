@@ -64,7 +64,9 @@ template <class T, bool Checked> constexpr TWideKernelFunc WideKernel(int32_t nu
 
 template <class T, bool Checked> struct KernelTable
 {
-    static constexpr std::array<TKernelFunc<T>, kBuiltinFormulaCount> table = [] {
+    // Built at compile time, but not declared constexpr: with gcc's null-pointer checks
+    // (-fsanitize=undefined) a function's address is no constant expression.
+    static inline const std::array<TKernelFunc<T>, kBuiltinFormulaCount> table = [] {
         std::array<TKernelFunc<T>, kBuiltinFormulaCount> a{};
         for (int32_t n = 0; n < kBuiltinFormulaCount; ++n)
             a[static_cast<size_t>(n)] = BuiltinKernel<T, Checked>(n);

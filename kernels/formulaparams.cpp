@@ -62,17 +62,17 @@ void ReadFormulaParams(BinReader &r, TFormulaParams &P)
 {
     r.require(kFormulaParamsStreamSize);
     TFormulaParams q;
-    q.P1real = r.f32();
-    q.P1imag = r.f32();
-    q.P2real = r.f32();
-    q.P2imag = r.f32();
-    q.P3real = r.f32();
-    q.P3imag = r.f32();
-    q.P4real = r.f32();
-    q.P4imag = r.f32();
-    q.PJreal = r.f80();
-    q.PJimag = r.f80();
-    q.BailOut = r.f32();
+    q.P1real = r.finiteF32("P1real");
+    q.P1imag = r.finiteF32("P1imag");
+    q.P2real = r.finiteF32("P2real");
+    q.P2imag = r.finiteF32("P2imag");
+    q.P3real = r.finiteF32("P3real");
+    q.P3imag = r.finiteF32("P3imag");
+    q.P4real = r.finiteF32("P4real");
+    q.P4imag = r.finiteF32("P4imag");
+    q.PJreal = r.finiteF80("PJreal");
+    q.PJimag = r.finiteF80("PJimag");
+    q.BailOut = r.finiteF32("BailOut");
     q.MaxIter = ClampMaxIter(r.i32());
     r.i32(); // Iteration: meaningless outside the render that wrote it
     q.Iteration = 0;
@@ -81,7 +81,7 @@ void ReadFormulaParams(BinReader &r, TFormulaParams &P)
     r.skip(3);
     q.Function1 = r.i32();
     q.Function2 = r.i32();
-    q.Strange = r.f32();
+    q.Strange = r.finiteF32("Strange");
     for (int i = 0; i < 3; ++i)
         q.FilterCounts[i] = r.i32();
     for (int i = 0; i < 3; ++i)
@@ -105,7 +105,7 @@ void ReadFormulaParams(BinReader &r, TFormulaParams &P)
                        &q.ConstructorI1, &q.ConstructorJ1, &q.ConstructorK1, &q.ConstructorL1,
                        &q.ConstructorM1};
     for (float *v : ctor)
-        *v = r.f32();
+        *v = r.finiteF32("constructor coefficient");
     q.IFSColorStyle = r.i32();
     q.IFSSolidBlue = r.u8();
     q.IFSSolidGreen = r.u8();

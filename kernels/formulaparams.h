@@ -130,5 +130,7 @@ void WriteFormulaParams(BinWriter &w, const TFormulaParams &P);
 
 // Reads the 228-byte stream form into P. OrbitBuffer/OrbitCapacity and UserFormulaEntry
 // become empty, Iteration becomes 0 and MaxIter is clamped as a document's setter does.
-// Throws StreamError when fewer than 228 bytes are left.
+// Throws StreamError when fewer than 228 bytes are left, or when a value spot files keep (P1 to
+// P4, the Julia seed, BailOut, Strange, the constructor coefficients) is NaN or an infinity;
+// the orbit point and the filter values, which only a render writes, are taken as they are.
 void ReadFormulaParams(BinReader &r, TFormulaParams &P);

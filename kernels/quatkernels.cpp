@@ -24,10 +24,10 @@ void WriteQuat(BinWriter &w, const TQuat &q)
 TQuat ReadQuat(BinReader &r)
 {
     TQuat q;
-    q.r = r.f32();
-    q.i = r.f32();
-    q.j = r.f32();
-    q.k = r.f32();
+    q.r = r.finiteF32("quaternion parameter");
+    q.i = r.finiteF32("quaternion parameter");
+    q.j = r.finiteF32("quaternion parameter");
+    q.k = r.finiteF32("quaternion parameter");
     return q;
 }
 
@@ -68,13 +68,13 @@ void TQuatBlock::LoadFromStream(BinReader &r)
     b.X = r.f64();
     b.Y = r.f64();
     b.Z = r.f64();
-    b.W = r.f64();
+    b.W = r.finiteF64("W");
     b.C = ReadQuat(r);
     b.P1 = ReadQuat(r);
     b.P2 = ReadQuat(r);
-    b.Rx = r.f32();
-    b.Ry = r.f32();
-    b.Rz = r.f32();
+    b.Rx = r.finiteF32("Rx");
+    b.Ry = r.finiteF32("Ry");
+    b.Rz = r.finiteF32("Rz");
     b.StepBig = r.i32();
     b.StepSmall = r.i32();
     b.MaxIter = r.i32();

@@ -137,8 +137,8 @@ bool TIFSWorkingCopy::RandomSet(int n, TRenderRandom &random)
     Count = n;
     for (int k = 0; k < n; ++k) {
         TIFSTransform &t = Maps[k];
-        for (double *f : {&t.A, &t.B, &t.C, &t.D, &t.E, &t.F})
-            *f = 2 * random.NextDouble() - 1;
+        for (int f = 0; f < 6; ++f)
+            SetTransformField(t, f, 2 * random.NextDouble() - 1);
         t.P = 1.0 / n;
     }
     Selected = n;
@@ -1000,10 +1000,11 @@ void TIFSbuilder::PanelMouseMove(QPoint p)
         TIFSTransform &t = Work.Maps[Work.Selected - 1];
         const double dx = (p.x() - LastPoint.x()) * static_cast<double>(View.Scale);
         const double dy = (p.y() - LastPoint.y()) * static_cast<double>(View.Scale);
-        double &h = Drag == TDrag::Move ? t.E : Drag == TDrag::XHandle ? t.A : t.B;
-        double &v = Drag == TDrag::Move ? t.F : Drag == TDrag::XHandle ? t.C : t.D;
-        h += dx;
-        v -= dy;
+        // The fields moved: E and F, A and C, or B and D (the record is packed: by value).
+        const int h = Drag == TDrag::Move ? 4 : Drag == TDrag::XHandle ? 0 : 1;
+        const int v = h + (Drag == TDrag::Move ? 1 : 2);
+        SetTransformField(t, h, TransformField(t, h) + dx);
+        SetTransformField(t, v, TransformField(t, v) - dy);
         LastPoint = p;
         UpdateStatus();
         DrawPreview();

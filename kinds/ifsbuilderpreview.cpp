@@ -130,23 +130,34 @@ void DrawAxes(QPainter &p, QSize size, QPoint o, float scale)
     }
 }
 
+// A handle's centre for drawEllipse, whose rectangle is made in int: a handle far outside the
+// panel is drawn still far outside, but where that rectangle cannot overflow.
+QPoint HandleCentre(QPoint p)
+{
+    constexpr int kLimit = 1 << 24;
+    return QPoint(std::clamp(p.x(), -kLimit, kLimit), std::clamp(p.y(), -kLimit, kLimit));
+}
+
 void DrawFrame(QPainter &p, const TIFSFrame &f, bool selected)
 {
     const QColor colour = selected ? QColor(255, 0, 0) : QColor(0, 0, 255);
     QPen solid(colour, 1);
     QPen dotted(colour, 1, Qt::DotLine);
+    // Lines in floating point: their ends may lie near the ends of the int range, and only
+    // the piece inside the panel is drawn.
+    const QPointF o(f.O), x(f.X), y(f.Y), far(f.Far);
     p.setPen(solid);
-    p.drawLine(f.Y, f.O);
-    p.drawLine(f.O, f.X);
+    p.drawLine(y, o);
+    p.drawLine(o, x);
     p.setPen(dotted);
-    p.drawLine(f.X, f.Far);
-    p.drawLine(f.Far, f.Y);
-    p.drawLine(f.O, f.Far);
-    p.drawLine(f.X, f.Y);
+    p.drawLine(x, far);
+    p.drawLine(far, y);
+    p.drawLine(o, far);
+    p.drawLine(x, y);
     p.setPen(solid);
     p.setBrush(Qt::white);
-    p.drawEllipse(f.X, 3, 3);
-    p.drawEllipse(f.Y, 3, 3);
+    p.drawEllipse(HandleCentre(f.X), 3, 3);
+    p.drawEllipse(HandleCentre(f.Y), 3, 3);
     p.setBrush(Qt::NoBrush);
 }
 

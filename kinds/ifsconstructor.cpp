@@ -52,9 +52,11 @@ QString Ungrouped(const QString &text)
 double IFSSpinBase(const QString &text)
 {
     long double v = 0;
-    if (!TextToFloat(Ungrouped(text), v))
-        v = 0;
-    return static_cast<double>(v);
+    double d = 0;
+    // Beyond the range of a double: no number either.
+    if (!TextToFloat(Ungrouped(text), v) || !NarrowToDouble(v, d))
+        return 0;
+    return d;
 }
 
 double IFSValueFromText(const QString &text)
@@ -63,7 +65,9 @@ double IFSValueFromText(const QString &text)
     long double lv = 0;
     if (t.isEmpty() || !TextToFloat(t, lv))
         lv = 0;
-    double v = static_cast<double>(lv);
+    double v = 0;
+    if (!NarrowToDouble(lv, v))
+        v = lv < 0 ? -kIFSValueLimit : kIFSValueLimit;
     if (std::isnan(v) || v < -kIFSValueLimit)
         v = -kIFSValueLimit;
     else if (v > kIFSValueLimit)
@@ -90,19 +94,6 @@ bool IFSEditAcceptsKey(const QString &text, bool hasSelection, QChar key)
     if (!hasSelection && text.size() >= kIFSEditMaxChars && !IsEditingControlChar(key, true))
         return false;
     return ParamEditAcceptsKey(text, key);
-}
-
-double &IFSField(TIFSTransform &t, int tag)
-{
-    switch (tag) {
-    case 1: return t.A;
-    case 2: return t.B;
-    case 3: return t.C;
-    case 4: return t.D;
-    case 5: return t.E;
-    case 6: return t.F;
-    default: return t.P;
-    }
 }
 
 // ---- the dialog --------------------------------------------------------------------------------
@@ -272,7 +263,7 @@ void TIFSForm::ShowValues()
     SetValueControlsEnabled(true);
     TIFSTransform &t = document_->Maps[i];
     for (int k = 0; k < 7; ++k)
-        Edits[k]->setText(IFSValueText(IFSField(t, kEditTags[k])));
+        Edits[k]->setText(IFSValueText(TransformField(t, kEditTags[k] - 1)));
 }
 
 void TIFSForm::ListBox1Click()
@@ -334,10 +325,11 @@ void TIFSForm::EditExit(QLineEdit *edit)
         edit->setText(QStringLiteral("0"));
     const double v = IFSValueFromText(edit->text());
     edit->setText(IFSValueText(v));
-    double &field = IFSField(document_->Maps[i], edit->property("tag").toInt());
-    if (!IFSValueChanged(field, v))
+    TIFSTransform &map = document_->Maps[i];
+    const int field = edit->property("tag").toInt() - 1;
+    if (!IFSValueChanged(TransformField(map, field), v))
         return;
-    field = v;
+    SetTransformField(map, field, v);
     document_->Calculate();
     RewriteSelectedLine();
 }
@@ -352,7 +344,7 @@ void TIFSForm::SpinClick(int tag, bool up)
         edit->setText(QStringLiteral("0"));
     const double v = IFSSpinBase(edit->text()) + (up ? kIFSSpinStep : -kIFSSpinStep);
     edit->setText(IFSValueText(v));
-    IFSField(document_->Maps[i], tag) = v;
+    SetTransformField(document_->Maps[i], tag - 1, v);
     document_->Calculate();
     RewriteSelectedLine();
 }

@@ -40,8 +40,6 @@ QString IFSMapLine(const TIFSTransform &t);
 // printable key is refused once the edit holds 12 characters and nothing is selected.
 bool IFSEditAcceptsKey(const QString &text, bool hasSelection, QChar key);
 
-// The field of a map by edit tag: 1 A, 2 B, 3 C, 4 D, 5 E, 6 F, 7 p.
-double &IFSField(TIFSTransform &t, int tag);
 
 class TIFSForm : public QDialog
 {

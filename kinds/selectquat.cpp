@@ -1079,23 +1079,24 @@ void TSelectQForm::wheelEvent(QWheelEvent *event)
 
 bool TSelectQForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Fpb) {
-        auto *me = static_cast<QMouseEvent *>(event);
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            if (me->button() == Qt::LeftButton)
-                RunGuarded([&] { PreviewMouseDown(me->position().toPoint()); });
-            return me->button() == Qt::LeftButton;
-        case QEvent::MouseMove:
-            RunGuarded([&] { PreviewMouseMove(me->position().toPoint()); });
+    const QEvent::Type type = event->type();
+    if (watched == Fpb && (type == QEvent::MouseButtonPress || type == QEvent::MouseMove ||
+                           type == QEvent::MouseButtonRelease)) {
+        const auto *me = static_cast<QMouseEvent *>(event);
+        const QPoint at = me->position().toPoint();
+        if (type == QEvent::MouseMove) {
+            RunGuarded([&] { PreviewMouseMove(at); });
             return true;
-        case QEvent::MouseButtonRelease:
-            if (me->button() == Qt::LeftButton)
-                RunGuarded([&] { PreviewMouseUp(me->position().toPoint()); });
-            return me->button() == Qt::LeftButton;
-        default:
-            break;
         }
+        if (me->button() != Qt::LeftButton)
+            return false;
+        RunGuarded([&] {
+            if (type == QEvent::MouseButtonPress)
+                PreviewMouseDown(at);
+            else
+                PreviewMouseUp(at);
+        });
+        return true;
     }
     if (event->type() == QEvent::Wheel) {
         auto *w = static_cast<QWheelEvent *>(event);

@@ -69,3 +69,20 @@ uint32_t BinReader::count(uint32_t maxCount, size_t elemSize)
         throw StreamError("count larger than the stream");
     return static_cast<uint32_t>(n);
 }
+
+namespace {
+
+template <class T> T Finite(T v, const char *name)
+{
+    // v - v is 0 for every finite number; NaN for NaN, the infinities and the 80-bit
+    // encodings the FPU refuses (unnormals).
+    if (!(v - v == 0))
+        throw StreamError(std::string(name) + " is not a finite number");
+    return v;
+}
+
+} // namespace
+
+float BinReader::finiteF32(const char *name) { return Finite(f32(), name); }
+double BinReader::finiteF64(const char *name) { return Finite(f64(), name); }
+long double BinReader::finiteF80(const char *name) { return Finite(f80(), name); }

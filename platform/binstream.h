@@ -66,6 +66,11 @@ public:
     float f32() { return get<float>(); }
     double f64() { return get<double>(); }
     long double f80();
+    // A number that a document keeps and writes to its files: NaN or an infinity throws
+    // StreamError ("<name> is not a finite number").
+    float finiteF32(const char *name);
+    double finiteF64(const char *name);
+    long double finiteF80(const char *name);
     bool boolean() { return u8() != 0; }
     void bytes(void *dst, size_t n);
     void skip(size_t n);

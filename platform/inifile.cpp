@@ -3,6 +3,8 @@
 #include "platform/numtext.h"
 
 #include <algorithm>
+#include <cmath>
+#include <stdexcept>
 
 #include <QFile>
 #include <QFileInfo>
@@ -221,6 +223,15 @@ long double IniFile::readFloat(const QString &section, const QString &key, long 
     return TextToFloat(s, v) ? v : def;
 }
 
+namespace {
+
+[[noreturn]] void ThrowNotAFloat(const QString &text)
+{
+    throw std::runtime_error(NotAFloatMessage(text).toStdString());
+}
+
+} // namespace
+
 long double IniFile::readFloatStrict(const QString &section, const QString &key, long double def) const
 {
     const QString text = readString(section, key, QString());
@@ -228,8 +239,23 @@ long double IniFile::readFloatStrict(const QString &section, const QString &key,
         return def;
     long double v;
     if (!TextToFloat(text, v))
-        throw std::runtime_error(
-            QStringLiteral("'%1' is not a valid floating point value").arg(text).toStdString());
+        ThrowNotAFloat(text);
+    return v;
+}
+
+float IniFile::readSingleStrict(const QString &section, const QString &key, float def) const
+{
+    float v = def;
+    if (!NarrowToSingle(readFloatStrict(section, key, def), v))
+        ThrowNotAFloat(readString(section, key, QString()));
+    return v;
+}
+
+double IniFile::readDoubleStrict(const QString &section, const QString &key, double def) const
+{
+    double v = def;
+    if (!NarrowToDouble(readFloatStrict(section, key, def), v))
+        ThrowNotAFloat(readString(section, key, QString()));
     return v;
 }
 
@@ -281,6 +307,10 @@ void IniFile::writeInteger(const QString &section, const QString &key, int value
 
 void IniFile::writeFloat(const QString &section, const QString &key, long double value)
 {
+    if (!std::isfinite(value))
+        throw std::runtime_error(QStringLiteral("[%1] %2 = %3 is not a number: the file cannot be saved")
+                                     .arg(section, key, FloatToText(value))
+                                     .toStdString());
     writeString(section, key, FloatToText(value));
 }
 

@@ -47,9 +47,15 @@ public:
     // or empty; a value that is not a number throws std::runtime_error
     // ("'<text>' is not a valid floating point value").
     long double readFloatStrict(const QString &section, const QString &key, long double def) const;
+    // The same for a key held in a 32-bit (64-bit) float: a value beyond that type's range is
+    // not a valid value either.
+    float readSingleStrict(const QString &section, const QString &key, float def) const;
+    double readDoubleStrict(const QString &section, const QString &key, double def) const;
 
     void writeString(const QString &section, const QString &key, const QString &value);
     void writeInteger(const QString &section, const QString &key, int value);
+    // A float key always holds a number that the readers above take back: NaN or an infinity
+    // throws std::runtime_error and writes nothing.
     void writeFloat(const QString &section, const QString &key, long double value);
     void writeBool(const QString &section, const QString &key, bool value);
 

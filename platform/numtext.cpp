@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <cfenv>
 #include <locale.h>
 
@@ -140,6 +141,46 @@ bool TextToFloat(const QString &text, long double &out)
         return false;
     out = v;
     return true;
+}
+
+namespace {
+
+template <class T> bool NarrowFloat(long double v, T &out)
+{
+    using L = std::numeric_limits<T>;
+    if (!std::isfinite(v))
+        return false;
+    // Half a unit in the last place above the largest value: what lies below rounds to it.
+    const long double max = L::max();
+    const long double limit = max + std::ldexp(1.0L, L::max_exponent - L::digits - 1);
+    const long double a = std::fabs(v);
+    if (a >= limit)
+        return false;
+    out = a > max ? std::copysign(L::max(), static_cast<T>(v < 0 ? -1 : 1)) : static_cast<T>(v);
+    return true;
+}
+
+} // namespace
+
+bool NarrowToSingle(long double v, float &out) { return NarrowFloat(v, out); }
+bool NarrowToDouble(long double v, double &out) { return NarrowFloat(v, out); }
+
+QString VisibleText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            out += QStringLiteral("\\x") + QString::number(c.unicode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString NotAFloatMessage(const QString &text)
+{
+    return QStringLiteral("'%1' is not a valid floating point value").arg(VisibleText(text));
 }
 
 bool TextToInt(const QString &text, int &out)

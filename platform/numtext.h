@@ -12,6 +12,18 @@ QString FloatToText(long double v);
 // Returns false (leaving out untouched) when the text is not a number.
 bool TextToFloat(const QString &text, long double &out);
 
+// v as a 32-bit (64-bit) float, when it is finite and rounds to a finite value of that type:
+// the text of the type's largest value (18 digits) lies a little beyond it and still gives
+// that value. Returns false (leaving out untouched) for NaN, infinities and anything beyond.
+bool NarrowToSingle(long double v, float &out);
+bool NarrowToDouble(long double v, double &out);
+
+// A text for a message: each control character (a NUL among them) shown as \xNN, so that
+// it neither cuts nor breaks the message it is quoted in.
+QString VisibleText(const QString &text);
+// "'<text>' is not a valid floating point value", the text made visible as above.
+QString NotAFloatMessage(const QString &text);
+
 // Parses an integer as the ini files write them: decimal, or hexadecimal after "$" or "0x";
 // surrounding blanks are ignored. Returns false (leaving out untouched) otherwise.
 bool TextToInt(const QString &text, int &out);

@@ -54,9 +54,9 @@ TAttractorMorphFile ReadAttractorMorphFile(const QString &fileName)
     for (int n = 1; n <= 5; ++n) {
         auto &row = f.Block[static_cast<size_t>(n - 1)];
         for (int k = 1; k <= 12; ++k)
-            row[static_cast<size_t>(k - 1)] = static_cast<float>(
-                ini.readFloatStrict(attract, QStringLiteral("A%1%2").arg(n).arg(k, 2, 10, QLatin1Char('0')), 0));
-        row[14] = static_cast<float>(ini.readFloatStrict(attract, QStringLiteral("P%1").arg(n), 0));
+            row[static_cast<size_t>(k - 1)] =
+                ini.readSingleStrict(attract, QStringLiteral("A%1%2").arg(n).arg(k, 2, 10, QLatin1Char('0')), 0);
+        row[14] = ini.readSingleStrict(attract, QStringLiteral("P%1").arg(n), 0);
     }
     return f;
 }

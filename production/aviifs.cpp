@@ -323,8 +323,7 @@ void TAVIifs::ReadFriNode(const QString &fileName, TIFSList &node)
     for (int i = 0; i < read.Count; ++i) {
         double v[7];
         for (int f = 0; f < 7; ++f)
-            v[f] = static_cast<double>(
-                ini.readFloatStrict(kIFS, QStringLiteral("Frm%1%2").arg(i).arg(QLatin1Char(kFields[f])), 0));
+            v[f] = ini.readDoubleStrict(kIFS, QStringLiteral("Frm%1%2").arg(i).arg(QLatin1Char(kFields[f])), 0);
         TIFSTransform &t = read.Maps[i];
         t.A = v[0]; t.B = v[1]; t.C = v[2]; t.D = v[3]; t.E = v[4]; t.F = v[5]; t.P = v[6];
     }

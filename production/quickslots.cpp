@@ -13,6 +13,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -34,6 +35,25 @@ QString &SlotFolderOverride()
 }
 
 const char *const kSlotInfo = "SlotInfo";
+
+// Widest slot name the menus show whole, in average characters.
+constexpr int kSlotCaptionChars = 60;
+
+// A slot's name on one of its menu items. A long name is shown shortened in its middle, so
+// that the menu stays narrow; the whole name stays with the item for the input box and the
+// slot file.
+void SetSlotName(QAction *item, const QString &name)
+{
+    item->setData(name);
+    const QFontMetrics fm(item->font());
+    item->setText(fm.elidedText(name, Qt::ElideMiddle, fm.averageCharWidth() * kSlotCaptionChars));
+}
+
+QString SlotName(const QAction *item)
+{
+    const QVariant name = item->data();
+    return name.isValid() ? name.toString() : item->text();
+}
 
 } // namespace
 
@@ -195,8 +215,8 @@ void TOptionsForm::LoadQuickSlots()
             // A damaged slot file leaves the slot as it was.
             continue;
         }
-        SaveSlotItems[n]->setText(caption);
-        LoadSlotItems[n]->setText(caption);
+        SetSlotName(SaveSlotItems[n], caption);
+        SetSlotName(LoadSlotItems[n], caption);
     }
 }
 
@@ -205,12 +225,12 @@ void TOptionsForm::SaveSlot(int slot)
     if (slot < 0 || slot >= kQuickSlots)
         return;
     QAction *save = SaveSlotItems[slot];
-    if (save->text() == QLatin1String(kEmptySlot))
-        save->setText(SlotDateCaption(slot, QDateTime::currentDateTime()));
+    if (SlotName(save) == QLatin1String(kEmptySlot))
+        SetSlotName(save, SlotDateCaption(slot, QDateTime::currentDateTime()));
     QInputDialog box(this);
     box.setWindowTitle(QStringLiteral("Enter palette name"));
     box.setLabelText(QStringLiteral("Saving palette slot will apply to all open windows!"));
-    box.setTextValue(save->text());
+    box.setTextValue(SlotName(save));
     // Choosing the item has ticked it already; a slot that is not saved gets its tick back.
     auto untick = [this, save] {
         if (savedSlotTick_ >= 0)
@@ -238,13 +258,13 @@ void TOptionsForm::SaveSlot(int slot)
     slots_[slot].Assign(Pal());
     const QString entered = box.textValue();
     if (!entered.trimmed().isEmpty())
-        save->setText(entered);
+        SetSlotName(save, entered);
     LoadSlotItems[slot]->setChecked(true);
-    LoadSlotItems[slot]->setText(save->text());
+    SetSlotName(LoadSlotItems[slot], SlotName(save));
     const QString file = SlotFileName(folder, slot);
     slots_[slot].SaveToFile(file);
     IniFile ini(file);
-    ini.writeString(QString::fromLatin1(kSlotInfo), QStringLiteral("SlotName"), save->text());
+    ini.writeString(QString::fromLatin1(kSlotInfo), QStringLiteral("SlotName"), SlotName(save));
     ini.updateFile();
     owner_->BroadcastPaletteSync();
 }

@@ -546,15 +546,14 @@ void TSpotsForm::LoadProject(const QString &fileName)
         return;
     // Read completely first: a damaged file leaves the list as it was.
     std::vector<TNode> nodes;
-    bool truncated = false;
-    if (!RunGuarded([&] { nodes = ReadZoomNodes(IniFile(fileName), &truncated); }))
+    QString notice;
+    if (!RunGuarded([&] { nodes = ReadZoomNodes(IniFile(fileName), &notice); }))
         return;
     project_.Nodes = std::move(nodes);
     project_.Modified = false;
     Changed(project_.Count() > 0 ? 0 : -1);
-    if (truncated)
-        ShowMessage(QStringLiteral("The project holds more than %1 nodes: only the first %1 were loaded.")
-                        .arg(kMaxZoomNodes));
+    if (!notice.isEmpty())
+        ShowMessage(notice);
 }
 
 void TSpotsForm::DropFiles(const QStringList &files)

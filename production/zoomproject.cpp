@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -19,12 +20,27 @@ const QString kFrameCount = QStringLiteral("FrameCount");
 
 QString FrameSection(int i) { return QStringLiteral("Frame") + QString::number(i + 1); }
 
+// The node sections [Frame1] .. [Frame<count>] the file holds.
+int FrameSectionCount(const IniFile &ini, int count)
+{
+    QSet<int> found;
+    for (const QString &name : ini.readSections()) {
+        if (!name.startsWith(QLatin1String("Frame"), Qt::CaseInsensitive))
+            continue;
+        bool ok = false;
+        const int i = QStringView(name).mid(5).toInt(&ok);
+        if (ok && i >= 1 && i <= count && FrameSection(i - 1).compare(name, Qt::CaseInsensitive) == 0)
+            found.insert(i);
+    }
+    return static_cast<int>(found.size());
+}
+
 long double ReadCoord(const IniFile &ini, const QString &section, const QString &key, const QString &def)
 {
     const QString text = ini.readString(section, key, def);
     long double v = 0;
     if (!TextToFloat(text, v))
-        throw std::runtime_error(QStringLiteral("'%1' is not a valid floating point value").arg(text).toStdString());
+        throw std::runtime_error(NotAFloatMessage(text).toStdString());
     return v;
 }
 
@@ -151,12 +167,25 @@ void WriteZoomNodes(IniFile &ini, const std::vector<TNode> &nodes)
     }
 }
 
-std::vector<TNode> ReadZoomNodes(const IniFile &ini, bool *truncated)
+std::vector<TNode> ReadZoomNodes(const IniFile &ini, QString *notice)
 {
     const int count = ini.readInteger(kFrameCount, QStringLiteral("Count"), 0);
     const int n = std::clamp(count, 0, kMaxZoomNodes);
-    if (truncated)
-        *truncated = count > kMaxZoomNodes;
+    if (notice) {
+        notice->clear();
+        if (count > kMaxZoomNodes) {
+            const int found = FrameSectionCount(ini, count);
+            if (found > kMaxZoomNodes)
+                *notice = QStringLiteral("The project holds more than %1 nodes: only the first %1 were loaded.")
+                              .arg(kMaxZoomNodes);
+            else
+                *notice = QStringLiteral("The project's node count is %1, but it holds %2 nodes: %3 nodes were "
+                                         "loaded, the missing ones with default values.")
+                              .arg(count)
+                              .arg(found)
+                              .arg(kMaxZoomNodes);
+        }
+    }
     std::vector<TNode> nodes;
     nodes.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {

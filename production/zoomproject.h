@@ -66,8 +66,10 @@ void WriteZoomNodes(IniFile &ini, const std::vector<TNode> &nodes);
 
 // The nodes of a project, read completely before the caller replaces anything. A coordinate
 // that is not a number throws std::runtime_error with the message for the user. Only the first
-// kMaxZoomNodes nodes are read; truncated tells whether the file held more.
-std::vector<TNode> ReadZoomNodes(const IniFile &ini, bool *truncated = nullptr);
+// kMaxZoomNodes nodes are read (a node without its section has the default values); when
+// the count asks for more, notice gets the message for the user: what the count says and
+// how many nodes the file holds. Otherwise notice is empty.
+std::vector<TNode> ReadZoomNodes(const IniFile &ini, QString *notice = nullptr);
 
 // Writes a whole project into file: the document's spot file, then the nodes. The file is
 // written fresh (sections of an earlier project at that name do not survive) and only replaced

@@ -452,6 +452,7 @@ TEST(CustomFractal, SetParamRestartsOnlyWhenALightValueChanges)
 
 TEST(CustomFractal, OneConversionForParameterValues)
 {
+    constexpr float kKept = -77.0f;
     struct Case
     {
         QVariant value;
@@ -465,12 +466,16 @@ TEST(CustomFractal, OneConversionForParameterValues)
         {QStringLiteral(" 7 "), 7, 7.0f},
         {QStringLiteral("-2.5"), -2, -2.5f},
         {QStringLiteral("abc"), 0, 0.0f},
-        {QStringLiteral("1e40"), INT32_MIN, std::numeric_limits<float>::infinity()},
+        // Beyond a 32-bit float: no value, the field keeps what it had.
+        {QStringLiteral("1e40"), INT32_MIN, kKept},
+        {std::numeric_limits<double>::quiet_NaN(), INT32_MIN, kKept},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value.toString().toStdString());
         EXPECT_EQ(TCustomFractal::VariantInt(c.value), c.asInt);
-        EXPECT_EQ(TCustomFractal::VariantFloat(c.value), c.asFloat);
+        float f = kKept;
+        EXPECT_EQ(TCustomFractal::VariantFloat(c.value, f), c.asFloat != kKept);
+        EXPECT_EQ(f, c.asFloat);
     }
     // A light intensity given as text takes the same rule as every other integer code.
     TestDoc d;

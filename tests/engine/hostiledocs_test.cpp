@@ -101,11 +101,17 @@ TEST_F(HostileDocs, LevelsFromStreamsStayInTheirRange)
 {
     for (const char *name : {"levels_low_int_min.sav", "packlevels_overflow.sav"}) {
         SCOPED_TRACE(name);
-        ScriptedPrompts p;
+        // Their views are not numbers (a damaged stream as a whole): the levels part is read
+        // on its own, as the document reads it.
+        const QByteArray bytes = Fixture(name);
+        BinReader r(bytes);
+        TFPal pal;
+        pal.LoadFromStream(r);
+        r.skip(6 * 10 + 4 * TLightSource::kStreamSize);
+        ReadSignRecord(r);
+        r.u8();
         TMandelFractal d(nullptr);
-        d.SetSize(8, 8);
-        d.LoadStreamBytes(Fixture(name));
-        WaitForRender(d);
+        d.Levels->LoadFromStream(r);
         const TColorNormalizator &l = *d.Levels;
         for (int32_t v : {l.LowR, l.MidR, l.HighR, l.LowG, l.MidG, l.HighG, l.LowB, l.MidB, l.HighB}) {
             EXPECT_GE(v, 0);

@@ -222,9 +222,10 @@ TEST_F(IFSDocTest, SpotFileDefaultsAndCountClamps)
         EXPECT_EQ(doc.Params.IFSSolidRed, 255);
         EXPECT_EQ(doc.Params.IFSColorStyle, 0);
         EXPECT_EQ(doc.Centering, 0);
-        EXPECT_EQ(doc.Maps[99].A, c.expected == 100 ? 99.5 : -1); // maps beyond the count stay
+        // Fields of the packed map records are compared as copies (EXPECT_EQ binds references).
+        EXPECT_EQ(double(doc.Maps[99].A), c.expected == 100 ? 99.5 : -1); // maps beyond the count stay
         if (c.expected > 0) {
-            EXPECT_EQ(doc.Maps[0].A, 0.5);
+            EXPECT_EQ(double(doc.Maps[0].A), 0.5);
         }
     }
 }
@@ -320,7 +321,7 @@ TEST_F(IFSDocTest, StreamCountsAndDamagedStreams)
             EXPECT_EQ(doc.Name, "ab");
             EXPECT_EQ(doc.Count, c.count);
             if (c.count == 100) {
-                EXPECT_EQ(doc.Maps[99].A, 99);
+                EXPECT_EQ(double(doc.Maps[99].A), 99);
             }
         } else {
             EXPECT_THROW(doc.LoadStreamBytes(c.bytes), StreamError);

@@ -477,12 +477,20 @@ TEST_F(QuatDocument, UnrenderableSettingsFillTheInfinityColour)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         auto d = Sized(16, 16);
-        // The settings arrive through a stream, as from a recovery file.
+        // The settings arrive through a stream, as from a recovery file, where they can.
         d->ViewW = c.viewW;
         d->Block.StepBig = c.stepBig;
         const QByteArray data = d->SaveStreamBytes();
         auto e = Sized(16, 16);
-        e->LoadStreamBytes(data);
+        if (std::isfinite(c.viewW)) {
+            e->LoadStreamBytes(data);
+        } else {
+            // Such a stream is refused whole; the render still copes with the value.
+            EXPECT_THROW(e->LoadStreamBytes(data), StreamError);
+            e->ViewW = c.viewW;
+            e->Block.StepBig = c.stepBig;
+            e->Calculate();
+        }
         WaitForRender(*e);
         const std::vector<uint32_t> image = ImageOf(*e);
         EXPECT_EQ(std::set<uint32_t>(image.begin(), image.end()), std::set<uint32_t>{kInfinity});

@@ -139,7 +139,9 @@ int32_t gUserResult = 0;
 enum class UserFault { None, IntDivide, Overflow } gFault = UserFault::None;
 volatile int gZero = 0;
 
-int32_t FakeUser(long double *x, long double *y, long double *cr, long double *ci, long double p1r,
+// Its integer division by zero is the fault under test (a compiled formula's SIGFPE), not a
+// fault of ours: the undefined-behaviour checks leave this function alone.
+__attribute__((no_sanitize("integer-divide-by-zero"))) int32_t FakeUser(long double *x, long double *y, long double *cr, long double *ci, long double p1r,
                  long double p1i, long double p2r, long double p2i, long double p3r, long double p3i,
                  long double p4r, long double p4i, TComplex *a1, TComplex *a2, TComplex *a3, TComplex *a4,
                  const TComplex *pixel, bool julia, bool fmethod, void *orbit, int32_t maxIter, float bail,

@@ -59,28 +59,29 @@ TEST(IFSWorkingCopy, AddTakesTheNewProbabilityFromTheLargestOrFromWhatIsLeft)
     ASSERT_TRUE(fern.Add(IFSIdentity()));
     EXPECT_EQ(fern.Count, 5);
     EXPECT_EQ(fern.Selected, 5);
-    EXPECT_EQ(fern.Maps[1].P, 0.85 - double(0.01f));
-    EXPECT_EQ(fern.Maps[4].P, double(0.01f));
-    EXPECT_EQ(fern.Maps[4].A, 1);
-    EXPECT_EQ(fern.Maps[4].D, 1);
-    EXPECT_EQ(fern.Maps[0].P, 0.01);
+    // Fields of the packed map records are compared as copies (EXPECT_EQ binds references).
+    EXPECT_EQ(double(fern.Maps[1].P), 0.85 - double(0.01f));
+    EXPECT_EQ(double(fern.Maps[4].P), double(0.01f));
+    EXPECT_EQ(double(fern.Maps[4].A), 1);
+    EXPECT_EQ(double(fern.Maps[4].D), 1);
+    EXPECT_EQ(double(fern.Maps[0].P), 0.01);
 
     TIFSWorkingCopy low = CopyWith({0.2, 0.4});
     const float before = low.ProbabilitySum();
     ASSERT_TRUE(low.Add(IFSIdentity()));
     EXPECT_NEAR(low.Maps[2].P, 0.4, 1e-7);
-    EXPECT_EQ(low.Maps[2].P, double(1.0f - before));
-    EXPECT_EQ(low.Maps[0].P, 0.2);
-    EXPECT_EQ(low.Maps[1].P, 0.4);
+    EXPECT_EQ(double(low.Maps[2].P), double(1.0f - before));
+    EXPECT_EQ(double(low.Maps[0].P), 0.2);
+    EXPECT_EQ(double(low.Maps[1].P), 0.4);
 
     // Every probability 0 or less: the new map gets 1 and nobody loses anything; a full copy
     // takes no 101st map.
     TIFSWorkingCopy none = CopyWith({0, -0.5});
     ASSERT_TRUE(none.Add(IFSIdentity()));
-    EXPECT_EQ(none.Maps[2].P, 1.5);
+    EXPECT_EQ(double(none.Maps[2].P), 1.5);
     TIFSWorkingCopy over = CopyWith({0, 1.5});
     ASSERT_TRUE(over.Add(IFSIdentity()));
-    EXPECT_EQ(over.Maps[1].P, 1.5 - double(0.01f));
+    EXPECT_EQ(double(over.Maps[1].P), 1.5 - double(0.01f));
     TIFSWorkingCopy full;
     full.Count = kMaxIFSMaps;
     EXPECT_FALSE(full.Add(IFSIdentity()));
@@ -93,8 +94,8 @@ TEST(IFSWorkingCopy, DeleteHandsTheProbabilityToTheLastMap)
     four.Selected = 2;
     ASSERT_TRUE(four.DeleteSelected());
     ASSERT_EQ(four.Count, 3);
-    EXPECT_EQ(four.Maps[2].P, 0.5);
-    EXPECT_EQ(four.Maps[2].E, 7);
+    EXPECT_EQ(double(four.Maps[2].P), 0.5);
+    EXPECT_EQ(double(four.Maps[2].E), 7);
     EXPECT_EQ(four.ProbabilitySum(), 1.0f);
     EXPECT_EQ(four.Selected, 2);
 
@@ -122,19 +123,19 @@ TEST(IFSWorkingCopy, RandomSetsAndGridTexts)
     EXPECT_EQ(w.Count, 3);
     EXPECT_EQ(w.Selected, 3);
     for (int k = 0; k < 3; ++k) {
-        EXPECT_EQ(w.Maps[k].P, 1.0 / 3);
+        EXPECT_EQ(double(w.Maps[k].P), 1.0 / 3);
         for (double v : {w.Maps[k].A, w.Maps[k].B, w.Maps[k].C, w.Maps[k].D, w.Maps[k].E, w.Maps[k].F}) {
             EXPECT_GE(v, -1);
             EXPECT_LT(v, 1);
         }
     }
     EXPECT_TRUE(w.SetProbabilityText(1, "1.25"));
-    EXPECT_EQ(w.Maps[0].P, 0.25);
+    EXPECT_EQ(double(w.Maps[0].P), 0.25);
     EXPECT_TRUE(w.SetProbabilityText(2, "0.5"));
-    EXPECT_EQ(w.Maps[1].P, 0.5);
+    EXPECT_EQ(double(w.Maps[1].P), 0.5);
     EXPECT_FALSE(w.SetProbabilityText(2, "0.x"));
     EXPECT_FALSE(w.SetProbabilityText(4, "0.5"));
-    EXPECT_EQ(w.Maps[1].P, 0.5);
+    EXPECT_EQ(double(w.Maps[1].P), 0.5);
 }
 
 TEST(IFSWorkingCopy, ViewOfTheNewWindowFromThePreviewBox)
@@ -299,7 +300,7 @@ TEST_F(IFSBuilder, CommandsChangeOnlyTheWorkingCopyUntilSave)
     EXPECT_EQ(doc->Count, 4);
     // The grid: a typed probability above 1 keeps its fraction; the sum turns red above 1.
     builder->GridEdited(1, "1.25");
-    EXPECT_EQ(builder->Work.Maps[0].P, 0.25);
+    EXPECT_EQ(double(builder->Work.Maps[0].P), 0.25);
     EXPECT_EQ(builder->StaticText2->palette().color(QPalette::WindowText), QColor(Qt::red));
     builder->GridEdited(1, "0.0100");
     EXPECT_EQ(builder->StaticText2->palette().color(QPalette::WindowText), QColor(Qt::black));
@@ -309,7 +310,7 @@ TEST_F(IFSBuilder, CommandsChangeOnlyTheWorkingCopyUntilSave)
     EXPECT_TRUE(builder->tbPaste->isEnabled());
     builder->PasteClick();
     EXPECT_EQ(builder->Work.Count, 6);
-    EXPECT_EQ(builder->Work.Maps[5].A, 0.85);
+    EXPECT_EQ(double(builder->Work.Maps[5].A), 0.85);
     builder->CutClick();
     EXPECT_EQ(builder->Work.Count, 5);
     // "Add 3 transformations".
@@ -317,7 +318,7 @@ TEST_F(IFSBuilder, CommandsChangeOnlyTheWorkingCopyUntilSave)
     EXPECT_EQ(builder->Work.Count, 3);
     EXPECT_EQ(builder->View.Scale, 0.02f);
     EXPECT_EQ(builder->StringGrid1->currentRow(), 2);
-    EXPECT_EQ(builder->Work.Maps[0].P, 1.0 / 3);
+    EXPECT_EQ(double(builder->Work.Maps[0].P), 1.0 / 3);
     EXPECT_EQ(doc->Count, 4);
 
     builder->tbNameIFS->setText("Triple");
@@ -330,7 +331,7 @@ TEST_F(IFSBuilder, CommandsChangeOnlyTheWorkingCopyUntilSave)
     EXPECT_EQ(doc->ViewY, y);
     EXPECT_EQ(doc->ViewW, w);
     EXPECT_EQ(doc->Count, 3);
-    EXPECT_EQ(doc->Maps[2].A, builder->Work.Maps[2].A);
+    EXPECT_EQ(double(doc->Maps[2].A), double(builder->Work.Maps[2].A));
     EXPECT_EQ(doc->Name, "Triple");
     EXPECT_FALSE(builder->Modified);
     EXPECT_GE(renders, 1);
@@ -438,13 +439,13 @@ TEST_F(IFSBuilder, TheNumericEditorsEditsReachTheWorkingCopy)
     builder->ShowConstructor();
     Settle();
     EXPECT_EQ(doc->Count, 5);
-    EXPECT_EQ(doc->Maps[0].A, 0.5);
+    EXPECT_EQ(double(doc->Maps[0].A), 0.5);
     EXPECT_EQ(builder->Work.Count, 5);
-    EXPECT_EQ(builder->Work.Maps[0].A, 0.5);
+    EXPECT_EQ(double(builder->Work.Maps[0].A), 0.5);
     EXPECT_FALSE(builder->Modified);
     builder->Save();
     Settle();
-    EXPECT_EQ(doc->Maps[0].A, 0.5);
+    EXPECT_EQ(double(doc->Maps[0].A), 0.5);
 
     // No: the builder's changes are dropped, the editor's kept. Cancel opens nothing.
     builder->RandomSetClick(2);
@@ -485,7 +486,7 @@ TEST_F(IFSBuilder, MousePressesSelectAndDragFramesHandlesAndThePlane)
     builder->PanelMouseMove(o + QPoint(40, 0));
     builder->PanelMouseUp();
     EXPECT_NEAR(builder->Work.Maps[0].A, 2, 1e-6);
-    EXPECT_EQ(builder->Work.Maps[0].C, 0);
+    EXPECT_EQ(double(builder->Work.Maps[0].C), 0);
     EXPECT_EQ(builder->Drag, TIFSbuilder::TDrag::None);
     // The Y handle moves B and D.
     builder->PanelMouseDown(Qt::LeftButton, o + QPoint(0, -20));

@@ -39,6 +39,8 @@ TEST(IFSConstructorRules, ValuesAreShownGroupedAndReadBackClampedAndSnapped)
         {"  1,234.56789", 1234.56789, "1,234.56789"},
         {"10,000.00000", 10000, "10,000.00000"},
         {"-9,999.50000", -9999.5, "-9,999.50000"},
+        // Beyond a double: the nearest limit.
+        {"-1e400", -10000, "-10,000.00000"},
     };
     for (const auto &row : table) {
         const double v = IFSValueFromText(QString::fromLatin1(row.typed));
@@ -49,6 +51,7 @@ TEST(IFSConstructorRules, ValuesAreShownGroupedAndReadBackClampedAndSnapped)
     // The spin base has no limit and keeps the grouping's value.
     EXPECT_DOUBLE_EQ(IFSSpinBase("20,000.50000"), 20000.5);
     EXPECT_DOUBLE_EQ(IFSSpinBase("x"), 0);
+    EXPECT_DOUBLE_EQ(IFSSpinBase("1e400"), 0); // no double: no number
 }
 
 TEST(IFSConstructorRules, KeyFilter)
@@ -140,23 +143,24 @@ TEST_F(IFSConstructor, TypedValuesAreClampedSnappedAndSurviveLeavingTheirField)
 {
     form->ListBox1->setCurrentRow(1);
     Type(1, "20000");
-    EXPECT_EQ(doc->Maps[1].A, 10000);
+    // Fields of the packed map records are compared as copies (EXPECT_EQ binds references).
+    EXPECT_EQ(double(doc->Maps[1].A), 10000);
     EXPECT_EQ(Edit(1)->text(), "10,000.00000");
     EXPECT_EQ(renders, 2);
     EXPECT_TRUE(form->ListBox1->item(1)->text().startsWith("10000.00000"));
     // Leaving the grouped value again keeps it and renders nothing.
     form->EditExit(Edit(1));
     Settle();
-    EXPECT_EQ(doc->Maps[1].A, 10000);
+    EXPECT_EQ(double(doc->Maps[1].A), 10000);
     EXPECT_EQ(renders, 2);
     Type(6, "0.00000005");
-    EXPECT_EQ(doc->Maps[1].F, 0);
+    EXPECT_EQ(double(doc->Maps[1].F), 0);
     EXPECT_EQ(renders, 3);
     Type(7, "abc");
-    EXPECT_EQ(doc->Maps[1].P, 0);
+    EXPECT_EQ(double(doc->Maps[1].P), 0);
     EXPECT_EQ(Edit(7)->text(), "   0.00000");
     Type(2, "");
-    EXPECT_EQ(doc->Maps[1].B, 0);
+    EXPECT_EQ(double(doc->Maps[1].B), 0);
 }
 
 TEST_F(IFSConstructor, LeavingAnUnchangedEditNeitherWritesNorRenders)
@@ -170,7 +174,7 @@ TEST_F(IFSConstructor, LeavingAnUnchangedEditNeitherWritesNorRenders)
         Settle();
         EXPECT_EQ(renders, 1) << tag;
     }
-    EXPECT_EQ(doc->Maps[1].A, before.A);
+    EXPECT_EQ(double(doc->Maps[1].A), double(before.A));
     EXPECT_EQ(std::memcmp(&doc->Maps[1], &before, sizeof before), 0);
 }
 
@@ -206,8 +210,8 @@ TEST_F(IFSConstructor, DeleteMovesTheValuesUpAndClearsTheFreedSlot)
     ASSERT_EQ(doc->Count, 3);
     for (int i : {0, 1, 2}) {
         const TIFSTransform &want = m[i == 0 ? 0 : i + 1];
-        EXPECT_EQ(doc->Maps[i].A, want.A) << i;
-        EXPECT_EQ(doc->Maps[i].P, want.P) << i;
+        EXPECT_EQ(double(doc->Maps[i].A), double(want.A)) << i;
+        EXPECT_EQ(double(doc->Maps[i].P), double(want.P)) << i;
         EXPECT_EQ(doc->Maps[i].Reserved, 100 + i) << i; // the leading field stays in its slot
     }
     const TIFSTransform &freed = doc->Maps[3];
@@ -225,7 +229,7 @@ TEST_F(IFSConstructor, DeleteMovesTheValuesUpAndClearsTheFreedSlot)
     EXPECT_FALSE(Edit(1)->isEnabled());
     form->SpinClick(1, true);
     form->EditExit(Edit(1));
-    EXPECT_EQ(doc->Maps[0].A, 0);
+    EXPECT_EQ(double(doc->Maps[0].A), 0);
 }
 
 TEST_F(IFSConstructor, AddBringsBackTheNextSlotAsItStands)
@@ -234,7 +238,7 @@ TEST_F(IFSConstructor, AddBringsBackTheNextSlotAsItStands)
     form->Button6Click();
     Settle();
     ASSERT_EQ(doc->Count, 5);
-    EXPECT_EQ(doc->Maps[4].A, 0);
+    EXPECT_EQ(double(doc->Maps[4].A), 0);
     EXPECT_EQ(form->Selected(), 4);
     EXPECT_EQ(Edit(1)->text(), "   0.00000");
     EXPECT_EQ(renders, 1);
@@ -246,7 +250,7 @@ TEST_F(IFSConstructor, AddBringsBackTheNextSlotAsItStands)
     form->Rebuild();
     Settle();
     form->Button6Click();
-    EXPECT_EQ(doc->Maps[4].A, 0.5);
+    EXPECT_EQ(double(doc->Maps[4].A), 0.5);
     EXPECT_EQ(Edit(7)->text(), "   0.25000");
 }
 

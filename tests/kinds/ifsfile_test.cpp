@@ -100,7 +100,8 @@ TEST(IFSFile, MissingCloseEndsAtTheNextHeaderOrTheFileEnd)
     ASSERT_EQ(blocks.size(), 2u);
     EXPECT_FALSE(blocks[0].Closed);
     ASSERT_EQ(blocks[0].Maps.size(), 1u);
-    EXPECT_EQ(blocks[0].Maps[0].A, 1);
+    // Fields of the packed map records are compared as copies (EXPECT_EQ binds references).
+    EXPECT_EQ(double(blocks[0].Maps[0].A), 1);
     EXPECT_FALSE(blocks[1].Closed);
     EXPECT_EQ(blocks[1].Maps.size(), 2u); // the end of the file keeps the maps read
 }
@@ -141,7 +142,7 @@ TEST(IFSFile, NoHeaderGivesNoBlockAndMapsBeyondTheHundredthAreIgnored)
     const std::vector<TIFSBlock> blocks = ParseIFSFile(big);
     ASSERT_EQ(blocks.size(), 2u);
     ASSERT_EQ(blocks[0].Maps.size(), 100u);
-    EXPECT_EQ(blocks[0].Maps[99].A, 100);
+    EXPECT_EQ(double(blocks[0].Maps[99].A), 100);
     EXPECT_EQ(blocks[1].Maps.size(), 1u);
 }
 
@@ -170,9 +171,9 @@ TEST(IFSFile, ApplyWritesMapsNameAndViewAndKeepsTheRest)
     ApplyIFSBlock(doc, blocks.at(0));
     EXPECT_EQ(doc.Count, 2);
     EXPECT_EQ(doc.Name, "two");
-    EXPECT_EQ(doc.Maps[1].F, -6);
+    EXPECT_EQ(double(doc.Maps[1].F), -6);
     EXPECT_EQ(doc.Maps[0].Reserved, 77); // the map's leading field is not touched
-    EXPECT_EQ(doc.Maps[2].A, 9);         // nor the slots beyond the count
+    EXPECT_EQ(double(doc.Maps[2].A), 9);         // nor the slots beyond the count
     EXPECT_EQ(doc.ViewX, -6);
     EXPECT_EQ(doc.ViewY, 6);
     EXPECT_EQ(doc.ViewW, 12);

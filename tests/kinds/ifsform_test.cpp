@@ -275,7 +275,8 @@ TEST_F(IFSForm, PickingAFormulaAsksFirstWhenChangedAndLoadsItsOwnBlock)
     EXPECT_EQ(T_IFSForm::Picker(), nullptr);
     EXPECT_EQ(doc->Name, "fern");
     EXPECT_EQ(doc->Count, 1);
-    EXPECT_EQ(doc->Maps[0].A, 0.3);
+    // Fields of the packed map records are compared as copies (EXPECT_EQ binds references).
+    EXPECT_EQ(double(doc->Maps[0].A), 0.3);
     EXPECT_EQ(renders, before + 1);
 
     // After a zoom the question comes first; No keeps everything.

@@ -75,6 +75,68 @@ TEST(HostileText, LargestValuesReadBackFinite)
     EXPECT_EQ(FloatToText(2.0L / 3.0L), "0.666666666666666667");
 }
 
+TEST(HostileText, NarrowFloatKeysStayInTheirType)
+{
+    // A 32-bit (64-bit) key takes what rounds to a finite value of its type: the 18-digit
+    // text of the largest value does, half a unit beyond it does not.
+    const QString fltMax = FloatToText(std::numeric_limits<float>::max());
+    const QString dblMax = FloatToText(std::numeric_limits<double>::max());
+    struct Case
+    {
+        QString text;
+        bool single, dbl;
+    } cases[] = {
+        {fltMax, true, true},
+        {QLatin1Char('-') + fltMax, true, true},
+        {QStringLiteral("3.4028235677973365e38"), true, true},  // just below max + half a unit
+        {QStringLiteral("3.4028235677973367e38"), false, true}, // just beyond it
+        {QStringLiteral("1e39"), false, true},
+        {QStringLiteral("-1e39"), false, true},
+        {QStringLiteral("1e-50"), true, true}, // underflows to zero: a value
+        {dblMax, false, true},
+        {QStringLiteral("-1e309"), false, false},
+        {QStringLiteral("1e5000"), false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const IniFile ini = IniFile::fromText("[S]\r\nK=" + c.text.toLatin1() + "\r\n");
+        if (c.single)
+            EXPECT_TRUE(std::isfinite(ini.readSingleStrict(QStringLiteral("S"), QStringLiteral("K"), 0)));
+        else
+            EXPECT_THROW(ini.readSingleStrict(QStringLiteral("S"), QStringLiteral("K"), 0), std::runtime_error);
+        if (c.dbl)
+            EXPECT_TRUE(std::isfinite(ini.readDoubleStrict(QStringLiteral("S"), QStringLiteral("K"), 0)));
+        else
+            EXPECT_THROW(ini.readDoubleStrict(QStringLiteral("S"), QStringLiteral("K"), 0), std::runtime_error);
+    }
+    const IniFile ini = IniFile::fromText("[S]\r\nK=" + fltMax.toLatin1() + "\r\n");
+    EXPECT_EQ(ini.readSingleStrict(QStringLiteral("S"), QStringLiteral("K"), 0), std::numeric_limits<float>::max());
+}
+
+TEST(HostileText, AnUnreadableNumberIsQuotedWhole)
+{
+    // A NUL or a line break inside the number neither cuts nor breaks the message.
+    static const char text[] = "[S]\r\nK=4\0x\x01y\x7f\r\n";
+    const IniFile ini = IniFile::fromText(QByteArray(text, sizeof text - 1));
+    try {
+        ini.readFloatStrict(QStringLiteral("S"), QStringLiteral("K"), 0);
+        FAIL() << "no error";
+    } catch (const std::runtime_error &e) {
+        EXPECT_STREQ(e.what(), "'4\\x00x\\x01y\\x7F' is not a valid floating point value");
+    }
+    EXPECT_EQ(VisibleText(QStringLiteral("a\tb\r\n")), QStringLiteral("a\\x09b\\x0D\\x0A"));
+}
+
+TEST(HostileText, IniNeverWritesANumberItCannotRead)
+{
+    IniFile ini = IniFile::fromText("[S]\r\nK=1\r\n");
+    for (const long double v : {std::numeric_limits<long double>::quiet_NaN(), std::numeric_limits<long double>::infinity(),
+                                -std::numeric_limits<long double>::infinity()}) {
+        EXPECT_THROW(ini.writeFloat(QStringLiteral("S"), QStringLiteral("K"), v), std::runtime_error);
+        EXPECT_EQ(ini.readString(QStringLiteral("S"), QStringLiteral("K"), QString()), QStringLiteral("1"));
+    }
+}
+
 TEST(HostileText, IniListsAndReadsTheSameNames)
 {
     // A key ending in a no-break space (byte A0) is listed and can be read by that name.

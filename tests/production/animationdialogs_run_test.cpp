@@ -125,6 +125,7 @@ TEST_F(DialogRuns, IFSMorphAsNumberedFrames)
     ASSERT_EQ(frames.size(), 4);
     EXPECT_EQ(frames.back(), QStringLiteral("anm00003.png"));
     EXPECT_EQ(doc.Count, 3);
-    EXPECT_EQ(doc.Maps[2].E, 0.5);
+    // Fields of the packed map records are compared as copies (EXPECT_EQ binds references).
+    EXPECT_EQ(double(doc.Maps[2].E), 0.5);
     EXPECT_FALSE(doc.IsRunning());
 }

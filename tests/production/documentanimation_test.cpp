@@ -87,7 +87,8 @@ TEST_F(DocumentAnimation, IFSMorphEndsOnTheLastNode)
     EXPECT_EQ(host.frames, 3);
     EXPECT_EQ(doc.GetNumber(), kIFSFormulaNumber);
     EXPECT_EQ(doc.Count, 2);
-    EXPECT_EQ(doc.Maps[0].A, 0.3);
+    // Fields of the packed map records are compared as copies (EXPECT_EQ binds references).
+    EXPECT_EQ(double(doc.Maps[0].A), 0.3);
 }
 
 TEST_F(DocumentAnimation, AttractorMorphAndRotation)

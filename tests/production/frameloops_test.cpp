@@ -313,7 +313,8 @@ TEST(FrameLoops, IFSMorphStepsMapsAndIterations)
     EXPECT_EQ(doc.ifsCount, 2);
     EXPECT_EQ(host.positions.size(), 7u); // 4 + 2 + 1
     EXPECT_EQ(doc.maxIterAtCalculate, (std::vector<int32_t>{102, 104, 106, 108, 112, 114, 113}));
-    EXPECT_EQ(doc.maps[0].A, 7.0); // the last node's maps, copied whole
+    // Fields of the packed map records are compared as copies (EXPECT_EQ binds references).
+    EXPECT_EQ(double(doc.maps[0].A), 7.0); // the last node's maps, copied whole
 }
 
 TEST(FrameLoops, AttractorMorphValuesAndPositions)

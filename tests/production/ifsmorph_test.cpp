@@ -104,7 +104,8 @@ TEST_F(IFSMorph, TheFirstNodeIsTheWindowsFractal)
     EXPECT_EQ(n.Name, QStringLiteral("Fern.fri"));
     EXPECT_DOUBLE_EQ(n.Maps[2].A, 0.3);
     EXPECT_EQ(n.Maps[0].Reserved, 0);
-    EXPECT_EQ(n.Maps[3].A, 0); // beyond the count: zero maps
+    // Fields of the packed map records are compared as copies (EXPECT_EQ binds references).
+    EXPECT_EQ(double(n.Maps[3].A), 0); // beyond the count: zero maps
     EXPECT_EQ(setup->ListView1()->topLevelItem(0)->text(0), QStringLiteral("/spots/Fern.fri"));
 
     // "Edit node" offers the short name as the only, fixed entry.
@@ -147,8 +148,8 @@ TEST_F(IFSMorph, NodesFromSpotAndDefinitionFiles)
     EXPECT_EQ(a.Count, 4);
     EXPECT_EQ(a.Frames, 20);
     EXPECT_EQ(a.Iterations, 50);
-    EXPECT_EQ(a.Maps[3].A, 4);
-    EXPECT_EQ(a.Maps[3].P, 0.5);
+    EXPECT_EQ(double(a.Maps[3].A), 4);
+    EXPECT_EQ(double(a.Maps[3].P), 0.5);
     EXPECT_EQ(setup->ListView1()->topLevelItem(1)->text(0), fri); // the path as given
 
     EXPECT_EQ(names, (QStringList{QStringLiteral("Dust"), QStringLiteral("Tree"), QStringLiteral("Leaf")}));
@@ -156,9 +157,9 @@ TEST_F(IFSMorph, NodesFromSpotAndDefinitionFiles)
     const TIFSList &b = setup->Nodes()[2];
     EXPECT_EQ(b.Name, QStringLiteral("Tree"));
     EXPECT_EQ(b.Count, 3);
-    EXPECT_EQ(b.Maps[0].A, 0.1);
-    EXPECT_EQ(b.Maps[2].P, 0.5);
-    EXPECT_EQ(b.Maps[3].A, 0);
+    EXPECT_EQ(double(b.Maps[0].A), 0.1);
+    EXPECT_EQ(double(b.Maps[2].P), 0.5);
+    EXPECT_EQ(double(b.Maps[3].A), 0);
     EXPECT_EQ(b.Frames, 7);
 
     // "Make movie": the frames of every node but the last.

@@ -683,6 +683,37 @@ TEST_F(PaletteEditorTest, ASlotSavedInOneEditorReachesAnother)
     EXPECT_EQ(third->SaveSlotItems[1]->text(), QStringLiteral("Sunset"));
 }
 
+TEST_F(PaletteEditorTest, ALongSlotNameIsShortenedInTheMenusOnly)
+{
+    const QString name = QStringLiteral("Dusk ") + QString(3000, QLatin1Char('x')) + QStringLiteral(" end");
+    ScriptedPrompts prompts;
+    QStringList offered;
+    const auto nameBox = [&](QDialog &d) {
+        auto &box = static_cast<QInputDialog &>(d);
+        offered << box.textValue();
+        box.setTextValue(name);
+        return int(QDialog::Accepted);
+    };
+    prompts.dialog(nameBox).dialog(nameBox);
+    TOptionsForm *f = Open(pal, log);
+    f->SaveSlot(5);
+    for (QAction *item : {f->SaveSlotItems[5], f->LoadSlotItems[5]}) {
+        EXPECT_LT(item->text().size(), 200);
+        EXPECT_TRUE(item->text().startsWith(QStringLiteral("Dusk ")));
+        EXPECT_TRUE(item->text().endsWith(QStringLiteral(" end")));
+    }
+    // The whole name is what the slot file keeps and what the next save offers.
+    const QString file = TOptionsForm::QuickSlotFolder() + QStringLiteral("p_slot5.frp");
+    EXPECT_EQ(IniFile(file).readString(QStringLiteral("SlotInfo"), QStringLiteral("SlotName"), QString()), name);
+    f->SaveSlot(5);
+    ASSERT_EQ(offered.size(), 2);
+    EXPECT_EQ(offered[1], name);
+    TFPal otherPal;
+    FakeOwnerLog otherLog;
+    TOptionsForm *other = Open(otherPal, otherLog);
+    EXPECT_LT(other->LoadSlotItems[5]->text().size(), 200);
+}
+
 TEST_F(PaletteEditorTest, DamagedSlotFileLeavesTheSlotEmpty)
 {
     QFile bad(TOptionsForm::QuickSlotFolder() + QStringLiteral("p_slot4.frp"));

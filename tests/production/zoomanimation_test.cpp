@@ -185,11 +185,21 @@ TEST(ZoomProject, ReaderDefaultsLimitsAndDamage)
     // A negative interval is read as one without frames.
     EXPECT_EQ(ReadZoomNodes(IniFile::fromText("[FrameCount]\r\nCount=1\r\n[Frame1]\r\nFrames=-7\r\n"))[0].Frames, 0);
 
-    // More nodes than the editor holds: the first ones, and the caller learns of the rest.
+    // A count beyond what the editor holds: the first nodes, and a notice that tells what the
+    // file holds.
     QByteArray many = "[FrameCount]\r\nCount=130\r\n";
-    bool truncated = false;
-    EXPECT_EQ(ReadZoomNodes(IniFile::fromText(many), &truncated).size(), static_cast<size_t>(kMaxZoomNodes));
-    EXPECT_TRUE(truncated);
+    for (int i = 1; i <= 130; ++i)
+        many += "[Frame" + QByteArray::number(i) + "]\r\nFrames=5\r\n";
+    QString notice;
+    EXPECT_EQ(ReadZoomNodes(IniFile::fromText(many), &notice).size(), static_cast<size_t>(kMaxZoomNodes));
+    EXPECT_EQ(notice, QStringLiteral("The project holds more than 120 nodes: only the first 120 were loaded."));
+    const QByteArray three = "[FrameCount]\r\nCount=2147483647\r\n[Frame1]\r\n[Frame2]\r\n[Frame3]\r\n";
+    EXPECT_EQ(ReadZoomNodes(IniFile::fromText(three), &notice).size(), static_cast<size_t>(kMaxZoomNodes));
+    EXPECT_EQ(notice, QStringLiteral("The project's node count is 2147483647, but it holds 3 nodes: 120 nodes were "
+                                     "loaded, the missing ones with default values."));
+    EXPECT_EQ(ReadZoomNodes(IniFile::fromText(three.left(three.indexOf("[Frame3]"))), &notice).size(), 120u);
+    ReadZoomNodes(IniFile::fromText("[FrameCount]\r\nCount=1\r\n[Frame1]\r\n"), &notice);
+    EXPECT_TRUE(notice.isEmpty());
 
     EXPECT_THROW(ReadZoomNodes(IniFile::fromText("[FrameCount]\r\nCount=2\r\n[Frame2]\r\nW_Coord=wide\r\n")),
                  std::runtime_error);
