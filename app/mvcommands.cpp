@@ -37,7 +37,6 @@
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QSlider>
 #include <QStatusBar>
 #include <QStyle>

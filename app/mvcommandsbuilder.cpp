@@ -225,7 +225,8 @@ void TMVCommandsBuilder::BuildFile()
             if (!m->documentCommands_.contains(it.key()))
                 it.key()->setEnabled(it.value()());
     });
-    printerSetup->setEnabled(!QPrinterInfo::availablePrinterNames().isEmpty());
+    // The printer list is asked for when the menu opens: asking here would load the printing
+    // system at every start.
     Bar("File")->addAction(open);
     Bar("File")->addAction(save);
     Bar("File")->addAction(saveImage);
