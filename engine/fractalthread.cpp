@@ -452,6 +452,10 @@ TMandelThread::TMandelThread(const TEscapeRenderJob &job)
 TSampleResult TMandelThread::ComputeSample(TFormulaParams &P, long double re, long double im) const
 {
     const bool testFaults = !Options().FPUMask;
+    // CalcFormula reads the flags once, after the kernel, and a flag that is already up costs
+    // the pixel a second run: what the colouring of the last sample raised is cleared here.
+    if (testFaults && FpFaultRaisedAfterCall())
+        FpClearFaults();
     TSampleResult r;
     P.FilterCounts[0] = P.FilterCounts[1] = P.FilterCounts[2] = 0;
     P.FilterValues[0] = P.FilterValues[1] = P.FilterValues[2] = 0;
@@ -646,6 +650,7 @@ void TJuliaThread::Compute()
     const int32_t M = R->MaxIter;
     R->BailOut = 4.0f;
     const IRenderPalette &pal = *job_.Palette;
+    const bool testFaults = !Options().FPUMask;
 
     for (int32_t L = 8; L <= M; ++L) {
         R->MaxIter = L;
@@ -664,6 +669,9 @@ void TJuliaThread::Compute()
                 }
                 f[0] = f[1] = f[2] = v;
                 StoreColor(T, x, y, pal.GetColor(v, v, v, static_cast<float>(L)));
+                // Clear for the next pixel's kernel (see TMandelThread::ComputeSample).
+                if (testFaults && FpFaultRaisedAfterCall())
+                    FpClearFaults();
                 if (Terminated())
                     break;
             }
