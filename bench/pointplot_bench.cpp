@@ -14,6 +14,7 @@
 // processor time of the process (the render thread works while the caller waits), so the
 // ratio holds on a loaded machine. Counters: render_pt/s, plain_pt/s, ratio = render time /
 // plain time.
+#include "bench/processclock.h"
 #include "engine/fpal.h"
 #include "engine/ifsfractal.h"
 #include "engine/orbitfractal.h"
@@ -21,7 +22,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <ctime>
 #include <vector>
 
 namespace {
@@ -81,14 +81,6 @@ struct PlainCanvas
     Image image;
     std::vector<uint32_t> colors{0};
 };
-
-// Processor time of the whole process in seconds.
-double ProcessSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 // Runs render() and plain() once per iteration, alternating their order, and reports both
 // rates and their ratio; the benchmark's own time is the render's.

@@ -12,6 +12,7 @@
 // caller waits), so the ratios hold on a loaded machine. Counters: render_ratio and
 // kernel_ratio (time / plain time), frame_ratio = (render - kernel) / plain, the part the
 // render adds around the kernel. The render should stay within 1.15x of the plain loop.
+#include "bench/processclock.h"
 #include "engine/fpal.h"
 #include "engine/fractalthread.h"
 #include "kernels/kernel.h"
@@ -19,7 +20,6 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <vector>
 
 namespace {
@@ -27,13 +27,6 @@ namespace {
 constexpr int kSize = 600;
 constexpr int kMaxIter = 1000;
 constexpr long double kViewX = -2.2L, kViewY = 1.4L, kViewW = 2.8L;
-
-double ProcessSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 // The reference: the same pixels, the same iteration in double, nothing else.
 int64_t PlainPass()
