@@ -26,8 +26,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <vector>
 #include <thread>
+#include <vector>
 
 class IPaintPanel;
 class TCustomFractal;

@@ -181,7 +181,6 @@ private:
         return c;
     }
 
-
     TPointRenderJob job_;
     const IRenderPalette *palette_ = nullptr;
     uint8_t *bits_ = nullptr;
