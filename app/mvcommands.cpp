@@ -38,7 +38,6 @@
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QSlider>
 #include <QStatusBar>
 #include <QStyle>

@@ -188,7 +188,8 @@ void TMVCommandsBuilder::BuildFile()
     QObject::connect(file, &QMenu::aboutToShow, m, [m, printerSetup] {
         printerSetup->setEnabled(!QPrinterInfo::availablePrinterNames().isEmpty());
     });
-    printerSetup->setEnabled(!QPrinterInfo::availablePrinterNames().isEmpty());
+    // The printer list is asked for when the menu opens: asking here would load the printing
+    // system at every start.
     Bar("File")->addAction(open);
     Bar("File")->addAction(save);
     Bar("File")->addAction(saveImage);

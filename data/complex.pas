@@ -8,7 +8,9 @@ unit Complex;
   V form changes z in place (CSqrV(z): z := z^2).
   Divisions add 1E-25 to the squared modulus of the divisor, as the program's kernels do.
   FuncDisp(Fn, z) applies the program's own function selector (codes 0..41) to z: user
-  formulas and built-in formulas share one function library. }
+  formulas and built-in formulas share one function library.
+  The small arithmetic routines are declared inline: a formula's Z:=CAdd(CSqr(Z),C) then
+  runs without calls into this unit. }
 
 interface
 
@@ -21,50 +23,50 @@ type
 const
   DivEps: Extended = 1E-25;
 
-function MakeComplex(const re, im: Extended): TComplex;
-procedure SetResult(var x, y: Extended; const z: TComplex);
+function MakeComplex(const re, im: Extended): TComplex; inline;
+procedure SetResult(var x, y: Extended; const z: TComplex); inline;
 procedure FuncDisp(const Fn: Integer; var z: TComplex);
-function CModule(const z: TComplex): Extended;
+function CModule(const z: TComplex): Extended; inline;
 
-function CAdd(const a, b: TComplex): TComplex;
-function CSub(const a, b: TComplex): TComplex;
-function CMul(const a, b: TComplex): TComplex;
-function CDiv(const a, b: TComplex): TComplex;
-procedure CAddV(var a: TComplex; const b: TComplex);
-procedure CSubV(var a: TComplex; const b: TComplex);
-procedure CMulV(var a: TComplex; const b: TComplex);
-procedure CDivV(var a: TComplex; const b: TComplex);
-function CAddR(const a: TComplex; const r: Extended): TComplex;
-function CSubR(const a: TComplex; const r: Extended): TComplex;
-function CMulR(const a: TComplex; const r: Extended): TComplex;
-function CDivR(const a: TComplex; const r: Extended): TComplex;
+function CAdd(const a, b: TComplex): TComplex; inline;
+function CSub(const a, b: TComplex): TComplex; inline;
+function CMul(const a, b: TComplex): TComplex; inline;
+function CDiv(const a, b: TComplex): TComplex; inline;
+procedure CAddV(var a: TComplex; const b: TComplex); inline;
+procedure CSubV(var a: TComplex; const b: TComplex); inline;
+procedure CMulV(var a: TComplex; const b: TComplex); inline;
+procedure CDivV(var a: TComplex; const b: TComplex); inline;
+function CAddR(const a: TComplex; const r: Extended): TComplex; inline;
+function CSubR(const a: TComplex; const r: Extended): TComplex; inline;
+function CMulR(const a: TComplex; const r: Extended): TComplex; inline;
+function CDivR(const a: TComplex; const r: Extended): TComplex; inline;
 function CPower(const z, p: TComplex): TComplex;
 procedure CPowerV(var z: TComplex; const p: TComplex);
 function CPowerR(const z: TComplex; const r: Extended): TComplex;
 procedure CPowerRV(var z: TComplex; const r: Extended);
 
-function CSqr(const z: TComplex): TComplex;
-procedure CSqrV(var z: TComplex);
-function CTriple(const z: TComplex): TComplex;
-procedure CTripleV(var z: TComplex);
-function CFour(const z: TComplex): TComplex;
-procedure CFourV(var z: TComplex);
-function CFlip(const z: TComplex): TComplex;
-procedure CFlipV(var z: TComplex);
-function CRev(const z: TComplex): TComplex;
-procedure CRevV(var z: TComplex);
-function CRev2(const z: TComplex): TComplex;
-procedure CRev2V(var z: TComplex);
-function CConj(const z: TComplex): TComplex;
-procedure CConjV(var z: TComplex);
-function CAbs(const z: TComplex): TComplex;
-procedure CAbsV(var z: TComplex);
-function CAbs2(const z: TComplex): TComplex;
-procedure CAbs2V(var z: TComplex);
-function CReal(const z: TComplex): TComplex;
-procedure CRealV(var z: TComplex);
-function CImag(const z: TComplex): TComplex;
-procedure CImagV(var z: TComplex);
+function CSqr(const z: TComplex): TComplex; inline;
+procedure CSqrV(var z: TComplex); inline;
+function CTriple(const z: TComplex): TComplex; inline;
+procedure CTripleV(var z: TComplex); inline;
+function CFour(const z: TComplex): TComplex; inline;
+procedure CFourV(var z: TComplex); inline;
+function CFlip(const z: TComplex): TComplex; inline;
+procedure CFlipV(var z: TComplex); inline;
+function CRev(const z: TComplex): TComplex; inline;
+procedure CRevV(var z: TComplex); inline;
+function CRev2(const z: TComplex): TComplex; inline;
+procedure CRev2V(var z: TComplex); inline;
+function CConj(const z: TComplex): TComplex; inline;
+procedure CConjV(var z: TComplex); inline;
+function CAbs(const z: TComplex): TComplex; inline;
+procedure CAbsV(var z: TComplex); inline;
+function CAbs2(const z: TComplex): TComplex; inline;
+procedure CAbs2V(var z: TComplex); inline;
+function CReal(const z: TComplex): TComplex; inline;
+procedure CRealV(var z: TComplex); inline;
+function CImag(const z: TComplex): TComplex; inline;
+procedure CImagV(var z: TComplex); inline;
 function CSqrt(const z: TComplex): TComplex;
 procedure CSqrtV(var z: TComplex);
 function CExp(const z: TComplex): TComplex;

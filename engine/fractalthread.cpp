@@ -452,6 +452,8 @@ TMandelThread::TMandelThread(const TEscapeRenderJob &job)
 TSampleResult TMandelThread::ComputeSample(TFormulaParams &P, long double re, long double im) const
 {
     const bool testFaults = !Options().FPUMask;
+    // CalcFormula reads the flags once, after the kernel, and a flag that is already up costs
+    // the pixel a second run: every step below that may raise one leaves them clear.
     TSampleResult r;
     P.FilterCounts[0] = P.FilterCounts[1] = P.FilterCounts[2] = 0;
     P.FilterValues[0] = P.FilterValues[1] = P.FilterValues[2] = 0;
@@ -496,18 +498,21 @@ TSampleResult TMandelThread::ComputeSample(TFormulaParams &P, long double re, lo
                     e = 0;
                 smoothed = static_cast<float>(count + e * e);
             }
-            count = (testFaults && FpFaultRaised()) ? 0.0f : smoothed;
+            count = smoothed;
+            if (testFaults && FpFaultRaised()) {
+                count = 0;
+                FpClearFaults();
+            }
         }
     }
 
-    const IRenderPalette &pal = *job_.Palette;
     if (P.Filter == 0) {
         r.Values[0] = r.Values[1] = r.Values[2] = count;
-        r.Color = pal.GetColor(count, count, count, static_cast<float>(P.MaxIter));
+        r.Color = CountColor(count, P.MaxIter, testFaults);
         return r;
     }
     if ((P.KeepBlk && count == 0) || (P.NoOutside && count != 0)) {
-        r.Color = pal.GetColor(0, 0, 0, 1);
+        r.Color = PaletteColor(0, 0, 0, 1, testFaults);
         return r;
     }
 
@@ -519,8 +524,11 @@ TSampleResult TMandelThread::ComputeSample(TFormulaParams &P, long double re, lo
     } catch (...) {
         failed = true;
     }
-    if (failed || (testFaults && FpFaultRaised()))
+    if (failed || (testFaults && FpFaultRaised())) {
         P.FilterValues[0] = P.FilterValues[1] = P.FilterValues[2] = 0;
+        if (testFaults)
+            FpClearFaults();
+    }
     if (P.Filter < 43 && P.FilterCounts[0] > 0)
         count = 0;
     if (P.FilterOnly)
@@ -534,8 +542,34 @@ TSampleResult TMandelThread::ComputeSample(TFormulaParams &P, long double re, lo
         r.Values[i] = static_cast<float>(static_cast<long double>(P.FilterCounts[i]) + count +
                                          static_cast<long double>(v) * 1000);
     }
-    r.Color = pal.GetColor(r.Values[0], r.Values[1], r.Values[2], static_cast<float>(P.MaxIter));
+    r.Color = PaletteColor(r.Values[0], r.Values[1], r.Values[2], static_cast<float>(P.MaxIter), testFaults);
     return r;
+}
+
+uint32_t TMandelThread::PaletteColor(float v1, float v2, float v3, float limit, bool testFaults) const
+{
+    const uint32_t c = job_.Palette->GetColor(v1, v2, v3, limit);
+    if (testFaults && FpFaultRaisedAfterCall())
+        FpClearFaults();
+    return c;
+}
+
+uint32_t TMandelThread::CountColor(float count, int32_t limit, bool testFaults) const
+{
+    if (!(count >= 0 && count < static_cast<float>(kCountColorsMax)) ||
+        static_cast<float>(static_cast<int64_t>(count)) != count)
+        return PaletteColor(count, count, count, static_cast<float>(limit), testFaults);
+    if (limit != countColorsLimit_) {
+        countColors_.clear();
+        countColorsLimit_ = limit;
+    }
+    const auto k = static_cast<size_t>(count);
+    if (k >= countColors_.size())
+        countColors_.resize(k + 1, 0);
+    uint64_t &entry = countColors_[k];
+    if (entry == 0)
+        entry = (uint64_t(1) << 32) | PaletteColor(count, count, count, static_cast<float>(limit), testFaults);
+    return static_cast<uint32_t>(entry);
 }
 
 void TMandelThread::Compute()
@@ -646,6 +680,7 @@ void TJuliaThread::Compute()
     const int32_t M = R->MaxIter;
     R->BailOut = 4.0f;
     const IRenderPalette &pal = *job_.Palette;
+    const bool testFaults = !Options().FPUMask;
 
     for (int32_t L = 8; L <= M; ++L) {
         R->MaxIter = L;
@@ -664,6 +699,9 @@ void TJuliaThread::Compute()
                 }
                 f[0] = f[1] = f[2] = v;
                 StoreColor(T, x, y, pal.GetColor(v, v, v, static_cast<float>(L)));
+                // Clear for the next pixel's kernel (see TMandelThread::ComputeSample).
+                if (testFaults && FpFaultRaisedAfterCall())
+                    FpClearFaults();
                 if (Terminated())
                     break;
             }

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <memory>
 #include <thread>
+#include <vector>
 
 class IPaintPanel;
 class TCustomFractal;
@@ -225,7 +226,16 @@ protected:
     void Compute() override;
 
 private:
+    // The palette's colour for (count, count, count) with the given limit. A whole count (no
+    // smoothing, no filter) is looked up in a table filled once per count and limit; every
+    // colour asked of the palette leaves the fault flags clear, as the next kernel expects.
+    uint32_t CountColor(float count, int32_t limit, bool testFaults) const;
+    uint32_t PaletteColor(float v1, float v2, float v3, float limit, bool testFaults) const;
+
     TEscapeRenderJob job_;
+    static constexpr int64_t kCountColorsMax = int64_t(1) << 20;
+    mutable std::vector<uint64_t> countColors_; // 0: not asked yet, else bit 32 | colour
+    mutable int32_t countColorsLimit_ = 0;
 };
 
 class TJuliaThread : public TCustomFractalThread {

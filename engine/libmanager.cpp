@@ -581,7 +581,9 @@ int32_t TLibManager::compile(const QStringList &lines, bool quat)
     }
 
     QString folder = programFolder_;
-    const QStringList args = {QStringLiteral("-Mdelphi"), QStringLiteral("-O2"),
+    // -O3 measured best for formula libraries (bench/userformula_bench); none of its
+    // optimisations changes the Extended arithmetic.
+    const QStringList args = {QStringLiteral("-Mdelphi"), QStringLiteral("-O3"),
                               QStringLiteral("-Fu") + QDir(folder).absolutePath(),
                               QStringLiteral("-FU") + units, QStringLiteral("-o") + dll, dpr};
     TCompileOutcome outcome;

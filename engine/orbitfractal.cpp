@@ -539,16 +539,19 @@ void TOrbitThread::Compute()
     }
 
     // The fault flags are clean whenever a map starts: they are cleared once here and again
-    // only after something raised them (testing is cheap, clearing is not).
+    // only after something raised them (testing is cheap, clearing is not). Besides the map,
+    // only the palette and a pixel size that is no sound divisor can raise them; the flags
+    // are tested after plotting only when one of these was involved.
     if (testFaults)
         FpClearFaults();
+    const bool soundSize = std::isnormal(ps) && ps > 0;
     const int64_t n = static_cast<int64_t>(J.MaxIter) * 1000;
     for (int64_t i = 0; i <= n && !Terminated(); ++i) {
         StepProgress(i, n);
         if (map_) {
             map_(P, Random, testFaults);
             if (testFaults &&
-                (FpFaultRaised() || std::isnan(P.OrbitPointX) || std::isnan(P.OrbitPointY))) {
+                (FpFaultRaisedAfterCall() || std::isnan(P.OrbitPointX) || std::isnan(P.OrbitPointY))) {
                 P.OrbitPointX = 0;
                 P.OrbitPointY = 0;
                 FpClearFaults();
@@ -558,10 +561,11 @@ void TOrbitThread::Compute()
             P.OrbitPointX = Random.NextDouble();
         if (std::fabs(P.OrbitPointY) > 1000000)
             P.OrbitPointY = Random.NextDouble();
+        const int64_t paletteCalls = PaletteCalls();
         int32_t column, row;
         if (PixelOf(P.OrbitPointX, P.OrbitPointY, J.ViewX, J.ViewY, ps, column, row))
             Plot(column, row, false);
-        if (testFaults && FpFaultRaised())
+        if (testFaults && (!soundSize || PaletteCalls() != paletteCalls) && FpFaultRaised())
             FpClearFaults(); // raised outside the map: not the map's fault
         StepDrawn(i);
     }

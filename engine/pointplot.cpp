@@ -36,6 +36,8 @@ TPointPlotThread::TPointPlotThread(const TPointRenderJob &job)
     if (!palette_ || !bits_ || storedWidth_ <= 0 || storedHeight_ <= 0)
         return;
     infinity_ = palette_->InfinityColor();
+    solidLevelled_ = job_.Levels.ApplyLevels(job_.SolidColor);
+    countColors_.assign(1, 0);
     const uint32_t background = palette_->GetColor(0, 0, 0, 0);
     for (int32_t y = 0; y < storedHeight_; ++y) {
         uint8_t *p = bits_ + (static_cast<int64_t>(storedHeight_) - 1 - y) * storedWidth_ * 3;

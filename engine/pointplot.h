@@ -13,11 +13,13 @@
 #include "engine/colornormalizator.h"
 #include "engine/fractalthread.h"
 #include "engine/texture.h"
+#include "platform/numeric.h"
 
 #include <QRect>
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class TCustomFractal;
 
@@ -90,14 +92,13 @@ protected:
     {
         const long double c = (x - left) / size;
         const long double r = (top - y) / size;
-        if (!std::isfinite(c) || !std::isfinite(r))
+        // Beyond these bounds (or no number) the rounded value lies outside the image; within
+        // them it fits an int32 and is rounded without a library call.
+        if (!(c > -1 && c < storedWidth_ && r > -1 && r < storedHeight_))
             return false;
-        const long double rc = std::rintl(c), rr = std::rintl(r);
-        if (!(rc >= 0 && rc < storedWidth_ && rr >= 0 && rr < storedHeight_))
-            return false;
-        column = static_cast<int32_t>(rc);
-        row = static_cast<int32_t>(rr);
-        return true;
+        column = RoundHalfEvenInRange(c);
+        row = RoundHalfEvenInRange(r);
+        return column >= 0 && column < storedWidth_ && row >= 0 && row < storedHeight_;
     }
 
     // Counts a visit of the pixel (column, row from the top) and colours it: the palette's
@@ -110,8 +111,7 @@ protected:
             return false;
         const float count = f[0] + 1;
         f[0] = f[1] = f[2] = count;
-        uint32_t c = solid_ ? job_.SolidColor : palette_->GetColor(count, count, count, 1);
-        c = job_.Levels.ApplyLevels(c);
+        uint32_t c = solid_ ? solidLevelled_ : CountColor(count);
         c = job_.Texture.MergePixel(column, row, c, infinity_);
         uint8_t *p = bits_ + ((static_cast<int64_t>(storedHeight_) - 1 - row) * storedWidth_ + column) * 3;
         p[0] = static_cast<uint8_t>(c);
@@ -156,15 +156,42 @@ protected:
 
     TRenderRandom Random;
 
+    // How often plotting has asked the palette for a colour (a count not in the colour table
+    // yet): the only floating-point work of plotting besides the pixel position.
+    int64_t PaletteCalls() const { return paletteCalls_; }
+
 private:
+    // The palette's colour for a count (limit 1) after the levels. A count grows by one per
+    // visit, so the colours of the counts met so far are kept in a table that grows in
+    // order; counts beyond its size are coloured one by one.
+    static constexpr uint32_t kColorTableSize = 1u << 20;
+    uint32_t LevelledColor(float count) const
+    {
+        return job_.Levels.ApplyLevels(palette_->GetColor(count, count, count, 1));
+    }
+    uint32_t CountColor(float count)
+    {
+        const auto k = static_cast<uint32_t>(count); // a whole number of at least 1
+        if (k < countColors_.size())
+            return countColors_[k];
+        ++paletteCalls_;
+        const uint32_t c = LevelledColor(count);
+        if (k == countColors_.size() && k < kColorTableSize)
+            countColors_.push_back(c);
+        return c;
+    }
+
     TPointRenderJob job_;
     const IRenderPalette *palette_ = nullptr;
     uint8_t *bits_ = nullptr;
     float *floats_ = nullptr;
     int32_t storedWidth_ = 0, storedHeight_ = 0;
     uint32_t infinity_ = 0;
+    uint32_t solidLevelled_ = 0;
+    std::vector<uint32_t> countColors_; // by count; entry 0 is never used
     bool solid_ = false;
     bool hasPanel_ = false;
     int64_t lastPerMille_ = -1;
+    int64_t paletteCalls_ = 0;
     QRect dirty_;
 };

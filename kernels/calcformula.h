@@ -98,10 +98,9 @@ int32_t RunWide(TFormulaParams &P, long double X, long double Y, TWideKernelFunc
 {
     if (KernelFaultsMasked())
         return fast(P, X, Y);
-    if (FpFaultRaised())
-        FpClearFaults();
+    // As in CalcFormula: one reading of the flags, after the run.
     int32_t r = fast(P, X, Y);
-    if (!FpFaultRaised())
+    if (!FpFaultRaisedAfterCall())
         return r;
     FpClearFaults();
     r = checked(P, X, Y);
@@ -124,13 +123,13 @@ template <class T> int32_t CalcFormula(TFormulaParams &P, long double X, long do
     if (KernelFaultsMasked())
         return kernel(P, static_cast<T>(X), static_cast<T>(Y));
 
-    // The flags are sticky and normally clear: clearing them (slow) is needed only after a
-    // fault; testing them is cheap.
-    if (FpFaultRaised())
-        FpClearFaults();
+    // The flags are sticky and normally clear (every fault below is cleared again), so they
+    // are read once, after the kernel. A flag that was already up before the call only costs
+    // the pixel a second run on the checked path, which starts with clear flags and gives
+    // the same result.
     const T x = static_cast<T>(X), y = static_cast<T>(Y);
     int32_t r = kernel(P, x, y);
-    if (!FpFaultRaised())
+    if (!FpFaultRaisedAfterCall())
         return r;
 
     // A fault: run the pixel again on the checked path, which stops where a trap would have

@@ -15,6 +15,7 @@
 // the first fault, leaving Iteration and the orbit exactly as a trap would have. CalcFormula
 // runs the checked path only for a pixel whose fast run raised a fault.
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "kernels/complexfn.h"
@@ -37,6 +38,38 @@ inline void StoreOrbit(TComplex *orbit, int32_t i, long double re, long double i
 {
     orbit[i].real = re;
     orbit[i].imag = im;
+}
+
+// A double widened to the 80-bit orbit format with integer operations (exact, as the
+// processor's own conversion), so that a 32- or 64-bit kernel leaves no x87 work pending and
+// reading the fault flags after it does not wait for the x87 unit. Subnormal values go through
+// the processor.
+[[gnu::always_inline]] inline void WidenToExtended(double v, long double &out)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    const uint64_t exponent = (bits >> 52) & 0x7FF;
+    const uint64_t fraction = bits & ((uint64_t(1) << 52) - 1);
+    uint16_t signExponent = static_cast<uint16_t>((bits >> 63) << 15);
+    uint64_t significand = 0;
+    if (exponent == 0) {
+        if (fraction != 0) {
+            out = v;
+            return;
+        }
+    } else {
+        significand = (uint64_t(1) << 63) | (fraction << 11);
+        signExponent |= static_cast<uint16_t>(exponent == 0x7FF ? 0x7FFF : exponent - 1023 + 16383);
+    }
+    unsigned char *p = reinterpret_cast<unsigned char *>(&out);
+    std::memcpy(p, &significand, 8);
+    std::memcpy(p + 8, &signExponent, 2);
+}
+
+[[gnu::always_inline]] inline void StoreOrbit(TComplex *orbit, int32_t i, double re, double im)
+{
+    WidenToExtended(re, orbit[i].real);
+    WidenToExtended(im, orbit[i].imag);
 }
 
 // Which parts of the skeleton a kernel keeps.

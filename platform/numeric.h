@@ -8,6 +8,19 @@
 // instruction; nearbyintl saves and restores the whole environment on every call).
 inline long double RoundHalfEven(long double v) { return std::rintl(v); }
 
+// Round half to even for |v| < 2^31, which the caller has checked (also that v is a number):
+// the same result as RoundToInt32 without a library call and without switching the control
+// word for the conversion. Adding 1.5 x 2^63 leaves no fraction bits in the 64-bit
+// significand, so the processor rounds the sum in its current (nearest-even) mode; taking the
+// constant off again is exact, and the whole number that is left converts to a double and on
+// to int32 exactly, with the plain truncating instruction.
+inline int32_t RoundHalfEvenInRange(long double v)
+{
+    constexpr long double kShift = 0x1.8p63L;
+    const long double r = (v + kShift) - kShift;
+    return static_cast<int32_t>(static_cast<double>(r));
+}
+
 // Float to 32-bit integer conversions that never hit undefined behaviour:
 // NaN and values outside the int32 range give INT32_MIN (the processor's "integer indefinite").
 inline int32_t RoundToInt32(long double v)

@@ -10,6 +10,7 @@
 //
 // A plain class without widgets: the animation writer, the tests and the benchmark use it
 // alike. Every call returns an error code: 0 for success, else a negative FFmpeg error.
+// The FFmpeg libraries are loaded with the first call that needs them (production/avibackend.h).
 #include <QString>
 #include <QStringList>
 
@@ -47,6 +48,8 @@ enum class TAviOpenStage {
     Format, // the header could not be written
 };
 
+class IAviEncoder;
+
 class TAviWriter
 {
 public:
@@ -78,8 +81,7 @@ public:
     int64_t FramesWritten() const { return frames_; }
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> d_;
+    std::unique_ptr<IAviEncoder> d_;
     int error_ = 0;
     int64_t frames_ = 0;
 };

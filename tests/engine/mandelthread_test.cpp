@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cfenv>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -227,6 +228,45 @@ TEST(MandelSample, RulesTable)
         EXPECT_EQ(pal->last[3], c.limit);
         const bool allZero = c.expected[0] == 0 && c.expected[1] == 0 && c.expected[2] == 0;
         EXPECT_EQ(r.Color, allZero ? kInf : 0x445566u);
+    }
+}
+
+// A palette that encodes its arguments in the colour, counts its calls and raises the
+// division fault flag (as a colour mapping may), and a kernel whose count is the real part.
+class CountingPalette : public IRenderPalette {
+public:
+    uint32_t GetColor(float v1, float, float, float limit) const override
+    {
+        ++calls;
+        volatile double zero = 0;
+        volatile double r = 1 / zero;
+        (void)r;
+        return uint32_t(v1) * 1000u + uint32_t(limit);
+    }
+    uint32_t InfinityColor() const override { return 0; }
+    mutable int calls = 0;
+};
+int32_t CountIsTheRealPart(TFormulaParams &, long double re, long double) { return int32_t(re); }
+
+// Whole counts are coloured from a table kept per count and limit: the palette is asked once
+// per count, again after the limit changed, and every sample leaves the fault flags clear.
+TEST(MandelSample, ColoursOfWholeCountsAskThePaletteOncePerCountAndLimit)
+{
+    std::vector<TComplex> orbit(16);
+    auto pal = std::make_shared<CountingPalette>();
+    TestImage image(4, 4);
+    TMandelThread thread(MakeJob(image, &CountIsTheRealPart, pal));
+    TFormulaParams P;
+    P.MaxIter = 10;
+    SetOrbitBuffer(P, orbit.data(), static_cast<int32_t>(orbit.size()));
+    struct Step { long double count; int32_t limit; uint32_t color; int calls; };
+    const Step steps[] = {{3, 10, 3010, 1}, {5, 10, 5010, 2}, {3, 10, 3010, 2}, {0, 10, 10, 3},
+                          {3, 20, 3020, 4}, {3, 20, 3020, 4}, {5, 20, 5020, 5}};
+    for (const Step &st : steps) {
+        P.MaxIter = st.limit;
+        EXPECT_EQ(thread.ComputeSample(P, st.count, 0).Color, st.color) << double(st.count);
+        EXPECT_EQ(pal->calls, st.calls) << double(st.count);
+        EXPECT_FALSE(std::fetestexcept(FE_DIVBYZERO));
     }
 }
 

@@ -5,11 +5,13 @@
 #include <cfenv>
 #include <cmath>
 #include <climits>
+#include <cstring>
 #include <algorithm>
 #include <limits>
 #include <vector>
 
 #include "kernels/kernel.h"
+#include "kernels/skeleton.h"
 #include "tests/kernels/kernelfixture.h"
 
 template <class T> class CalcFormulaTest : public ::testing::Test
@@ -209,6 +211,43 @@ TYPED_TEST(CalcFormulaTest, FaultEndsThePixelWhereATrapWould)
     EXPECT_EQ(CalcFormula<TypeParam>(g.P, 2, 0), 0);
     EXPECT_EQ(g.P.Iteration, 50);
     SetKernelFaultsMasked(false);
+}
+
+// The flags are read once, after the kernel: a flag that was up before the call (raised by
+// the caller) costs the pixel a second run but changes nothing of its result, and the flags
+// are clear afterwards.
+TYPED_TEST(CalcFormulaTest, FlagRaisedBeforeTheCallChangesNothing)
+{
+    OrbitFixture clean(100, 0);
+    clean.P.BailOut = 4;
+    const int32_t expected = CalcFormula<TypeParam>(clean.P, 0.375L, 0.5L);
+    ASSERT_GT(expected, 0);
+    OrbitFixture stale(100, 0);
+    stale.P.BailOut = 4;
+    std::feraiseexcept(FE_DIVBYZERO);
+    EXPECT_EQ(CalcFormula<TypeParam>(stale.P, 0.375L, 0.5L), expected);
+    EXPECT_EQ(stale.P.Iteration, clean.P.Iteration);
+    for (int32_t i = 0; i <= expected; ++i)
+        EXPECT_EQ(stale.buf[size_t(i)].real, clean.buf[size_t(i)].real) << i;
+    EXPECT_FALSE(std::fetestexcept(FE_ALL_EXCEPT & ~FE_INEXACT & ~FE_UNDERFLOW));
+}
+
+// The orbit store of the 32- and 64-bit kernels widens with integer operations: bit for bit
+// the processor's conversion, subnormals, infinities and NaN included.
+TEST(OrbitStore, WideningMatchesTheProcessor)
+{
+    const double values[] = {0.0, -0.0, 1.0, -1.5, 0.1, 3e300, -2.2250738585072014e-308,
+                             std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min(),
+                             -4.9e-320, std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+    for (double v : values) {
+        TComplex ours{}, processor{};
+        StoreOrbit(&ours, 0, v, -v);
+        processor.real = static_cast<long double>(v);
+        processor.imag = -static_cast<long double>(v);
+        EXPECT_EQ(std::memcmp(&ours.real, &processor.real, 10), 0) << v;
+        EXPECT_EQ(std::memcmp(&ours.imag, &processor.imag, 10), 0) << v;
+    }
 }
 
 // A squared modulus too large for the working type in the escape test is still an escape

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <vector>
 
 TEST(FloatToText, GeneralFormatTable)
 {
@@ -64,4 +65,20 @@ TEST(Numeric, RoundingAndSafeConversions)
     EXPECT_TRUE(TrigOutOfRange(9223372036854775808.0L));
     EXPECT_TRUE(TrigOutOfRange(-1e19f));
     EXPECT_TRUE(TrigOutOfRange(std::numeric_limits<double>::quiet_NaN()));
+}
+
+// The call-free rounding agrees with rintl: halves to even on both sides of zero, values just
+// beside a half (one unit of the 64-bit significand away), the ends of the int32 range.
+TEST(Numeric, RoundHalfEvenInRangeAgreesWithRintl)
+{
+    std::vector<long double> values = {0.0L, -0.0L, 0.5L, -0.5L, 1.5L, -1.5L, 2.5L, -2.5L, 399.5L, 398.5L,
+                                       -0.9999L, 0.4999999L, 1e-4000L, 2147483647.0L, -2147483648.0L,
+                                       2147483646.5L, -2147483647.5L, 1234567.25L, -7654321.75L};
+    for (long double h : {0.5L, 1.5L, 12345.5L, 1073741823.5L}) {
+        values.push_back(std::nextafter(h, 0.0L));
+        values.push_back(std::nextafter(h, 1e10L));
+        values.push_back(-std::nextafter(h, 0.0L));
+    }
+    for (long double v : values)
+        EXPECT_EQ(RoundHalfEvenInRange(v), static_cast<int32_t>(std::rintl(v))) << static_cast<double>(v);
 }
