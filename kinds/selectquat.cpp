@@ -7,6 +7,7 @@
 #include "app/mainsettings.h"
 #include "app/paintpanel.h"
 #include "app/profilefolder.h"
+#include "app/screenplace.h"
 #include "app/selecthelpers.h"
 #include "app/spinbutton.h"
 #include "app/windowkinds.h"
@@ -186,7 +187,7 @@ TSelectQForm::TSelectQForm(TQuatFractal *source, TCustomFractalForm *owner) : so
             // an unreadable settings file keeps the centred position
         }
     }
-    move(left, top);
+    RestorePlace(this, QPoint(left, top));
     resetState_.clear();
 }
 
@@ -577,8 +578,9 @@ void TSelectQForm::FormClose()
     if (MainSettings().Autosave && MainSettings().SaveLastPos && !ProfileFolder.isEmpty()) {
         try {
             IniFile ini(ProfileFolder + QStringLiteral("fractal.ini"));
-            ini.writeInteger(QStringLiteral("SelectQForm"), QStringLiteral("Left"), x());
-            ini.writeInteger(QStringLiteral("SelectQForm"), QStringLiteral("Top"), y());
+            const QPoint place = StoredPlace(this);
+            ini.writeInteger(QStringLiteral("SelectQForm"), QStringLiteral("Left"), place.x());
+            ini.writeInteger(QStringLiteral("SelectQForm"), QStringLiteral("Top"), place.y());
             ini.updateFile();
         } catch (const std::exception &) {
             // the position is a convenience: a settings file that cannot be written keeps the old one
