@@ -19,7 +19,9 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override
     {
-        if (watched == list_->viewport() && e->type() == QEvent::MouseButtonPress) {
+        // The event type first: while the list is being destroyed its viewport still sends
+        // events, and the list is no list any more.
+        if (e->type() == QEvent::MouseButtonPress && watched == list_->viewport()) {
             const auto *me = static_cast<const QMouseEvent *>(e);
             QListWidgetItem *item = list_->itemAt(me->position().toPoint());
             if (me->button() == Qt::LeftButton && item && item == list_->currentItem())
