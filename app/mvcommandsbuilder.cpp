@@ -185,7 +185,7 @@ void TMVCommandsBuilder::BuildFile()
     file->addSeparator();
     QAction *exit = Add("mnExit", file);
     QObject::connect(exit, &QAction::triggered, m, &QWidget::close);
-    QObject::connect(file, &QMenu::aboutToShow, m, [m, printerSetup] {
+    QObject::connect(file, &QMenu::aboutToShow, m, [printerSetup] {
         printerSetup->setEnabled(!QPrinterInfo::availablePrinterNames().isEmpty());
     });
     // The printer list is asked for when the menu opens: asking here would load the printing

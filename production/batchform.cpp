@@ -130,7 +130,6 @@ std::vector<std::unique_ptr<TJob>> ReadJobList(const QString &path)
 namespace {
 
 enum Column { ColName = 0, ColType = 1, ColDone = 2, ColState = 3 };
-constexpr int kJobRole = Qt::UserRole + 1;
 
 class TJobItem : public QTreeWidgetItem
 {

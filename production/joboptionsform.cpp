@@ -296,7 +296,7 @@ TGroupOptForm::TGroupOptForm(const QString &iniFile, QWidget *parent) : QDialog(
     connect(iHigh, &QPushButton::clicked, this, [this] { ImageQuality->setValue(20); });
     connect(ThumbPath, &QLineEdit::editingFinished, this, [this] { FolderExit(ThumbPath); });
     connect(ImagePath, &QLineEdit::editingFinished, this, [this] { FolderExit(ImagePath); });
-    auto browse = [this](QLineEdit *edit) {
+    auto browse = [](QLineEdit *edit) {
         const QString f = prompts().folderName(QStringLiteral("Browse folders"), edit->text());
         if (!f.isEmpty())
             edit->setText(WithSlash(f));

@@ -185,7 +185,7 @@ void TKovrinForm::BuildWindow()
         types->addAction(a);
         connect(a, &QAction::triggered, this, [this, t] { RunGuarded([this, t] { SetGeneratorType(t); }); });
     }
-    connect(GeneratorMenu, &QMenu::aboutToShow, this, [this, types] {
+    connect(GeneratorMenu, &QMenu::aboutToShow, this, [types] {
         for (QAction *a : types->actions())
             a->setChecked(a->data().toInt() == GeneratorType());
     });
