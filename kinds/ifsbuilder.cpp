@@ -605,7 +605,7 @@ TCustomFractalForm *TIFSbuilder::SaveToNewWindow()
     std::copy(std::begin(Work.Maps), std::end(Work.Maps), std::begin(d->Maps));
     TakePreviewView(*d);
     d->Calculate();
-    // The new window holds work that is in no file yet: closing it asks first.
+    // The new window holds work that no file keeps: closing it asks first.
     form->SetModified(true);
     Modified = false;
     return form;
