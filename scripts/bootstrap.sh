@@ -13,7 +13,7 @@ PACKAGES=(
   fp-compiler fp-units-rtl
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xauth fonts-dejavu-core shared-mime-info
-  libqt6svg6 adwaita-icon-theme
+  qt6-svg-dev libqt6svg6 adwaita-icon-theme
   "$@"
 )
 

@@ -54,6 +54,27 @@ TEST(Pictograms, GenericCommandsHaveAPictureOfTheirOwnWithoutATheme)
         EXPECT_FALSE(DrawnPicture(QIcon(QStringLiteral(":/pictograms/%1.svg").arg(name)), 16).isNull()) << name.toStdString();
 }
 
+// The program's own pictures are read only when first drawn; drawn, they equal what Qt's own
+// SVG icons draw, in every mode, and a name without a file gives no picture.
+TEST(Pictograms, OwnPicturesDrawLikeTheirSvgFilesInEveryMode)
+{
+    const QStringList shipped = PictogramNames();
+    ASSERT_GE(shipped.size(), 3);
+    for (const QString &name : {shipped.first(), shipped.at(shipped.size() / 2), shipped.last()}) {
+        const QIcon own = Pictogram(name);
+        const QIcon qt(QStringLiteral(":/pictograms/%1.svg").arg(name));
+        for (const int size : {16, 32})
+            for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Selected}) {
+                SCOPED_TRACE(name.toStdString() + " " + std::to_string(size) + " " + std::to_string(int(mode)));
+                const QImage drawn = own.pixmap(QSize(size, size), mode).toImage().convertToFormat(QImage::Format_ARGB32);
+                ASSERT_EQ(drawn.size(), QSize(size, size));
+                EXPECT_EQ(drawn, qt.pixmap(QSize(size, size), mode).toImage().convertToFormat(QImage::Format_ARGB32));
+            }
+        EXPECT_NE(own.pixmap(32, QIcon::Disabled).toImage(), own.pixmap(32).toImage());
+    }
+    EXPECT_TRUE(Pictogram(QStringLiteral("mv-no-such-picture")).isNull());
+}
+
 using MainWindowPictograms = MainWindowTest;
 
 TEST_F(MainWindowPictograms, NoToolbarShowsOnePictureForTwoCommands)
