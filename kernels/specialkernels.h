@@ -145,7 +145,9 @@ template <class T> int32_t UserFormula(TFormulaParams &P, long double X, long do
     if (limit <= 0)
         return 0;
     const bool checkFaults = !KernelFaultsMasked();
-    if (checkFaults)
+    // The fault flags are normally clear between pixels: reading them costs far less than
+    // clearing them, which is only needed when one is up.
+    if (checkFaults && FpFaultRaised())
         FpClearFaults();
     int32_t result = 0;
     const bool finished = CallGuarded([&] {
@@ -211,7 +213,9 @@ template <class T, bool Checked> int32_t K3100(TFormulaParams &P, T x, T y)
     d.Index = PluginIndexFor(P.ST_Number);
 
     const bool checkFaults = !KernelFaultsMasked();
-    if (checkFaults)
+    // The fault flags are normally clear between pixels: reading them costs far less than
+    // clearing them, which is only needed when one is up.
+    if (checkFaults && FpFaultRaised())
         FpClearFaults();
     proc(&d);
     const bool fault = checkFaults && FpFaultRaised();
