@@ -140,6 +140,26 @@ void RemoveFile(const QString &path)
         QFile::remove(path);
 }
 
+// The folder (inside the private compile folder) whose `as` is a link to the program folder's
+// mvasm; empty when mvasm is not there or the link cannot be made, and the compiler then uses
+// its internal assembler.
+QString AssemblerToolsFolder(const QString &programFolder, const QString &compileFolder)
+{
+    const QString helper = QDir(programFolder).absoluteFilePath(QStringLiteral("mvasm"));
+    if (compileFolder.isEmpty() || !QFileInfo(helper).isExecutable())
+        return {};
+    const QString tools = QDir(compileFolder).absoluteFilePath(QStringLiteral("tools"));
+    if (!QDir().mkpath(tools))
+        return {};
+    const QString link = QDir(tools).absoluteFilePath(QStringLiteral("as"));
+    if (QFileInfo(link).symLinkTarget() != QFileInfo(helper).absoluteFilePath()) {
+        QFile::remove(link);
+        if (!QFile::link(helper, link))
+            return {};
+    }
+    return tools;
+}
+
 // ---- the process-wide manager ------------------------------------------------------------
 
 TLibManager *gManager = nullptr;
@@ -583,9 +603,15 @@ int32_t TLibManager::compile(const QStringList &lines, bool quat)
     QString folder = programFolder_;
     // -O3 measured best for formula libraries (bench/userformula_bench); none of its
     // optimisations changes the Extended arithmetic.
-    const QStringList args = {QStringLiteral("-Mdelphi"), QStringLiteral("-O3"),
-                              QStringLiteral("-Fu") + QDir(folder).absolutePath(),
-                              QStringLiteral("-FU") + units, QStringLiteral("-o") + dll, dpr};
+    QStringList args = {QStringLiteral("-Mdelphi"), QStringLiteral("-O3"),
+                        QStringLiteral("-Fu") + QDir(folder).absolutePath(), QStringLiteral("-FU") + units};
+    // With mvasm beside the program the compiler writes assembly text and assembles it through
+    // mvasm (the external assembler, found first in the tools folder), which replaces the
+    // string-instruction copies of TComplex values: the formula loop runs about a quarter faster.
+    const QString tools = AssemblerToolsFolder(folder, compileFolder_);
+    if (!tools.isEmpty())
+        args << QStringLiteral("-Aas") << QStringLiteral("-FD") + tools;
+    args << QStringLiteral("-o") + dll << dpr;
     TCompileOutcome outcome;
     {
         const HourglassGuard hourglass;

@@ -123,7 +123,10 @@ template <class T, bool Checked> int32_t K1000(TFormulaParams &P, T x, T y)
 // The point, widened and inverted in 80-bit arithmetic with the variant's DivEps.
 template <class T> int32_t UserFormula(TFormulaParams &P, long double X, long double Y)
 {
-    TComplex cA1{0, 0}, cA2{0, 0}, cA3{0, 0}, cA4{0, 0};
+    // Zero as bytes: +0.0 is all zero bits, and integer stores cost far less than the x87
+    // stores that value initialisation of long double compiles to.
+    TComplex cA[4];
+    std::memset(static_cast<void *>(cA), 0, sizeof cA);
     const TComplex pixel{X, Y};
     long double x = X, y = Y;
     if (P.Inverted) {
@@ -145,12 +148,14 @@ template <class T> int32_t UserFormula(TFormulaParams &P, long double X, long do
     if (limit <= 0)
         return 0;
     const bool checkFaults = !KernelFaultsMasked();
-    if (checkFaults)
+    // The fault flags are normally clear between pixels: reading them costs far less than
+    // clearing them, which is only needed when one is up.
+    if (checkFaults && FpFaultRaised())
         FpClearFaults();
     int32_t result = 0;
     const bool finished = CallGuarded([&] {
         result = entry(&x, &y, &cr, &ci, P.P1real, P.P1imag, P.P2real, P.P2imag, P.P3real, P.P3imag,
-                       P.P4real, P.P4imag, &cA1, &cA2, &cA3, &cA4, &pixel, P.JulieSet, P.FMethod,
+                       P.P4real, P.P4imag, &cA[0], &cA[1], &cA[2], &cA[3], &pixel, P.JulieSet, P.FMethod,
                        P.OrbitBuffer, limit, P.BailOut, &P.Iteration, P.Function1, P.Function2);
     });
     if (!finished)
@@ -211,7 +216,9 @@ template <class T, bool Checked> int32_t K3100(TFormulaParams &P, T x, T y)
     d.Index = PluginIndexFor(P.ST_Number);
 
     const bool checkFaults = !KernelFaultsMasked();
-    if (checkFaults)
+    // The fault flags are normally clear between pixels: reading them costs far less than
+    // clearing them, which is only needed when one is up.
+    if (checkFaults && FpFaultRaised())
         FpClearFaults();
     proc(&d);
     const bool fault = checkFaults && FpFaultRaised();

@@ -274,6 +274,35 @@ TEST(CompilerErrors, MappedToTheUsersLines)
     EXPECT_TRUE(MapCompilerErrors(QStringLiteral("\x01\x02 garbage (((\n"), QStringLiteral("a.dpr"), 18, 3).isEmpty());
 }
 
+// The assembler step goes through mvasm only when it lies beside the program: a link named
+// "as" in the private compile folder, found first by the compiler.
+TEST_F(LibManagerTest, AssemblesThroughMvasmWhenItIsBesideTheProgram)
+{
+    ASSERT_GT(m->CompileFormula(text), 0);
+    EXPECT_FALSE(runner->lastArgs.contains(QStringLiteral("-Aas")));
+
+    QTemporaryDir program;
+    const QString helper = QDir(program.path()).absoluteFilePath(QStringLiteral("mvasm"));
+    {
+        QFile f(helper);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n");
+    }
+    QFile::setPermissions(helper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    auto *runner2 = new FakeRunner;
+    TLibManager withHelper(program.path(), dir.path(), std::unique_ptr<ICompileRunner>(runner2),
+                           std::unique_ptr<ILibraryLoader>(new FakeLoader));
+    for (int round = 0; round < 2; ++round) { // the second compile finds the link in place
+        ASSERT_GT(withHelper.CompileFormula(text), 0);
+        ASSERT_TRUE(runner2->lastArgs.contains(QStringLiteral("-Aas")));
+        const QString tools = QDir(withHelper.CompileFolder()).absoluteFilePath(QStringLiteral("tools"));
+        EXPECT_TRUE(runner2->lastArgs.contains(QStringLiteral("-FD") + tools));
+        EXPECT_EQ(QFileInfo(QDir(tools).absoluteFilePath(QStringLiteral("as"))).symLinkTarget(), helper);
+        // The source stays the last argument, after the options.
+        EXPECT_TRUE(runner2->lastArgs.last().endsWith(QStringLiteral(".dpr")));
+    }
+}
+
 TEST_F(LibManagerTest, CompileLoadsAndCountsReferences)
 {
     const int32_t key = m->CompileFormula(text);
