@@ -142,7 +142,7 @@ template <class T, bool Checked> int32_t K58(TFormulaParams &P, KernelArg<T> x, 
 // 21 "Talis": z := z^2 / (z + P1) + c
 template <class T, bool Checked> int32_t K21(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
-    const Cx<T> p1 = Par<T>(P.P1real, P.P1imag);
+    const auto p1 = kparts::LoopPar<T>(P.P1real, P.P1imag);
     return Run<T, Checked, false, true>(P, x, y, [p1](Cx<T> &z, Cx<T> &c, int32_t) { z = Q(Sqr(z), z + p1) + c; });
 }
 

@@ -200,7 +200,8 @@ template <class T, bool Checked> int32_t K68(TFormulaParams &P, KernelArg<T> x, 
 // The start and loop of the Newton-type kernels whose convergence test always runs, with the
 // escape bound `bail`.
 template <class T, bool Checked, bool ReadSeed, class Step>
-inline int32_t NewtonAlways(TFormulaParams &P, T x, T y, T bail, Step &&step)
+[[gnu::always_inline]] inline int32_t NewtonAlways(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y, T bail,
+                                                   Step &&step)
 {
     KStart<T> s;
     const bool ok = ReadSeed ? KernelBegin<T, Checked>(P, x, y, false, s) : BeginPixelOnly<T, Checked>(P, x, y, s);

@@ -74,7 +74,7 @@ template <class T, bool Checked> inline int32_t OverflowStop(Cx<T> z, int32_t i,
 
 // The common start (seed, optional Fn2 on it) and a convergence-only loop.
 template <class T, bool Checked, bool Fn2, class Step>
-inline int32_t RunConverging(TFormulaParams &P, T x, T y, Step &&step)
+[[gnu::always_inline]] inline int32_t RunConverging(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y, Step &&step)
 {
     KStart<T> s;
     if (!KernelBegin<T, Checked>(P, x, y, Fn2, s))
@@ -85,7 +85,9 @@ inline int32_t RunConverging(TFormulaParams &P, T x, T y, Step &&step)
 }
 
 // The same for a kernel that reads no seed.
-template <class T, bool Checked, class Step> inline int32_t RunConvergingNoSeed(TFormulaParams &P, T x, T y, Step &&step)
+template <class T, bool Checked, class Step>
+[[gnu::always_inline]] inline int32_t RunConvergingNoSeed(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y,
+                                                          Step &&step)
 {
     KStart<T> s;
     if (!kparts::BeginNoSeed<T, Checked>(P, x, y, s))
