@@ -19,17 +19,18 @@ template <class V> inline void FpFence(V &v) { asm volatile("" : "+m"(v)); }
 
 template <class T> inline Cx<T> Par(float re, float im) { return {static_cast<T>(re), static_cast<T>(im)}; }
 
-// A parameter pair that a step reads at every iteration: the 80-bit kernels keep it in its
-// 32-bit form and widen it at each use (see Widened); the value is the same as Par's.
+// A parameter pair that a step reads at every iteration: the 80-bit kernels read the kernel's
+// own 32-bit copies (re and im must outlive the loop) and widen them at each use (see
+// Widened), the others convert them once; the value is the same as Par's.
 template <class T> struct WidenedPar
 {
-    float re, im;
-    operator Cx<T>() const { return {Widened<T>(re), Widened<T>(im)}; }
+    const float *re, *im;
+    operator Cx<T>() const { return {Widened<T>(*re), Widened<T>(*im)}; }
 };
-template <class T> inline auto LoopPar(float re, float im)
+template <class T> inline auto LoopPar(const float &re, const float &im)
 {
     if constexpr (std::is_same_v<T, long double>)
-        return WidenedPar<T>{re, im};
+        return WidenedPar<T>{&re, &im};
     else
         return Par<T>(re, im);
 }
@@ -138,7 +139,7 @@ template <class T, bool Checked>
             return false;
         FpFence(s.z0);
     }
-    StorePoint<T>(P.OrbitBuffer, X, Y);
+    StoreOrbit(P.OrbitBuffer, 0, s.X, s.Y);
     return true;
 }
 
@@ -169,6 +170,8 @@ template <class T, bool Checked, bool Fn2OnC, bool Fn1OnZ, int Limit = 0, class 
     KStart<T> s;
     if (!KernelBegin<T, Checked>(P, x, y, Fn2OnC, s))
         return kKernelFault;
+    // Kept 32-bit and widened at each test (see Widened): these steps use most of the x87
+    // registers, so the bound would otherwise be spilled as an 80-bit value.
     static_assert(Limit >= -(1 << 24) && Limit <= (1 << 24), "a limit exact as a 32-bit float");
     const float bail = Limit == 0 ? P.BailOut : static_cast<float>(Limit);
     return Loop<T, Checked, Fn1OnZ>(P, s.z0, bail, P.FMethod,

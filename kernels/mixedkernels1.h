@@ -142,7 +142,8 @@ template <class T, bool Checked> int32_t K58(TFormulaParams &P, KernelArg<T> x, 
 // 21 "Talis": z := z^2 / (z + P1) + c
 template <class T, bool Checked> int32_t K21(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
-    const auto p1 = kparts::LoopPar<T>(P.P1real, P.P1imag);
+    const float p1r = P.P1real, p1i = P.P1imag;
+    const auto p1 = kparts::LoopPar<T>(p1r, p1i);
     return Run<T, Checked, false, true>(P, x, y, [p1](Cx<T> &z, Cx<T> &c, int32_t) { z = Q(Sqr(z), z + p1) + c; });
 }
 

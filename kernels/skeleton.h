@@ -73,19 +73,6 @@ inline void StoreOrbit(TComplex *orbit, int32_t i, long double re, long double i
     WidenToExtended(im, orbit[i].imag);
 }
 
-// Orbit element 0: the point as passed. An 80-bit point is copied as the ten bytes it is
-// stored in (the same value): an 80-bit store from the x87 unit costs several cycles, and the
-// point is already in memory.
-template <class T> [[gnu::always_inline]] inline void StorePoint(TComplex *orbit, KernelArg<T> x, KernelArg<T> y)
-{
-    if constexpr (std::is_same_v<T, long double>) {
-        std::memcpy(&orbit[0].real, &x, 10);
-        std::memcpy(&orbit[0].imag, &y, 10);
-    } else {
-        StoreOrbit(orbit, 0, x, y);
-    }
-}
-
 // Which parts of the skeleton a kernel keeps.
 struct SkelOpts
 {
@@ -135,7 +122,7 @@ template <class T, bool Checked>
         if (FpFaultRaised())
             return false;
     }
-    StorePoint<T>(P.OrbitBuffer, X, Y);
+    StoreOrbit(P.OrbitBuffer, 0, s.X, s.Y);
     return true;
 }
 
@@ -148,11 +135,9 @@ template <class T, class B> [[gnu::always_inline]] inline T Widened(const B &v)
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
     if constexpr (std::is_same_v<T, long double> && std::is_same_v<B, float>) {
         // Volatile: the load stays at the use, inside the loop, instead of being hoisted as a
-        // conversion whose result would then be spilled. It reads a copy, so that whatever
-        // holds v (a step's captures) need not be kept in memory for it.
-        const float f = v;
+        // conversion whose result would then be spilled. v is read where it lies.
         long double r;
-        __asm__ __volatile__("flds %1" : "=t"(r) : "m"(f));
+        __asm__ __volatile__("flds %1" : "=t"(r) : "m"(v));
         return r;
     }
 #endif
@@ -296,7 +281,8 @@ template <class T, bool Checked, SkelOpts O, class Step>
     const int32_t lim = KernelIterLimit(P);
     if (lim <= 0)
         return 0;
-    const float bail = O.bailoutTest ? P.BailOut : 1000.0f;
+    // Converted once: the short loops of the polynomial formulas keep it in a register.
+    const T bail = O.bailoutTest ? static_cast<T>(P.BailOut) : T(1000);
     const int32_t f1 = O.fn1OnZ ? P.Function1 : 0;
     return skel::LoopVariant<T, Checked, O.newtonTest, O.fn1OnZ>(P, z, lim, bail, O.newtonTest && P.FMethod, f1,
                                                                  step);
