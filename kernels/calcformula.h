@@ -108,6 +108,16 @@ int32_t RunWide(TFormulaParams &P, long double X, long double Y, TWideKernelFunc
     return r == kKernelFault ? 0 : r;
 }
 
+// The point as a kernel of type T receives it: converted to float or double, or the caller's
+// own 80-bit value (no copy).
+template <class T> inline KernelArg<T> PointArg(const long double &v)
+{
+    if constexpr (std::is_same_v<T, long double>)
+        return v;
+    else
+        return static_cast<T>(v);
+}
+
 template <class T> int32_t CalcFormula(TFormulaParams &P, long double X, long double Y)
 {
     const int32_t number = P.Number;
@@ -121,14 +131,13 @@ template <class T> int32_t CalcFormula(TFormulaParams &P, long double X, long do
         return 0; // unknown number: inside, record and orbit untouched
     }
     if (KernelFaultsMasked())
-        return kernel(P, static_cast<T>(X), static_cast<T>(Y));
+        return kernel(P, PointArg<T>(X), PointArg<T>(Y));
 
     // The flags are sticky and normally clear (every fault below is cleared again), so they
     // are read once, after the kernel. A flag that was already up before the call only costs
     // the pixel a second run on the checked path, which starts with clear flags and gives
     // the same result.
-    const T x = static_cast<T>(X), y = static_cast<T>(Y);
-    int32_t r = kernel(P, x, y);
+    int32_t r = kernel(P, PointArg<T>(X), PointArg<T>(Y));
     if (!FpFaultRaisedAfterCall())
         return r;
 

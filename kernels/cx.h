@@ -1,12 +1,30 @@
 #pragma once
 // A small complex value in a kernel's working type. Each operation is the textbook formula
 // written out, so results match the formulas term by term (no std::complex scaling tricks).
+#include <type_traits>
+
 template <class T> struct Cx
 {
     T re, im;
 
     constexpr Cx() : re(0), im(0) {}
     constexpr Cx(T r, T i) : re(r), im(i) {}
+
+    // An 80-bit value fills 10 of its 16 bytes. The compiler copies a trivially copyable pair
+    // of them as two 16-byte blocks; read back right after the x87 unit stored the parts, such a
+    // block cannot be forwarded from the pending stores and waits for them to reach the cache,
+    // on every pixel's start values. Copying part by part keeps each copy an 80-bit load and
+    // store (exact, and raising no flag). A pair of them is then passed by reference, where it
+    // would otherwise be copied onto the stack at each call.
+    constexpr Cx(const Cx &) = default;
+    constexpr Cx(const Cx &o) requires std::is_same_v<T, long double> : re(o.re), im(o.im) {}
+    constexpr Cx &operator=(const Cx &) = default;
+    constexpr Cx &operator=(const Cx &o) requires std::is_same_v<T, long double>
+    {
+        re = o.re;
+        im = o.im;
+        return *this;
+    }
 
     constexpr Cx operator+(Cx b) const { return {re + b.re, im + b.im}; }
     constexpr Cx operator-(Cx b) const { return {re - b.re, im - b.im}; }

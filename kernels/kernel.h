@@ -5,6 +5,7 @@
 //   precision index 0 = float (32-bit), 1 = double (64-bit), 2 = long double (80-bit)
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
 
 #include "kernels/cx.h"
 #include "kernels/formulaparams.h"
@@ -16,8 +17,12 @@
 using TCalcFormulaFunc = int32_t (*)(TFormulaParams &P, long double X, long double Y);
 // ApplyFilter: the orbit transform and colouring filter over the orbit of the last CalcFormula.
 using TApplyFilterProc = void (*)(TFormulaParams &P);
+// How a kernel receives the point: by value for float and double (in registers). An 80-bit
+// value has no register in the calling convention and would be copied through the stack at
+// every call, so the 80-bit kernels read it from the caller's own copy.
+template <class T> using KernelArg = std::conditional_t<std::is_same_v<T, long double>, const T &, T>;
 // One kernel of precision T (x, y already converted to T).
-template <class T> using TKernelFunc = int32_t (*)(TFormulaParams &P, T x, T y);
+template <class T> using TKernelFunc = int32_t (*)(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y);
 
 // The precision variants; instantiated for float, double and long double.
 template <class T> int32_t CalcFormula(TFormulaParams &P, long double X, long double Y);

@@ -19,6 +19,22 @@ template <class V> inline void FpFence(V &v) { asm volatile("" : "+m"(v)); }
 
 template <class T> inline Cx<T> Par(float re, float im) { return {static_cast<T>(re), static_cast<T>(im)}; }
 
+// A parameter pair that a step reads at every iteration: the 80-bit kernels read the kernel's
+// own 32-bit copies (re and im must outlive the loop) and widen them at each use (see
+// Widened), the others convert them once; the value is the same as Par's.
+template <class T> struct WidenedPar
+{
+    const float *re, *im;
+    operator Cx<T>() const { return {Widened<T>(*re), Widened<T>(*im)}; }
+};
+template <class T> inline auto LoopPar(const float &re, const float &im)
+{
+    if constexpr (std::is_same_v<T, long double>)
+        return WidenedPar<T>{&re, &im};
+    else
+        return Par<T>(re, im);
+}
+
 // E = exp(t) 0.5 and F = 0.25 / E for the bounded t (the bound acts on the copy only), so
 // E + F = cosh t and E - F = sinh t.
 template <class T> inline void Halves(T t, T &E, T &F)
@@ -105,8 +121,10 @@ template <class T> inline Cx<T> LogOf(Cx<T> w)
 
 // Steps 1 and 5 of the skeleton for a kernel that reads no seed: inversion and orbit element
 // 0. Neither the Julia flag nor the seed is read.
-template <class T, bool Checked> inline bool BeginNoSeed(TFormulaParams &P, T x, T y, KStart<T> &s)
+template <class T, bool Checked>
+[[gnu::always_inline]] inline bool BeginNoSeed(TFormulaParams &P, KernelArg<T> X, KernelArg<T> Y, KStart<T> &s)
 {
+    T x = X, y = Y;
     s.X = x;
     s.Y = y;
     if (P.Inverted) {
@@ -127,21 +145,14 @@ template <class T, bool Checked> inline bool BeginNoSeed(TFormulaParams &P, T x,
 
 // Steps 7 to 9 from the start value z with the escape limit `bail` (+infinity: no escape
 // test), the Newton test when `newton` is set, and Fn1 on z before the step when Fn1OnZ.
-template <class T, bool Checked, bool Fn1OnZ, class Step>
-inline int32_t Loop(TFormulaParams &P, Cx<T> z, T bail, bool newton, Step &&step)
+template <class T, bool Checked, bool Fn1OnZ, class B, class Step>
+[[gnu::always_inline]] inline int32_t Loop(TFormulaParams &P, Cx<T> z, B bail, bool newton, Step &&step)
 {
     const int32_t lim = KernelIterLimit(P);
     if (lim <= 0)
         return 0;
     const int32_t f1 = Fn1OnZ ? P.Function1 : 0;
-    if (newton) {
-        if (f1 != 0)
-            return skel::LoopFor<T, Checked, true, true>(P, z, lim, bail, f1, step);
-        return skel::LoopFor<T, Checked, true, false>(P, z, lim, bail, f1, step);
-    }
-    if (f1 != 0)
-        return skel::LoopFor<T, Checked, false, true>(P, z, lim, bail, f1, step);
-    return skel::LoopFor<T, Checked, false, false>(P, z, lim, bail, f1, step);
+    return skel::LoopVariant<T, Checked, true, Fn1OnZ>(P, z, lim, bail, newton, f1, step);
 }
 
 template <class T> constexpr T NoEscape() { return std::numeric_limits<T>::infinity(); }
@@ -154,14 +165,17 @@ namespace kparts {
 // The usual start (seed, Fn2 on it when Fn2OnC) and the loop with the escape limit Limit
 // (0: BailOut) and the Newton test under "F-Set". `step(z, c, i)` may change c.
 template <class T, bool Checked, bool Fn2OnC, bool Fn1OnZ, int Limit = 0, class Step>
-inline int32_t Run(TFormulaParams &P, T x, T y, Step &&step)
+[[gnu::always_inline]] inline int32_t Run(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y, Step &&step)
 {
     KStart<T> s;
     if (!KernelBegin<T, Checked>(P, x, y, Fn2OnC, s))
         return kKernelFault;
-    Cx<T> c = s.c;
-    const T bail = Limit == 0 ? BailOf<T>(P) : static_cast<T>(Limit);
-    return Loop<T, Checked, Fn1OnZ>(P, s.z0, bail, P.FMethod, [&](Cx<T> &z, int32_t i) { return step(z, c, i); });
+    // Kept 32-bit and widened at each test (see Widened): these steps use most of the x87
+    // registers, so the bound would otherwise be spilled as an 80-bit value.
+    static_assert(Limit >= -(1 << 24) && Limit <= (1 << 24), "a limit exact as a 32-bit float");
+    const float bail = Limit == 0 ? P.BailOut : static_cast<float>(Limit);
+    return Loop<T, Checked, Fn1OnZ>(P, s.z0, bail, P.FMethod,
+                                    [c = s.c, step](Cx<T> &z, int32_t i) mutable { return step(z, c, i); });
 }
 
 } // namespace kparts

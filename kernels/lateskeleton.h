@@ -81,7 +81,8 @@ template <bool Has, class T> inline Cx<T> FnIf(int32_t code, Cx<T> v)
 
 // Steps 1 and 5 of the skeleton for a kernel that reads neither the Julia mode nor the seed:
 // c is the pixel after inversion.
-template <class T, bool Checked> inline bool BeginPixelOnly(TFormulaParams &P, T x, T y, KStart<T> &s)
+template <class T, bool Checked>
+[[gnu::always_inline]] inline bool BeginPixelOnly(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y, KStart<T> &s)
 {
     return kparts::BeginNoSeed<T, Checked>(P, x, y, s);
 }
@@ -89,7 +90,8 @@ template <class T, bool Checked> inline bool BeginPixelOnly(TFormulaParams &P, T
 // The skeleton with values fixed for the pixel computed once from the seed before the loop:
 // `pre(c)` gives them, and the step gets them as `step(z, c, k, i)` (k may be changed).
 template <class T, bool Checked, SkelOpts O, class Pre, class Step>
-inline int32_t RunSkeletonPre(TFormulaParams &P, T x, T y, Pre &&pre, Step &&step)
+[[gnu::always_inline]] inline int32_t RunSkeletonPre(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y, Pre &&pre,
+                                                     Step &&step)
 {
     KStart<T> s;
     if (!KernelBegin<T, Checked>(P, x, y, O.fn2OnC, s))
@@ -100,7 +102,8 @@ inline int32_t RunSkeletonPre(TFormulaParams &P, T x, T y, Pre &&pre, Step &&ste
         if (FpFaultRaised())
             return kKernelFault;
     }
-    return KernelLoop<T, Checked, O>(P, s.z0, [&](Cx<T> &z, int32_t i) { return step(z, c, k, i); });
+    return KernelLoop<T, Checked, O>(P, s.z0,
+                                     [c, k, step](Cx<T> &z, int32_t i) mutable { return step(z, c, k, i); });
 }
 
 // When the Newton test of the loop runs.
@@ -108,23 +111,15 @@ enum class NewtonTest { ByFMethod, Always, Never };
 
 // Steps 7 to 9 with the escape bound `bail` and the Newton test as given; Fn1 on z when
 // Fn1OnZ. `step(z, i)` as for KernelLoop.
-template <class T, bool Checked, bool Fn1OnZ, NewtonTest N, class Step>
-inline int32_t LoopWith(TFormulaParams &P, Cx<T> z, T bail, Step &&step)
+template <class T, bool Checked, bool Fn1OnZ, NewtonTest N, class B, class Step>
+[[gnu::always_inline]] inline int32_t LoopWith(TFormulaParams &P, Cx<T> z, B bail, Step &&step)
 {
     const int32_t lim = KernelIterLimit(P);
     if (lim <= 0)
         return 0;
     const int32_t f1 = Fn1OnZ ? P.Function1 : 0;
-    if constexpr (N != NewtonTest::Never) {
-        if (N == NewtonTest::Always || P.FMethod) {
-            if (f1 != 0)
-                return skel::LoopFor<T, Checked, true, true>(P, z, lim, bail, f1, step);
-            return skel::LoopFor<T, Checked, true, false>(P, z, lim, bail, f1, step);
-        }
-    }
-    if (f1 != 0)
-        return skel::LoopFor<T, Checked, false, true>(P, z, lim, bail, f1, step);
-    return skel::LoopFor<T, Checked, false, false>(P, z, lim, bail, f1, step);
+    const bool newton = N == NewtonTest::Always || (N == NewtonTest::ByFMethod && P.FMethod);
+    return skel::LoopVariant<T, Checked, N != NewtonTest::Never, Fn1OnZ>(P, z, lim, bail, newton, f1, step);
 }
 
 // Skeleton options of the later families beside those of kernels/skeleton.h.

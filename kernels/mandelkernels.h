@@ -10,7 +10,7 @@ namespace mandel {
 template <class T> inline Cx<T> Par(float re, float im) { return {static_cast<T>(re), static_cast<T>(im)}; }
 
 // 0, 16: z := z^2 + c
-template <class T, bool Checked> int32_t K0(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K0(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     return RunSkeleton<T, Checked, kStandard>(P, x, y, [](Cx<T> &z, Cx<T> &c, int32_t) {
         z = {z.re * z.re - z.im * z.im + c.re, 2 * z.re * z.im + c.im};
@@ -18,19 +18,19 @@ template <class T, bool Checked> int32_t K0(TFormulaParams &P, T x, T y)
 }
 
 // 1: z := z^3 + c
-template <class T, bool Checked> int32_t K1(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K1(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     return RunSkeleton<T, Checked, kStandard>(P, x, y, [](Cx<T> &z, Cx<T> &c, int32_t) { z = Cube(z) + c; });
 }
 
 // 2: s := z^2; z := s^2 + c
-template <class T, bool Checked> int32_t K2(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K2(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     return RunSkeleton<T, Checked, kStandard>(P, x, y, [](Cx<T> &z, Cx<T> &c, int32_t) { z = Sqr(Sqr(z)) + c; });
 }
 
 // 3: s := z^2; q := s^2; z := q z + c
-template <class T, bool Checked> int32_t K3(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K3(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     return RunSkeleton<T, Checked, kStandard>(P, x, y, [](Cx<T> &z, Cx<T> &c, int32_t) {
         const Cx<T> q = Sqr(Sqr(z));
@@ -39,13 +39,13 @@ template <class T, bool Checked> int32_t K3(TFormulaParams &P, T x, T y)
 }
 
 // 4: s := z^2; q := s^2; z := q^2 + c
-template <class T, bool Checked> int32_t K4(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K4(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     return RunSkeleton<T, Checked, kStandard>(P, x, y, [](Cx<T> &z, Cx<T> &c, int32_t) { z = Sqr(Sqr(Sqr(z))) + c; });
 }
 
 // 5: Fn2 on c, no Fn1 on z; t := Fn1(z^2); z := z^3 + t + c
-template <class T, bool Checked> int32_t K5(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K5(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f1 = P.Function1;
     return RunSkeleton<T, Checked, kTestsOnlyFn2>(P, x, y, [f1](Cx<T> &z, Cx<T> &c, int32_t) {
@@ -55,7 +55,7 @@ template <class T, bool Checked> int32_t K5(TFormulaParams &P, T x, T y)
 }
 
 // 6: no Fn2 on c; t := Fn2(z^2); z := z^3 + 2z + t + c
-template <class T, bool Checked> int32_t K6(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K6(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f2 = P.Function2;
     return RunSkeleton<T, Checked, kNoFn2>(P, x, y, [f2](Cx<T> &z, Cx<T> &c, int32_t) {
@@ -65,13 +65,13 @@ template <class T, bool Checked> int32_t K6(TFormulaParams &P, T x, T y)
 }
 
 // 7: z := z^2 + z + c
-template <class T, bool Checked> int32_t K7(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K7(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     return RunSkeleton<T, Checked, kStandard>(P, x, y, [](Cx<T> &z, Cx<T> &c, int32_t) { z = Sqr(z) + z + c; });
 }
 
 // 8: z := z^2 + (X, Y) + c, with the point as passed (not inverted)
-template <class T, bool Checked> int32_t K8(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K8(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     KStart<T> s;
     if (!KernelBegin<T, Checked>(P, x, y, true, s))
@@ -82,7 +82,7 @@ template <class T, bool Checked> int32_t K8(TFormulaParams &P, T x, T y)
 }
 
 // 9 "Spider": w := z0; z := z^2 + w + c; w := w/2 + Fn2(z); w := Fn1(w)
-template <class T, bool Checked> int32_t K9(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K9(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     KStart<T> s;
     if (!KernelBegin<T, Checked>(P, x, y, false, s))
@@ -98,7 +98,7 @@ template <class T, bool Checked> int32_t K9(TFormulaParams &P, T x, T y)
 }
 
 // 10 "BarnsleyM1"
-template <class T, bool Checked> int32_t K10(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K10(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f1 = P.Function1, f2 = P.Function2;
     return RunSkeleton<T, Checked, kTestsOnly>(P, x, y, [f1, f2](Cx<T> &z, Cx<T> &c, int32_t) {
@@ -117,7 +117,7 @@ template <class T, bool Checked> int32_t K10(TFormulaParams &P, T x, T y)
 }
 
 // 11 "Sierpinski"
-template <class T, bool Checked> int32_t K11(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K11(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     return RunSkeleton<T, Checked, kTestsOnly>(P, x, y, [](Cx<T> &z, Cx<T> &, int32_t) {
         if (z.im > T(0.5))
@@ -130,7 +130,7 @@ template <class T, bool Checked> int32_t K11(TFormulaParams &P, T x, T y)
 }
 
 // 12 "Manowar": w := z0; t := z; z := z^2 + w + c; w := Fn1(t)
-template <class T, bool Checked> int32_t K12(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K12(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     KStart<T> s;
     if (!KernelBegin<T, Checked>(P, x, y, false, s))
@@ -159,13 +159,13 @@ template <class T> inline Cx<T> TanOf(Cx<T> z)
 }
 
 // 13 "Tangent": z := z tan(z) + c
-template <class T, bool Checked> int32_t K13(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K13(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     return RunSkeleton<T, Checked, kTestsOnly>(P, x, y, [](Cx<T> &z, Cx<T> &c, int32_t) { z = z * TanOf(z) + c; });
 }
 
 // 20 "Quartic phoenix": the plane shifted by +1 in the real direction; escape above 1000.
-template <class T, bool Checked> int32_t K20(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K20(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const T X = x, Y = y;
     Cx<T> z0;
@@ -194,7 +194,7 @@ template <class T, bool Checked> int32_t K20(TFormulaParams &P, T x, T y)
 }
 
 // 34 "Mandel variation 1": t := Fn2(z P1); z := z^2 P2 - t - c
-template <class T, bool Checked> int32_t K34(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K34(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f2 = P.Function2;
     const Cx<T> p1 = Par<T>(P.P1real, P.P1imag), p2 = Par<T>(P.P2real, P.P2imag);
@@ -205,7 +205,7 @@ template <class T, bool Checked> int32_t K34(TFormulaParams &P, T x, T y)
 }
 
 // 35 "Flipped Mandelbrot": z := z^2 + c; c := (ci, cr); c := Fn2(c)
-template <class T, bool Checked> int32_t K35(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K35(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f2 = P.Function2;
     return RunSkeleton<T, Checked, kNoFn2>(P, x, y, [f2](Cx<T> &z, Cx<T> &c, int32_t) {
@@ -216,7 +216,7 @@ template <class T, bool Checked> int32_t K35(TFormulaParams &P, T x, T y)
 }
 
 // 39 "Mandel variation 2": z := z^2 - Fn1(c); c := c^2 - Fn2(z)
-template <class T, bool Checked> int32_t K39(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K39(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f1 = P.Function1, f2 = P.Function2;
     return RunSkeleton<T, Checked, kTestsOnly>(P, x, y, [f1, f2](Cx<T> &z, Cx<T> &c, int32_t) {
@@ -226,7 +226,7 @@ template <class T, bool Checked> int32_t K39(TFormulaParams &P, T x, T y)
 }
 
 // 40 "Mandel variation 3": z := z^3 - Fn1(c); c := c^3 - Fn2(z)
-template <class T, bool Checked> int32_t K40(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K40(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f1 = P.Function1, f2 = P.Function2;
     return RunSkeleton<T, Checked, kTestsOnly>(P, x, y, [f1, f2](Cx<T> &z, Cx<T> &c, int32_t) {
@@ -236,7 +236,7 @@ template <class T, bool Checked> int32_t K40(TFormulaParams &P, T x, T y)
 }
 
 // 46 "Mandel variation 4": s := z^2 + Fn1(c); z := (si, sr); c := Fn2(c); c := c P1 + z
-template <class T, bool Checked> int32_t K46(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K46(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f1 = P.Function1, f2 = P.Function2;
     const Cx<T> p1 = Par<T>(P.P1real, P.P1imag);
@@ -249,7 +249,7 @@ template <class T, bool Checked> int32_t K46(TFormulaParams &P, T x, T y)
 }
 
 // 47 "Cube Mandel variation": z := z^3 + c; c := Fn2(c); c := c P1 + Fn1(z)
-template <class T, bool Checked> int32_t K47(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K47(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f1 = P.Function1, f2 = P.Function2;
     const Cx<T> p1 = Par<T>(P.P1real, P.P1imag);
@@ -261,7 +261,7 @@ template <class T, bool Checked> int32_t K47(TFormulaParams &P, T x, T y)
 }
 
 // 48 "Mandel variation 5": w := 0; z := z^2 + w; w := Fn2(c - Fn1(z)); c := c P1
-template <class T, bool Checked> int32_t K48(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K48(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f1 = P.Function1, f2 = P.Function2;
     const Cx<T> p1 = Par<T>(P.P1real, P.P1imag);
@@ -274,7 +274,7 @@ template <class T, bool Checked> int32_t K48(TFormulaParams &P, T x, T y)
 }
 
 // 67 "Mandel/Talis": z := z^2 + Fn1(c); c := c^2 / (c + P1) + Fn2(z)
-template <class T, bool Checked> int32_t K67(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K67(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f1 = P.Function1, f2 = P.Function2;
     const Cx<T> p1 = Par<T>(P.P1real, P.P1imag);
@@ -285,7 +285,7 @@ template <class T, bool Checked> int32_t K67(TFormulaParams &P, T x, T y)
 }
 
 // 71 "Phoenix II": the new imaginary part uses the new real part.
-template <class T, bool Checked> int32_t K71(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K71(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f1 = P.Function1;
     Cx<T> w{};
@@ -299,7 +299,7 @@ template <class T, bool Checked> int32_t K71(TFormulaParams &P, T x, T y)
 
 // 90 "Four Mandel variation": everything after the tests runs under a fault guard; a fault
 // there ends the pixel as escaped at the current iteration.
-template <class T, bool Checked> int32_t K90(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K90(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f1 = P.Function1, f2 = P.Function2;
     const T p1r = static_cast<T>(P.P1real);
@@ -333,7 +333,7 @@ template <class T> inline Cx<T> PowerSmall(Cx<T> z, Cx<T> p)
 }
 
 // 95 "Generalized Phoenix 1": escape above 1000, c unused; z_new := z^P1 + P2 z + P3 w; w := z
-template <class T, bool Checked> int32_t K95(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K95(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const Cx<T> p1 = Par<T>(P.P1real, P.P1imag), p2 = Par<T>(P.P2real, P.P2imag),
                 p3 = Par<T>(P.P3real, P.P3imag);
@@ -346,7 +346,7 @@ template <class T, bool Checked> int32_t K95(TFormulaParams &P, T x, T y)
 }
 
 // 96 "Generalized Phoenix 2": z_new := z^P1 + P3 z^P2 + c w; w := z
-template <class T, bool Checked> int32_t K96(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K96(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const Cx<T> p1 = Par<T>(P.P1real, P.P1imag), p2 = Par<T>(P.P2real, P.P2imag),
                 p3 = Par<T>(P.P3real, P.P3imag);
@@ -360,7 +360,7 @@ template <class T, bool Checked> int32_t K96(TFormulaParams &P, T x, T y)
 
 // 145 "Z^4 + Z^3 + Z^2 + C": s := z^2; a := Fn1(P1 w^2); w := z^3 + c; b := Fn2(P2 w);
 // z := a + b + P3 s + c
-template <class T, bool Checked> int32_t K145(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K145(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f1 = P.Function1, f2 = P.Function2;
     const Cx<T> p1 = Par<T>(P.P1real, P.P1imag), p2 = Par<T>(P.P2real, P.P2imag),
@@ -376,7 +376,7 @@ template <class T, bool Checked> int32_t K145(TFormulaParams &P, T x, T y)
 }
 
 // 146 "(z*z)^(c*c)": z := CPower(Fn1(z^2 + P1), Fn2(c^2 + P2))
-template <class T, bool Checked> int32_t K146(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K146(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f1 = P.Function1, f2 = P.Function2;
     const Cx<T> p1 = Par<T>(P.P1real, P.P1imag), p2 = Par<T>(P.P2real, P.P2imag);

@@ -22,14 +22,14 @@ using kparts::Run;
 template <class T> constexpr Cx<T> One() { return {1, 0}; }
 
 // 17 "Super Mandel": z := z^2 + c + P1
-template <class T, bool Checked> int32_t K17(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K17(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const Cx<T> p1 = Par<T>(P.P1real, P.P1imag);
     return Run<T, Checked, true, true>(P, x, y, [p1](Cx<T> &z, Cx<T> &c, int32_t) { z = Sqr(z) + c + p1; });
 }
 
 // 18 "Julia PNS": no seed; z := (y^2 - x^2 + P1real, 2 x y + P1imag)
-template <class T, bool Checked> int32_t K18(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K18(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const T p1r = static_cast<T>(P.P1real), p1i = static_cast<T>(P.P1imag);
     KStart<T> s;
@@ -41,7 +41,7 @@ template <class T, bool Checked> int32_t K18(TFormulaParams &P, T x, T y)
 }
 
 // 30 "Polinomial: C*(Z*Z+P1)": escape above 1000; z := (z^2 + P1) c
-template <class T, bool Checked> int32_t K30(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K30(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const Cx<T> p1 = Par<T>(P.P1real, P.P1imag);
     return Run<T, Checked, false, false, 1000>(P, x, y, [p1](Cx<T> &z, Cx<T> &c, int32_t) { z = (Sqr(z) + p1) * c; });
@@ -49,7 +49,7 @@ template <class T, bool Checked> int32_t K30(TFormulaParams &P, T x, T y)
 
 // 33 "Polinomial set 1": r := |z|; q := (sqrt|(x + r)/2|, sqrt|(r - x)/2|) (the square root
 // of z without the sign of y); v := Fn1(c z^3); z := (1 - c) q + v; c := c + P1
-template <class T, bool Checked> int32_t K33(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K33(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const Cx<T> p1 = Par<T>(P.P1real, P.P1imag);
     const int32_t f1 = P.Function1;
@@ -63,7 +63,7 @@ template <class T, bool Checked> int32_t K33(TFormulaParams &P, T x, T y)
 }
 
 // 51 "CubicFN by Stelgrove": z := Fn1((z - 1)^2 (z + 1)) - c P1 + P2
-template <class T, bool Checked> int32_t K51(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K51(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const Cx<T> p1 = Par<T>(P.P1real, P.P1imag), p2 = Par<T>(P.P2real, P.P2imag);
     const int32_t f1 = P.Function1;
@@ -74,7 +74,7 @@ template <class T, bool Checked> int32_t K51(TFormulaParams &P, T x, T y)
 
 // 60 "Pennard 2-02": A := 3 pixel^2 once (from the pixel even in Julia mode);
 // f := Fn1(z); z := z^3 - A f + c
-template <class T, bool Checked> int32_t K60(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K60(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     KStart<T> s;
     if (!KernelBegin<T, Checked>(P, x, y, true, s))
@@ -90,7 +90,7 @@ template <class T, bool Checked> int32_t K60(TFormulaParams &P, T x, T y)
 }
 
 // 98 "Polinomial: Fn(t)*t+C": t := Fn1(z); u := Fn2(t); z := t u + c P1
-template <class T, bool Checked> int32_t K98(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K98(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const Cx<T> p1 = Par<T>(P.P1real, P.P1imag);
     const int32_t f1 = P.Function1, f2 = P.Function2;
@@ -102,7 +102,7 @@ template <class T, bool Checked> int32_t K98(TFormulaParams &P, T x, T y)
 }
 
 // 37 "Alt: xaxis": z := z^2 + c; c := P1 / z - Fn1(c)
-template <class T, bool Checked> int32_t K37(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K37(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const Cx<T> p1 = Par<T>(P.P1real, P.P1imag);
     const int32_t f1 = P.Function1;
@@ -113,7 +113,7 @@ template <class T, bool Checked> int32_t K37(TFormulaParams &P, T x, T y)
 }
 
 // 42 "XYaxis": no seed; Z1 := pixel, Z2 := P1; T := Z1; Z1 := Z1 z + Z2; Z2 := Fn1(z); z := T
-template <class T, bool Checked> int32_t K42(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K42(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     KStart<T> s;
     if (!kparts::BeginNoSeed<T, Checked>(P, x, y, s))
@@ -129,7 +129,7 @@ template <class T, bool Checked> int32_t K42(TFormulaParams &P, T x, T y)
 }
 
 // 58 "Four": u := Fn2(z^3 - c); c := Fn1(z); z := u
-template <class T, bool Checked> int32_t K58(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K58(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f1 = P.Function1, f2 = P.Function2;
     return Run<T, Checked, false, false>(P, x, y, [=](Cx<T> &z, Cx<T> &c, int32_t) {
@@ -140,14 +140,15 @@ template <class T, bool Checked> int32_t K58(TFormulaParams &P, T x, T y)
 }
 
 // 21 "Talis": z := z^2 / (z + P1) + c
-template <class T, bool Checked> int32_t K21(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K21(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
-    const Cx<T> p1 = Par<T>(P.P1real, P.P1imag);
+    const float p1r = P.P1real, p1i = P.P1imag;
+    const auto p1 = kparts::LoopPar<T>(p1r, p1i);
     return Run<T, Checked, false, true>(P, x, y, [p1](Cx<T> &z, Cx<T> &c, int32_t) { z = Q(Sqr(z), z + p1) + c; });
 }
 
 // 25 "Wendale variation": z := (z^2 / P1 + c)^2
-template <class T, bool Checked> int32_t K25(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K25(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const Cx<T> p1 = Par<T>(P.P1real, P.P1imag);
     return Run<T, Checked, false, false>(P, x, y, [p1](Cx<T> &z, Cx<T> &c, int32_t) { z = Sqr(Q(Sqr(z), p1) + c); });
@@ -155,7 +156,7 @@ template <class T, bool Checked> int32_t K25(TFormulaParams &P, T x, T y)
 
 // 44 "Braskow #011": no seed; p is the point before the inversion; A := p^2 once;
 // C := A / z + Fn1(z); z := (p C)^2
-template <class T, bool Checked> int32_t K44(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K44(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     KStart<T> s;
     if (!kparts::BeginNoSeed<T, Checked>(P, x, y, s))
@@ -170,7 +171,7 @@ template <class T, bool Checked> int32_t K44(TFormulaParams &P, T x, T y)
 }
 
 // 52 "Curfew variation": ic := 1 / c once; t := z + c + P1; q := Fn1(ic / (1 / t)); z := q t
-template <class T, bool Checked> int32_t K52(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K52(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     KStart<T> s;
     if (!KernelBegin<T, Checked>(P, x, y, false, s))
@@ -187,7 +188,7 @@ template <class T, bool Checked> int32_t K52(TFormulaParams &P, T x, T y)
 }
 
 // 59 "Polinomial set 4": a := (|x|, |y|); q := z^4; f := Fn1(z); z := a / q - f + c
-template <class T, bool Checked> int32_t K59(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K59(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f1 = P.Function1;
     return Run<T, Checked, false, false>(P, x, y, [f1](Cx<T> &z, Cx<T> &c, int32_t) {
@@ -199,14 +200,14 @@ template <class T, bool Checked> int32_t K59(TFormulaParams &P, T x, T y)
 }
 
 // 64 "Talis variation 2": z := (z^3 + P1) / (z^2 + P2) + c
-template <class T, bool Checked> int32_t K64(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K64(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const Cx<T> p1 = Par<T>(P.P1real, P.P1imag), p2 = Par<T>(P.P2real, P.P2imag);
     return Run<T, Checked, false, true>(P, x, y, [=](Cx<T> &z, Cx<T> &c, int32_t) { z = Q(Cube(z) + p1, Sqr(z) + p2) + c; });
 }
 
 // 65 "Talis variation 3": t := Fn1(z) (Fn1 a second time); z := (z^4 + P1) / (z^2 - t + P2) + c
-template <class T, bool Checked> int32_t K65(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K65(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const Cx<T> p1 = Par<T>(P.P1real, P.P1imag), p2 = Par<T>(P.P2real, P.P2imag);
     const int32_t f1 = P.Function1;
@@ -218,21 +219,21 @@ template <class T, bool Checked> int32_t K65(TFormulaParams &P, T x, T y)
 }
 
 // 66 "Talis variation 1": z := (z^2 - z + P1) / (z + P2) + c
-template <class T, bool Checked> int32_t K66(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K66(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const Cx<T> p1 = Par<T>(P.P1real, P.P1imag), p2 = Par<T>(P.P2real, P.P2imag);
     return Run<T, Checked, false, true>(P, x, y, [=](Cx<T> &z, Cx<T> &c, int32_t) { z = Q(Sqr(z) - z + p1, z + p2) + c; });
 }
 
 // 84 "Brelox 2": escape above 50; z := z / Fn1(z) + c
-template <class T, bool Checked> int32_t K84(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K84(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f1 = P.Function1;
     return Run<T, Checked, false, false, 50>(P, x, y, [f1](Cx<T> &z, Cx<T> &c, int32_t) { z = Q(z, Fn(f1, z)) + c; });
 }
 
 // 85 "Brelox 3": escape above 50; a := Fn1(z + P1); b := Fn2(z^2); z := a / b + c
-template <class T, bool Checked> int32_t K85(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K85(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const Cx<T> p1 = Par<T>(P.P1real, P.P1imag);
     const int32_t f1 = P.Function1, f2 = P.Function2;
@@ -244,7 +245,7 @@ template <class T, bool Checked> int32_t K85(TFormulaParams &P, T x, T y)
 }
 
 // 86 "Polinom G": escape above 50; z := P1 / Fn1(z^2) + c
-template <class T, bool Checked> int32_t K86(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K86(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const Cx<T> p1 = Par<T>(P.P1real, P.P1imag);
     const int32_t f1 = P.Function1;
@@ -252,7 +253,7 @@ template <class T, bool Checked> int32_t K86(TFormulaParams &P, T x, T y)
 }
 
 // 19 "Generalized Mandel": z := z^P1 + Fn1(c), c itself unchanged
-template <class T, bool Checked> int32_t K19(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K19(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const Cx<T> p1 = Par<T>(P.P1real, P.P1imag);
     const int32_t f1 = P.Function1;
@@ -263,7 +264,7 @@ template <class T, bool Checked> int32_t K19(TFormulaParams &P, T x, T y)
 
 // 36 "Ajax: the Final Effort": z starts at q = 2 / pixel; in Mandelbrot mode c := q too;
 // K := c^P1imag once; z := z^P1real K + c
-template <class T, bool Checked> int32_t K36(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K36(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     KStart<T> s;
     if (!KernelBegin<T, Checked>(P, x, y, false, s))
@@ -285,7 +286,7 @@ template <class T, bool Checked> int32_t K36(TFormulaParams &P, T x, T y)
 }
 
 // 45 "Polinomial set 2": w := c z P1real; z := Fn1(z) + Log(w)
-template <class T, bool Checked> int32_t K45(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K45(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const T p1r = static_cast<T>(P.P1real);
     const int32_t f1 = P.Function1;
@@ -296,7 +297,7 @@ template <class T, bool Checked> int32_t K45(TFormulaParams &P, T x, T y)
 }
 
 // 61 "Brelox 1": escape above 50; z := Log(z) / Fn1(z) + c
-template <class T, bool Checked> int32_t K61(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K61(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f1 = P.Function1;
     return Run<T, Checked, false, false, 50>(P, x, y, [f1](Cx<T> &z, Cx<T> &c, int32_t) {

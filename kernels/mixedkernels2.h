@@ -19,7 +19,7 @@ constexpr long double kGuard20 = 1e-20L;
 
 // 87 "Polinom M": z' = z^2 + (sx (P1r - cr), sy (P1i - ci)), the signs taken from z
 // (+1 for zero).
-template <class T, bool Checked> int32_t K87(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K87(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const Cx<T> p1 = P1<T>(P);
     return RunSkeleton<T, Checked, kTestsOnly>(P, x, y, [=](Cx<T> &z, Cx<T> &c, int32_t) {
@@ -30,7 +30,7 @@ template <class T, bool Checked> int32_t K87(TFormulaParams &P, T x, T y)
 }
 
 // 62 "Quarlo 1": the real part takes P2real; the seed is not read.
-template <class T, bool Checked> int32_t K62(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K62(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     KStart<T> s;
     if (!BeginPixelOnly<T, Checked>(P, x, y, s))
@@ -45,7 +45,7 @@ template <class T, bool Checked> int32_t K62(TFormulaParams &P, T x, T y)
 }
 
 // 63 "Mirobu4BIO": w := Fn1(z^2); z' = (c - P1) w^2 - c
-template <class T, bool Checked> int32_t K63(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K63(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f1 = P.Function1;
     const Cx<T> p1 = P1<T>(P);
@@ -56,7 +56,7 @@ template <class T, bool Checked> int32_t K63(TFormulaParams &P, T x, T y)
 }
 
 // 105 "Polinom C-FnC": z' = z^2 + c; c := c + P1 Fn2(c)
-template <class T, bool Checked> int32_t K105(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K105(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f2 = P.Function2;
     const Cx<T> p1 = P1<T>(P);
@@ -67,7 +67,7 @@ template <class T, bool Checked> int32_t K105(TFormulaParams &P, T x, T y)
 }
 
 // 106 "TWM Pick 4": z' = z c - c / (z^2 + P1)
-template <class T, bool Checked> int32_t K106(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K106(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const Cx<T> p1 = P1<T>(P);
     return RunSkeleton<T, Checked, kNoFn2>(P, x, y, [=](Cx<T> &z, Cx<T> &c, int32_t) {
@@ -76,7 +76,7 @@ template <class T, bool Checked> int32_t K106(TFormulaParams &P, T x, T y)
 }
 
 // 109 "Polinom NV": q = Fn2((z^2 P1 - c) / (z^2 P2 + c)); z' = q^2 + c
-template <class T, bool Checked> int32_t K109(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K109(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f2 = P.Function2;
     const Cx<T> p1 = P1<T>(P), p2 = P2<T>(P);
@@ -98,7 +98,7 @@ template <class T> inline void ChSh(T v, T &ch, T &sh)
 
 // 89 "ZMinCosZB (Drummet)": z' = z - (z - cos w) / (1 + sin z + P1), w = z^2 + c, with the
 // guard constant 1e-10; the step runs under the fault guard.
-template <class T, bool Checked> int32_t K89(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K89(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const Cx<T> p1 = P1<T>(P);
     return RunSkeleton<T, Checked, kTestsOnly>(P, x, y, [=](Cx<T> &z, Cx<T> &c, int32_t i) -> int32_t {
@@ -119,7 +119,7 @@ template <class T, bool Checked> int32_t K89(TFormulaParams &P, T x, T y)
 
 // 91 "Tarvelli 1": T = (sin 2x, sin 2y) / (cos 2x + ch 2y); z' = P1 ((T + c) conj(z) /
 // (|z|^2 + 1e-10)); the step runs under the fault guard.
-template <class T, bool Checked> int32_t K91(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K91(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const Cx<T> p1 = P1<T>(P);
     return RunSkeleton<T, Checked, kTestsOnly>(P, x, y, [=](Cx<T> &z, Cx<T> &c, int32_t i) -> int32_t {
@@ -138,7 +138,7 @@ template <class T, bool Checked> int32_t K91(TFormulaParams &P, T x, T y)
 
 // 94 "Corvani I": Fn1 and the step run under the fault guard; t = y / P1imag without a guard
 // constant; z' = (t, P1real t^2 + x - 1). The seed is not read.
-template <class T, bool Checked> int32_t K94(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K94(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     KStart<T> s;
     if (!BeginPixelOnly<T, Checked>(P, x, y, s))
@@ -157,7 +157,7 @@ template <class T, bool Checked> int32_t K94(TFormulaParams &P, T x, T y)
 }
 
 // 92 "Ardeley: ZZ2": z' = z^A2 (SmallValue) + A1; A2 := A1; A1 := Fn1(z) + c
-template <class T, bool Checked> int32_t K92(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K92(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f1 = P.Function1;
     Cx<T> a1{}, a2{};
@@ -170,7 +170,7 @@ template <class T, bool Checked> int32_t K92(TFormulaParams &P, T x, T y)
 }
 
 // 93 "Ardeley: Scorpio": z' = A1^2 + A2; A2 := A1 + c; A1 := Fn1(z)
-template <class T, bool Checked> int32_t K93(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K93(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f1 = P.Function1;
     Cx<T> a1{}, a2{};
@@ -184,7 +184,7 @@ template <class T, bool Checked> int32_t K93(TFormulaParams &P, T x, T y)
 
 // 68 "Twister Weed variat.": Fn2 on z in place of Fn1; w = z^2; q = (z w - P1) / (3w);
 // z' = z - q Fn1(z P2) + c
-template <class T, bool Checked> int32_t K68(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K68(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f1 = P.Function1, f2 = P.Function2;
     const Cx<T> p1 = P1<T>(P), p2 = P2<T>(P);
@@ -200,7 +200,8 @@ template <class T, bool Checked> int32_t K68(TFormulaParams &P, T x, T y)
 // The start and loop of the Newton-type kernels whose convergence test always runs, with the
 // escape bound `bail`.
 template <class T, bool Checked, bool ReadSeed, class Step>
-inline int32_t NewtonAlways(TFormulaParams &P, T x, T y, T bail, Step &&step)
+[[gnu::always_inline]] inline int32_t NewtonAlways(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y, T bail,
+                                                   Step &&step)
 {
     KStart<T> s;
     const bool ok = ReadSeed ? KernelBegin<T, Checked>(P, x, y, false, s) : BeginPixelOnly<T, Checked>(P, x, y, s);
@@ -212,7 +213,7 @@ inline int32_t NewtonAlways(TFormulaParams &P, T x, T y, T bail, Step &&step)
 
 // 100 "3rd Newton variation 4": u = z^2 c; z1 = z - (u z - P1) conj(u) / (3 (|u|^2 + 1e-20));
 // z' = z1^2 c + c
-template <class T, bool Checked> int32_t K100(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K100(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const Cx<T> p1 = P1<T>(P);
     return NewtonAlways<T, Checked, true>(P, x, y, static_cast<T>(P.BailOut), [=](Cx<T> &z, const Cx<T> &c) {
@@ -224,7 +225,7 @@ template <class T, bool Checked> int32_t K100(TFormulaParams &P, T x, T y)
 
 // 101 "4th Newton variation 3": u = z^3 c; N = u z - z P1 + c;
 // z' = z - N conj(u) / (4 (|u|^2 + 1e-20)) + P2
-template <class T, bool Checked> int32_t K101(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K101(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const Cx<T> p1 = P1<T>(P), p2 = P2<T>(P);
     return NewtonAlways<T, Checked, true>(P, x, y, static_cast<T>(P.BailOut), [=](Cx<T> &z, const Cx<T> &c) {
@@ -235,7 +236,7 @@ template <class T, bool Checked> int32_t K101(TFormulaParams &P, T x, T y)
 }
 
 // 102 "Corvani II": Q = 3 P1; z' = z - (z^Q (SmallValue) - 1) / Q + c
-template <class T, bool Checked> int32_t K102(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K102(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const Cx<T> p1 = P1<T>(P);
     return RunSkeleton<T, Checked, kStandard>(P, x, y, [=](Cx<T> &z, Cx<T> &c, int32_t) {
@@ -245,7 +246,7 @@ template <class T, bool Checked> int32_t K102(TFormulaParams &P, T x, T y)
 }
 
 // 103 "Corvani III": z' = z - (z^P1 (SmallValue) - 1) / z + c
-template <class T, bool Checked> int32_t K103(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K103(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const Cx<T> p1 = P1<T>(P);
     return RunSkeleton<T, Checked, kStandard>(P, x, y, [=](Cx<T> &z, Cx<T> &c, int32_t) {
@@ -255,7 +256,7 @@ template <class T, bool Checked> int32_t K103(TFormulaParams &P, T x, T y)
 
 // 107 "SuperNewton I": escape above BigValue; a = Fn2(z - (z^3 - P1) / (3 z^2));
 // z' = a - (a^4 - P2) / (4 a^2). The seed is not read.
-template <class T, bool Checked> int32_t K107(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K107(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f2 = P.Function2;
     const Cx<T> p1 = P1<T>(P), p2 = P2<T>(P);
@@ -269,7 +270,7 @@ template <class T, bool Checked> int32_t K107(TFormulaParams &P, T x, T y)
 
 // 108 "SuperNewton II": escape above BigValue;
 // a = Fn2(z - (c (z^3 - z) - P1) / (c (3 z^2 - 1))); z' = a - (c a^4 - a - P2) / (c 4a^3 - a)
-template <class T, bool Checked> int32_t K108(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K108(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f2 = P.Function2;
     const Cx<T> p1 = P1<T>(P), p2 = P2<T>(P);
@@ -284,7 +285,7 @@ template <class T, bool Checked> int32_t K108(TFormulaParams &P, T x, T y)
 // 99 "CBAP": from c after Fn2, d = 3 (|c|^2 + 1e-20): a = (c^2 + 1) conj(c) / d,
 // b = 2a^3 + (c^2 - P1) conj(c) / d, aa3 = 3a^2; z starts at -a (Mandelbrot mode) or the
 // pixel (Julia mode); z' = z^3 - aa3 z + b
-template <class T, bool Checked> int32_t K99(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K99(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     KStart<T> s;
     if (!KernelBegin<T, Checked>(P, x, y, true, s))
@@ -303,7 +304,7 @@ template <class T, bool Checked> int32_t K99(TFormulaParams &P, T x, T y)
 
 // 110 "Reminder 1": no Newton test; w = Fn1(z^P1) with both parts made positive;
 // z' = w^Fn2(1/c)
-template <class T, bool Checked> int32_t K110(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K110(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f1 = P.Function1, f2 = P.Function2;
     const Cx<T> p1 = P1<T>(P);
@@ -316,7 +317,7 @@ template <class T, bool Checked> int32_t K110(TFormulaParams &P, T x, T y)
 
 // 121 "Fiddling22": Pt1 = 10 P1, Pt2 = 10 P2; u = Fn1(Fn2(Pt2 z^Pt1));
 // v = Fn2(Fn1(Pt1 z^Pt2)); z' = v u c
-template <class T, bool Checked> int32_t K121(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K121(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f1 = P.Function1, f2 = P.Function2;
     const Cx<T> pt1 = Times(T(10), P1<T>(P)), pt2 = Times(T(10), P2<T>(P));
@@ -329,7 +330,7 @@ template <class T, bool Checked> int32_t K121(TFormulaParams &P, T x, T y)
 
 // 129 "HMX fod 01": z starts at Fn1(pixel); p = P1 z / (z^3 + 1); q = z p;
 // z' = Fn1(z^P3) + P2 (Fn2(p) + Fn2(q)). The seed is not read.
-template <class T, bool Checked> int32_t K129(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K129(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     KStart<T> s;
     if (!BeginPixelOnly<T, Checked>(P, x, y, s))
@@ -351,7 +352,7 @@ template <class T, bool Checked> int32_t K129(TFormulaParams &P, T x, T y)
 
 // 124 "KDL No 4" (Sin) and 125 "KDL No 7" (Tanh): z starts at P1, T = Fn1(pixel);
 // z' = F(z) - T; T := Fn2(1 / (50 (z' P2))). The seed is not read.
-template <class T, bool Checked, bool UseTanh> int32_t KDelayed(TFormulaParams &P, T x, T y)
+template <class T, bool Checked, bool UseTanh> int32_t KDelayed(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     KStart<T> s;
     if (!BeginPixelOnly<T, Checked>(P, x, y, s))

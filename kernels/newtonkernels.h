@@ -74,7 +74,7 @@ template <class T, bool Checked> inline int32_t OverflowStop(Cx<T> z, int32_t i,
 
 // The common start (seed, optional Fn2 on it) and a convergence-only loop.
 template <class T, bool Checked, bool Fn2, class Step>
-inline int32_t RunConverging(TFormulaParams &P, T x, T y, Step &&step)
+[[gnu::always_inline]] inline int32_t RunConverging(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y, Step &&step)
 {
     KStart<T> s;
     if (!KernelBegin<T, Checked>(P, x, y, Fn2, s))
@@ -85,7 +85,9 @@ inline int32_t RunConverging(TFormulaParams &P, T x, T y, Step &&step)
 }
 
 // The same for a kernel that reads no seed.
-template <class T, bool Checked, class Step> inline int32_t RunConvergingNoSeed(TFormulaParams &P, T x, T y, Step &&step)
+template <class T, bool Checked, class Step>
+[[gnu::always_inline]] inline int32_t RunConvergingNoSeed(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y,
+                                                          Step &&step)
 {
     KStart<T> s;
     if (!kparts::BeginNoSeed<T, Checked>(P, x, y, s))
@@ -94,7 +96,7 @@ template <class T, bool Checked, class Step> inline int32_t RunConvergingNoSeed(
 }
 
 // 14 "2nd Mandel/Newton": z := z - (z^2 - z) / (2z - 1) + c
-template <class T, bool Checked> int32_t K14(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K14(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     return RunConverging<T, Checked, true>(P, x, y, [](Cx<T> &z, const Cx<T> &c, int32_t) -> int32_t {
         z = z - Q(Sqr(z) - z, Sc(T(2), z) - Cx<T>{1, 0}) + c;
@@ -103,7 +105,7 @@ template <class T, bool Checked> int32_t K14(TFormulaParams &P, T x, T y)
 }
 
 // 15 "3rd Mandel/Newton": s := z^2; z := z - (s z - z) / (3s - 1) + c
-template <class T, bool Checked> int32_t K15(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K15(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     return RunConverging<T, Checked, true>(P, x, y, [](Cx<T> &z, const Cx<T> &c, int32_t) -> int32_t {
         const Cx<T> s = Sqr(z);
@@ -113,7 +115,7 @@ template <class T, bool Checked> int32_t K15(TFormulaParams &P, T x, T y)
 }
 
 // 24 "3rd Newton variation 1": A := z c; z := z - (A (z^2 - 1) - 1) / (3 A z); nothing added.
-template <class T, bool Checked> int32_t K24(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K24(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     return RunConverging<T, Checked, false>(P, x, y, [](Cx<T> &z, const Cx<T> &c, int32_t i) -> int32_t {
         if (const int32_t r = OverflowStop<T, Checked>(z, i, 1e8f))
@@ -125,7 +127,7 @@ template <class T, bool Checked> int32_t K24(TFormulaParams &P, T x, T y)
 }
 
 // 57 "Newton var by Faldrin": q := (z^3 - 1) / (3 z^2); z := z - P1 q + c
-template <class T, bool Checked> int32_t K57(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K57(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const Cx<T> p1 = Par<T>(P.P1real, P.P1imag);
     return RunConverging<T, Checked, false>(P, x, y, [p1](Cx<T> &z, const Cx<T> &c, int32_t) -> int32_t {
@@ -136,7 +138,7 @@ template <class T, bool Checked> int32_t K57(TFormulaParams &P, T x, T y)
 }
 
 // 69 "4th Mandel/Newton": z := z - (z^4 - z) / (4 z^3 - 1) + c
-template <class T, bool Checked> int32_t K69(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K69(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     return RunConverging<T, Checked, false>(P, x, y, [](Cx<T> &z, const Cx<T> &c, int32_t i) -> int32_t {
         if (const int32_t r = OverflowStop<T, Checked>(z, i, 1e8f))
@@ -148,7 +150,7 @@ template <class T, bool Checked> int32_t K69(TFormulaParams &P, T x, T y)
 
 // 73 "3rd Newton variation 2": the skeleton's tests; s := z^2; A := z s - 1; under a fault
 // guard w := z - 3 A conj(s) / (9 norm(s) + DivEps), a fault there giving w := 0; z := w^3 c.
-template <class T, bool Checked> int32_t K73(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K73(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     KStart<T> s0;
     if (!KernelBegin<T, Checked>(P, x, y, false, s0))
@@ -186,7 +188,7 @@ template <class T, bool Checked> int32_t K73(TFormulaParams &P, T x, T y)
 }
 
 // 74 "4th Newton variation 1": z := z - (z^4 - P1 z) / (4 z^3 - z^2 - P1) + c
-template <class T, bool Checked> int32_t K74(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K74(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const Cx<T> p1 = Par<T>(P.P1real, P.P1imag);
     return RunConverging<T, Checked, false>(P, x, y, [p1](Cx<T> &z, const Cx<T> &c, int32_t i) -> int32_t {
@@ -199,7 +201,7 @@ template <class T, bool Checked> int32_t K74(TFormulaParams &P, T x, T y)
 }
 
 // 76 "3rd Newton variation 3": z := z - (z^3 + z^2 - z + c) / (3 z^2 + 2z - P1) + c
-template <class T, bool Checked> int32_t K76(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K76(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const Cx<T> p1 = Par<T>(P.P1real, P.P1imag);
     return RunConverging<T, Checked, false>(P, x, y, [p1](Cx<T> &z, const Cx<T> &c, int32_t) -> int32_t {
@@ -210,7 +212,7 @@ template <class T, bool Checked> int32_t K76(TFormulaParams &P, T x, T y)
 }
 
 // 77 "4th Newton variation 2": z := z - (z^4 + z^2 c - z) / (4 z^3 - 2 z c - 1) + c
-template <class T, bool Checked> int32_t K77(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K77(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     return RunConverging<T, Checked, false>(P, x, y, [](Cx<T> &z, const Cx<T> &c, int32_t i) -> int32_t {
         if (const int32_t r = OverflowStop<T, Checked>(z, i, 1e8f))
@@ -223,7 +225,7 @@ template <class T, bool Checked> int32_t K77(TFormulaParams &P, T x, T y)
 
 // 80 "4th+3rd Newton var": the escape test, then the Newton test in every iteration;
 // z := z - (z^4 + P1 z^3 - z) / (4 z^3 + 3 P1 z^2 - 1) + c
-template <class T, bool Checked> int32_t K80(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K80(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     KStart<T> s;
     if (!KernelBegin<T, Checked>(P, x, y, false, s))
@@ -240,7 +242,7 @@ template <class T, bool Checked> int32_t K80(TFormulaParams &P, T x, T y)
 }
 
 // 83 "4th Newton var": no seed; Q := P1 z^3; z := z - ((Q - P2) z + P1) / (4Q)
-template <class T, bool Checked> int32_t K83(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K83(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const Cx<T> p1 = Par<T>(P.P1real, P.P1imag), p2 = Par<T>(P.P2real, P.P2imag);
     return RunConvergingNoSeed<T, Checked>(P, x, y, [=](Cx<T> &z, int32_t i) -> int32_t {
@@ -253,7 +255,7 @@ template <class T, bool Checked> int32_t K83(TFormulaParams &P, T x, T y)
 }
 
 // 104 "5th Mandel/Newton": q := z^4; z := z - (z q - P1 z) / (5q - P1) + c
-template <class T, bool Checked> int32_t K104(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K104(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const Cx<T> p1 = Par<T>(P.P1real, P.P1imag);
     return RunConverging<T, Checked, false>(P, x, y, [p1](Cx<T> &z, const Cx<T> &c, int32_t i) -> int32_t {
@@ -266,7 +268,7 @@ template <class T, bool Checked> int32_t K104(TFormulaParams &P, T x, T y)
 }
 
 // 70 "5th Mandel/Newton var": z := z - (c z^4 + z^5 - sin z) / (c z^3 + 5 z^4 - cos z)
-template <class T, bool Checked> int32_t K70(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K70(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     return RunConverging<T, Checked, false>(P, x, y, [](Cx<T> &z, const Cx<T> &c, int32_t) -> int32_t {
         Cx<T> sn, cs;
@@ -280,7 +282,7 @@ template <class T, bool Checked> int32_t K70(TFormulaParams &P, T x, T y)
 // 78 "6th Mandel/Newton var": u := z^5; Re M := Re(c u) + Re(z^6) - Re(sin z) + P1real;
 // Im M := Re c Im u + Im c Re M + Im(z^6) - Im(sin z) + P1imag (with the new Re M);
 // D := 6 z^5 + 5 c z^4 - cos z; z := z - M / D
-template <class T, bool Checked> int32_t K78(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K78(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const T p1r = static_cast<T>(P.P1real), p1i = static_cast<T>(P.P1imag);
     return RunConverging<T, Checked, false>(P, x, y, [=](Cx<T> &z, const Cx<T> &c, int32_t i) -> int32_t {
@@ -302,7 +304,7 @@ template <class T, bool Checked> int32_t K78(TFormulaParams &P, T x, T y)
 
 // 81 "Generalized Newton": no seed; w := z^(N-1); z := ((N - 1) z w + P2) / (N w) + P3.
 // The 32-bit variant also has the escape test, after the Newton test and before Fn1.
-template <class T, bool Checked> int32_t K81(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K81(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t N = NewtonDegree(P.P1real, false, 3);
     const T n = static_cast<T>(N), n1 = static_cast<T>(N - 1);
@@ -328,7 +330,7 @@ template <class T, bool Checked> int32_t K81(TFormulaParams &P, T x, T y)
 
 // 82 "Generalized Newton II": no seed; w := z^(N-1); A := P3 w;
 // z := z - ((z - 1) A - P2) / (N A - P3 z - z)
-template <class T, bool Checked> int32_t K82(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K82(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t N = NewtonDegree(P.P1real, false, 3);
     const T n = static_cast<T>(N);
@@ -344,7 +346,7 @@ template <class T, bool Checked> int32_t K82(TFormulaParams &P, T x, T y)
 
 // 88 "Generalized Newton III": w := z^(N-2); A := w z;
 // z := z - (z A - A - P2) / (N A - (N - 1) w) + c
-template <class T, bool Checked> int32_t K88(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K88(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t N = NewtonDegree(P.P1real, false, 3);
     const T n = static_cast<T>(N), n1 = static_cast<T>(N - 1);
@@ -362,7 +364,7 @@ template <class T, bool Checked> int32_t K88(TFormulaParams &P, T x, T y)
 // 97 "Generalized Newton IV": w := z^(N-1); A := w z; M := P2 A - P3 z + 1;
 // Re D := Re(P2 w) N - P3real; Im D := (P2imag Re D + P2real Im w) N - P3imag (the new Re D);
 // z := z - M / D + c
-template <class T, bool Checked> int32_t K97(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K97(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t N = NewtonDegree(P.P1real, true, 2);
     const T n = static_cast<T>(N);

@@ -21,6 +21,7 @@
 #include "kernels/complexfn.h"
 #include "kernels/cx.h"
 #include "kernels/formulaparams.h"
+#include "kernels/kernel.h"
 #include "kernels/kernelconst.h"
 #include "platform/fpfault.h"
 
@@ -99,8 +100,10 @@ template <class T> struct KStart
 // Steps 1-3 and 5. Returns false (checked path only) when a fault occurred before the orbit
 // was touched.
 template <class T, bool Checked>
-inline bool KernelBegin(TFormulaParams &P, T x, T y, bool fn2OnC, KStart<T> &s)
+[[gnu::always_inline]] inline bool KernelBegin(TFormulaParams &P, KernelArg<T> X, KernelArg<T> Y, bool fn2OnC,
+                                               KStart<T> &s)
 {
+    T x = X, y = Y;
     s.X = x;
     s.Y = y;
     if (P.Inverted) {
@@ -123,14 +126,32 @@ inline bool KernelBegin(TFormulaParams &P, T x, T y, bool fn2OnC, KStart<T> &s)
     return true;
 }
 
+// A 32-bit value (a record parameter, the escape bound) in the working type, widened where it
+// is used. The x87 unit has eight registers, so a long loop keeps such values in memory; kept
+// as 80-bit values they would cost a slow 80-bit store each per pixel, where a 32-bit copy is
+// loaded and widened by the load itself, exactly as a conversion made once before the loop.
+template <class T, class B> [[gnu::always_inline]] inline T Widened(const B &v)
+{
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    if constexpr (std::is_same_v<T, long double> && std::is_same_v<B, float>) {
+        // Volatile: the load stays at the use, inside the loop, instead of being hoisted as a
+        // conversion whose result would then be spilled. v is read where it lies.
+        long double r;
+        __asm__ __volatile__("flds %1" : "=t"(r) : "m"(v));
+        return r;
+    }
+#endif
+    return static_cast<T>(v);
+}
+
 namespace skel {
 // The loop for one combination of the Newton test and Fn1, so that the common case (no
 // Newton test, no selector) keeps no previous value and makes no call inside the loop.
 // Keep = false writes only the orbit's tail on the way out (see TFormulaParams::KeepOrbit):
 // the last two values ride along in registers. Steps must therefore never read the orbit
 // buffer; a formula that needs earlier values keeps them in its own state.
-template <class T, bool Checked, bool Newton, bool HasFn1, bool Keep, class Step>
-inline int32_t Loop(TFormulaParams &P, Cx<T> z, int32_t lim, T bail, int32_t f1, Step &step)
+template <class T, bool Checked, bool Newton, bool HasFn1, bool Keep, class B, class Step>
+[[gnu::always_inline]] inline int32_t Loop(TFormulaParams &P, Cx<T> z, int32_t lim, B bail, int32_t f1, Step &step)
 {
     TComplex *const orbit = P.OrbitBuffer;
     Cx<T> zp{static_cast<T>(kZPrevStart), 0};
@@ -148,7 +169,7 @@ inline int32_t Loop(TFormulaParams &P, Cx<T> z, int32_t lim, T bail, int32_t f1,
     for (int32_t i = 1; i <= lim; ++i) {
         if constexpr (Keep)
             StoreOrbit(orbit, i, z.re, z.im);
-        if (z.re * z.re + z.im * z.im > bail) {
+        if (z.re * z.re + z.im * z.im > Widened<T>(bail)) {
             P.Iteration = i;
             tail(i, z);
             // The flags were clear after the last step, so a fault here is the squared
@@ -207,8 +228,9 @@ inline int32_t Loop(TFormulaParams &P, Cx<T> z, int32_t lim, T bail, int32_t f1,
 }
 
 // Chooses the whole-orbit or the tail variant; the checked (fault) path always keeps all.
-template <class T, bool Checked, bool Newton, bool HasFn1, class Step>
-inline int32_t LoopFor(TFormulaParams &P, Cx<T> z, int32_t lim, T bail, int32_t f1, Step &step)
+template <class T, bool Checked, bool Newton, bool HasFn1, class B, class Step>
+[[gnu::always_inline]] inline int32_t LoopFor(TFormulaParams &P, Cx<T> z, int32_t lim, B bail, int32_t f1,
+                                              Step &step)
 {
     if constexpr (!Checked) {
         if (!P.KeepOrbit)
@@ -216,37 +238,64 @@ inline int32_t LoopFor(TFormulaParams &P, Cx<T> z, int32_t lim, T bail, int32_t 
     }
     return Loop<T, Checked, Newton, HasFn1, true>(P, z, lim, bail, f1, step);
 }
+
+// The variants with Fn1 on z stay out of line: the selector call of every iteration outweighs
+// one more call per pixel. The step comes by value, so that only this call takes a copy and
+// the kernel's own step, with what it captured, never has its address taken: the variants
+// without Fn1 are built into the kernel, where the start values and parameters stay in
+// registers (or one spill slot each) instead of in memory for this call's sake.
+template <class T, bool Checked, bool Newton, class B, class Step>
+[[gnu::noinline]] int32_t LoopWithFn1(TFormulaParams &P, Cx<T> z, int32_t lim, B bail, int32_t f1, Step step)
+{
+    return LoopFor<T, Checked, Newton, true>(P, z, lim, bail, f1, step);
+}
+
+// Steps 7 to 9 after the limit: the variant for the Newton test (when MayNewton and `newton`)
+// and Fn1 (when MayFn1 and f1 is not 0).
+template <class T, bool Checked, bool MayNewton, bool MayFn1, class B, class Step>
+[[gnu::always_inline]] inline int32_t LoopVariant(TFormulaParams &P, Cx<T> z, int32_t lim, B bail, bool newton,
+                                                  int32_t f1, Step &step)
+{
+    if constexpr (MayNewton) {
+        if (newton) {
+            if constexpr (MayFn1) {
+                if (f1 != 0)
+                    return LoopWithFn1<T, Checked, true>(P, z, lim, bail, f1, step);
+            }
+            return LoopFor<T, Checked, true, false>(P, z, lim, bail, f1, step);
+        }
+    }
+    if constexpr (MayFn1) {
+        if (f1 != 0)
+            return LoopWithFn1<T, Checked, false>(P, z, lim, bail, f1, step);
+    }
+    return LoopFor<T, Checked, false, false>(P, z, lim, bail, f1, step);
+}
 } // namespace skel
 
 // Steps 7 to 9 from the start value z. `step(z, i)` is the formula's step; it may return
 // a nonzero value to end the pixel with that result (used by a few kernels with guards).
 template <class T, bool Checked, SkelOpts O, class Step>
-inline int32_t KernelLoop(TFormulaParams &P, Cx<T> z, Step &&step)
+[[gnu::always_inline]] inline int32_t KernelLoop(TFormulaParams &P, Cx<T> z, Step &&step)
 {
     const int32_t lim = KernelIterLimit(P);
     if (lim <= 0)
         return 0;
+    // Converted once: the short loops of the polynomial formulas keep it in a register.
     const T bail = O.bailoutTest ? static_cast<T>(P.BailOut) : T(1000);
-    const bool newton = O.newtonTest && P.FMethod;
     const int32_t f1 = O.fn1OnZ ? P.Function1 : 0;
-    if (newton) {
-        if (f1 != 0)
-            return skel::LoopFor<T, Checked, O.newtonTest, O.fn1OnZ>(P, z, lim, bail, f1, step);
-        return skel::LoopFor<T, Checked, O.newtonTest, false>(P, z, lim, bail, f1, step);
-    }
-    if (f1 != 0)
-        return skel::LoopFor<T, Checked, false, O.fn1OnZ>(P, z, lim, bail, f1, step);
-    return skel::LoopFor<T, Checked, false, false>(P, z, lim, bail, f1, step);
+    return skel::LoopVariant<T, Checked, O.newtonTest, O.fn1OnZ>(P, z, lim, bail, O.newtonTest && P.FMethod, f1,
+                                                                 step);
 }
 
 // The whole skeleton: start per steps 1-6 (with or without Fn2 on c), then the loop.
 // `step(z, c, i)` gets the seed by reference (some formulas change it).
 template <class T, bool Checked, SkelOpts O, class Step>
-inline int32_t RunSkeleton(TFormulaParams &P, T x, T y, Step &&step)
+[[gnu::always_inline]] inline int32_t RunSkeleton(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y, Step &&step)
 {
     KStart<T> s;
     if (!KernelBegin<T, Checked>(P, x, y, O.fn2OnC, s))
         return kKernelFault;
-    Cx<T> c = s.c;
-    return KernelLoop<T, Checked, O>(P, s.z0, [&](Cx<T> &z, int32_t i) { return step(z, c, i); });
+    return KernelLoop<T, Checked, O>(P, s.z0,
+                                     [c = s.c, step](Cx<T> &z, int32_t i) mutable { return step(z, c, i); });
 }

@@ -67,7 +67,7 @@ template <class T> inline void AddTerm(Cx<T> &t, float weight, Cx<T> term)
     t = {t.re + w * term.re, t.im + w * term.im};
 }
 
-template <class T, bool Checked> int32_t K1000(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K1000(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const TFormulaParams &Q = P;
     Cx<T> s{};
@@ -175,8 +175,9 @@ template <class T> int32_t UserFormula(TFormulaParams &P, long double X, long do
 
 inline int32_t PluginIndexFor(int32_t stNumber) { return (stNumber >= 0 && stNumber <= 11) ? stNumber : stNumber + 6; }
 
-template <class T, bool Checked> int32_t K3100(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K3100(TFormulaParams &P, KernelArg<T> xa, KernelArg<T> ya)
 {
+    T x = xa, y = ya;
     if (P.Inverted) {
         const T d = x * x + y * y + KernelConst<T>::DivEps;
         x = x / d;

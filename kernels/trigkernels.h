@@ -25,7 +25,7 @@ using kparts::SinhOf;
 using kparts::SinOf;
 
 // 22 "Sinus and Cosinus": C := Fn2(cos c) once; escape above 1000; z := Fn1(sin z) C
-template <class T, bool Checked> int32_t K22(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K22(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     KStart<T> s;
     if (!KernelBegin<T, Checked>(P, x, y, false, s))
@@ -36,28 +36,28 @@ template <class T, bool Checked> int32_t K22(TFormulaParams &P, T x, T y)
 }
 
 // 27 "Polinomial: Sin(Z)*C": escape above 1000; z := sin(z P1) c
-template <class T, bool Checked> int32_t K27(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K27(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const Cx<T> p1 = Par<T>(P.P1real, P.P1imag);
     return Run<T, Checked, false, false, 1000>(P, x, y, [p1](Cx<T> &z, Cx<T> &c, int32_t) { z = SinOf(z * p1) * c; });
 }
 
 // 28 "Polinomial: Sin(Z*C)": escape above 1000; z := sin(z P1 c)
-template <class T, bool Checked> int32_t K28(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K28(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const Cx<T> p1 = Par<T>(P.P1real, P.P1imag);
     return Run<T, Checked, false, false, 1000>(P, x, y, [p1](Cx<T> &z, Cx<T> &c, int32_t) { z = SinOf(z * p1 * c); });
 }
 
 // 29 "Polinomial: Sin(Z*Z)*C": escape above 1000; z := sin(z^2) c
-template <class T, bool Checked> int32_t K29(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K29(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     return Run<T, Checked, false, false, 1000>(P, x, y, [](Cx<T> &z, Cx<T> &c, int32_t) { z = SinOf(Sqr(z)) * c; });
 }
 
 // 31 "C*(Z*Z*Sin(Z*Z)+P1)": escape above 1000; s := Fn1(z^2) with Im s clamped to
 // +-ExpLimit in place; z := (s sin s + P1) c
-template <class T, bool Checked> int32_t K31(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K31(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const Cx<T> p1 = Par<T>(P.P1real, P.P1imag);
     const int32_t f1 = P.Function1;
@@ -69,14 +69,14 @@ template <class T, bool Checked> int32_t K31(TFormulaParams &P, T x, T y)
 }
 
 // 72 "Polinomial: Cos(Z)*C": escape above 1000; z := cos(z P1) c
-template <class T, bool Checked> int32_t K72(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K72(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const Cx<T> p1 = Par<T>(P.P1real, P.P1imag);
     return Run<T, Checked, false, false, 1000>(P, x, y, [p1](Cx<T> &z, Cx<T> &c, int32_t) { z = CosOf(z * p1) * c; });
 }
 
 // 23 "Wendale 14": S := sin(z^2); f := Fn1(z); w := S f 0.5; z := w^2 + c
-template <class T, bool Checked> int32_t K23(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K23(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f1 = P.Function1;
     return Run<T, Checked, false, false>(P, x, y, [f1](Cx<T> &z, Cx<T> &c, int32_t) {
@@ -88,7 +88,7 @@ template <class T, bool Checked> int32_t K23(TFormulaParams &P, T x, T y)
 }
 
 // 26 "Wendale variation": t := Fn1(z); a := z^2 / P1real + t (no guard); z := sin a + c
-template <class T, bool Checked> int32_t K26(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K26(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const T p1r = static_cast<T>(P.P1real);
     const int32_t f1 = P.Function1;
@@ -102,7 +102,7 @@ template <class T, bool Checked> int32_t K26(TFormulaParams &P, T x, T y)
 
 // 50 "Crentura variation": r := 1 / z^2 (no guard); t := r c + c + P1; u := sin t + P2;
 // z := u Fn1(t)
-template <class T, bool Checked> int32_t K50(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K50(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const Cx<T> p1 = Par<T>(P.P1real, P.P1imag), p2 = Par<T>(P.P2real, P.P2imag);
     const int32_t f1 = P.Function1;
@@ -117,13 +117,13 @@ template <class T, bool Checked> int32_t K50(TFormulaParams &P, T x, T y)
 }
 
 // 38 "Bessel 1": escape above 100; z := (sin z / z) c
-template <class T, bool Checked> int32_t K38(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K38(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     return Run<T, Checked, false, false, 100>(P, x, y, [](Cx<T> &z, Cx<T> &c, int32_t) { z = Q(SinOf(z), z) * c; });
 }
 
 // 41 (no catalogue entry): z := (sin z / P1) c
-template <class T, bool Checked> int32_t K41(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K41(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const Cx<T> p1 = Par<T>(P.P1real, P.P1imag);
     return Run<T, Checked, false, false>(P, x, y, [p1](Cx<T> &z, Cx<T> &c, int32_t) { z = Q(SinOf(z), p1) * c; });
@@ -131,7 +131,7 @@ template <class T, bool Checked> int32_t K41(TFormulaParams &P, T x, T y)
 
 // 43 "Braskow #002": c := sin c once (sine and cosine of Re c 0 for huge arguments);
 // t := z^2 + c; z := Fn1(t) t / c
-template <class T, bool Checked> int32_t K43(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K43(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     KStart<T> s;
     if (!KernelBegin<T, Checked>(P, x, y, false, s))
@@ -148,7 +148,7 @@ template <class T, bool Checked> int32_t K43(TFormulaParams &P, T x, T y)
 
 // 53 "Braskow #104 (var)": X := sin c once; z starts at P1 / pixel with Im z computed from the
 // new Re z; t := Fn1(z^2 + X); z := t P2 / X
-template <class T, bool Checked> int32_t K53(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K53(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     KStart<T> s;
     if (!KernelBegin<T, Checked>(P, x, y, false, s))
@@ -168,7 +168,7 @@ template <class T, bool Checked> int32_t K53(TFormulaParams &P, T x, T y)
 }
 
 // 54-56 "Braskow #105a/b/c": c := Fn1(c) once; z := sin(c / g(z)) with g = sinh, sin or conj
-template <class T, bool Checked, int G> int32_t K54to56(TFormulaParams &P, T x, T y)
+template <class T, bool Checked, int G> int32_t K54to56(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     KStart<T> s;
     if (!KernelBegin<T, Checked>(P, x, y, false, s))
@@ -189,9 +189,10 @@ template <class T, bool Checked, int G> int32_t K54to56(TFormulaParams &P, T x, 
 // 75 "Cos(Z)/(Z*Z)+1/C": the inversion's squared modulus and d = norm(c) + DivEps are 32-bit
 // floats; R := conj(p) / d once (p the point before the inversion); escape above 1000;
 // k := cos z; f := Fn1(z); z := k / f^2 + R
-template <class T, bool Checked> int32_t K75(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K75(TFormulaParams &P, KernelArg<T> xa, KernelArg<T> ya)
 {
-    const T X = x, Y = y;
+    const T X = xa, Y = ya;
+    T x = X, y = Y;
     if (P.Inverted) {
         const float d = static_cast<float>(x * x + y * y + KernelConst<T>::DivEps);
         x = x / static_cast<T>(d);
@@ -221,7 +222,7 @@ template <class T, bool Checked> int32_t K75(TFormulaParams &P, T x, T y)
 
 // 32 "Polinomial set 3": escape above 1000; t := Fn1(z); z := sin t - c; c := 1 / (50 t),
 // written 2 conj(u) / (norm(u) + DivEps) with u = 100 t
-template <class T, bool Checked> int32_t K32(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K32(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f1 = P.Function1;
     return Run<T, Checked, false, false, 1000>(P, x, y, [f1](Cx<T> &z, Cx<T> &c, int32_t) {
@@ -235,7 +236,7 @@ template <class T, bool Checked> int32_t K32(TFormulaParams &P, T x, T y)
 
 // 49 "Cosh(inv/Z)": inv := conj(p) / norm(pixel) + P1 once (no guard); z := cosh(inv / z) + c
 // (no guard)
-template <class T, bool Checked> int32_t K49(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K49(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     KStart<T> s;
     if (!KernelBegin<T, Checked>(P, x, y, false, s))

@@ -29,7 +29,7 @@ template <class T> inline Cx<T> Pow5(Cx<T> z) { return Sqr(Sqr(z)) * z; }
 
 // 112 "ZR1 - Eyes": K = P2 c / 1.1; t = (x P1r - y P1i, (x + y) P1i) / 23;
 // z' = t Fn2(tan z + z) + z + K
-template <class T, bool Checked> int32_t K112(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K112(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f2 = P.Function2;
     const Cx<T> p1 = P1<T>(P), p2 = P2<T>(P);
@@ -43,7 +43,7 @@ template <class T, bool Checked> int32_t K112(TFormulaParams &P, T x, T y)
 }
 
 // 113 "ZR2 - Orbits": K = P2 c / 2.14; z' = z^2 Fn2(tan(z) (z P1)) + K
-template <class T, bool Checked> int32_t K113(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K113(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f2 = P.Function2;
     const Cx<T> p1 = P1<T>(P), p2 = P2<T>(P);
@@ -57,7 +57,7 @@ template <class T, bool Checked> int32_t K113(TFormulaParams &P, T x, T y)
 
 // 114 "ZR5 - Tower of Hanoi": PX starts at c; z' = Fn1(tan(z) - PX);
 // PX := Fn2(P1 + (x', y') / (12 |z'|^2 + DivEps)), that is P1 + 1 / (12 conj(z'))
-template <class T, bool Checked> int32_t K114(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K114(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f1 = P.Function1, f2 = P.Function2;
     const Cx<T> p1 = P1<T>(P);
@@ -70,7 +70,7 @@ template <class T, bool Checked> int32_t K114(TFormulaParams &P, T x, T y)
 }
 
 // 115 "ZR7 - Star": K = P2 c; z' = Fn2(z^2 sin(z + P1)) + K
-template <class T, bool Checked> int32_t K115(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K115(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f2 = P.Function2;
     const Cx<T> p1 = P1<T>(P), p2 = P2<T>(P);
@@ -81,7 +81,7 @@ template <class T, bool Checked> int32_t K115(TFormulaParams &P, T x, T y)
 }
 
 // 116 "ZR9 - Dragon": K = P2 c; w = z^2; z' = w + Fn2((z + c) w) - sin(z + P1) + K
-template <class T, bool Checked> int32_t K116(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K116(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f2 = P.Function2;
     const Cx<T> p1 = P1<T>(P), p2 = P2<T>(P);
@@ -93,7 +93,7 @@ template <class T, bool Checked> int32_t K116(TFormulaParams &P, T x, T y)
 }
 
 // 117 "ZR11 - Birdy": z' = Fn2(sqrt(z) atan(z + P1)) + c
-template <class T, bool Checked> int32_t K117(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K117(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f2 = P.Function2;
     const Cx<T> p1 = P1<T>(P);
@@ -104,7 +104,7 @@ template <class T, bool Checked> int32_t K117(TFormulaParams &P, T x, T y)
 }
 
 // 118 "ZR13 - Dahlia": z' = (c + P1) z + Fn2(z^3 + z^2 P3 + P2) + c
-template <class T, bool Checked> int32_t K118(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K118(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f2 = P.Function2;
     const Cx<T> p1 = P1<T>(P), p2 = P2<T>(P), p3 = P3<T>(P);
@@ -114,7 +114,7 @@ template <class T, bool Checked> int32_t K118(TFormulaParams &P, T x, T y)
 }
 
 // 119 "ZR15 - Trisome": s = sinh(3.14 z); z' = Fn2(s^2 + P1) + c
-template <class T, bool Checked> int32_t K119(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K119(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f2 = P.Function2;
     const Cx<T> p1 = P1<T>(P);
@@ -125,7 +125,7 @@ template <class T, bool Checked> int32_t K119(TFormulaParams &P, T x, T y)
 }
 
 // 120 "ZR16 - Rose Garden": z' = Fn2(z^2 + z P1) - c z
-template <class T, bool Checked> int32_t K120(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K120(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f2 = P.Function2;
     const Cx<T> p1 = P1<T>(P);
@@ -135,7 +135,7 @@ template <class T, bool Checked> int32_t K120(TFormulaParams &P, T x, T y)
 }
 
 // 122 "ZR20 - Quantum": z' = Fn2(P1 z^5 + tanh(z) + P2). The seed is not read.
-template <class T, bool Checked> int32_t K122(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K122(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     KStart<T> s;
     if (!BeginPixelOnly<T, Checked>(P, x, y, s))
@@ -149,7 +149,7 @@ template <class T, bool Checked> int32_t K122(TFormulaParams &P, T x, T y)
 
 // 128 "ZR70 - Maskit": z starts at P1 (Mandelbrot mode) or the pixel (Julia mode);
 // u = (z (z/3 - P2) + P3) c; z' = u Fn2(u)
-template <class T, bool Checked> int32_t K128(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K128(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     KStart<T> s;
     if (!KernelBegin<T, Checked>(P, x, y, false, s))
@@ -165,7 +165,7 @@ template <class T, bool Checked> int32_t K128(TFormulaParams &P, T x, T y)
 }
 
 // 130 "ZR101 - Marigold": a = P1 (z^2 / sin z); v = Fn2((z c) / (P2 + 10)); z' = v + a + c
-template <class T, bool Checked> int32_t K130(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K130(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f2 = P.Function2;
     const Cx<T> p1 = P1<T>(P), p2 = P2<T>(P);
@@ -177,7 +177,7 @@ template <class T, bool Checked> int32_t K130(TFormulaParams &P, T x, T y)
 }
 
 // 137 "ZR108 - Floral": z' = z^2 + Fn2(P1 / z) + c
-template <class T, bool Checked> int32_t K137(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K137(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f2 = P.Function2;
     const Cx<T> p1 = P1<T>(P);
@@ -189,7 +189,7 @@ template <class T, bool Checked> int32_t K137(TFormulaParams &P, T x, T y)
 }
 
 // 140 "ZR113 - Wood": z' = Fn1(z P2) z^2 + P1 + Fn2(z P3) c + c
-template <class T, bool Checked> int32_t K140(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K140(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f1 = P.Function1, f2 = P.Function2;
     const Cx<T> p1 = P1<T>(P), p2 = P2<T>(P), p3 = P3<T>(P);
@@ -199,7 +199,7 @@ template <class T, bool Checked> int32_t K140(TFormulaParams &P, T x, T y)
 }
 
 // 126 "ZR8 - Big spiral": z' = z^2 + Fn2(P1^z z) + c
-template <class T, bool Checked> int32_t K126(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K126(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f2 = P.Function2;
     const Cx<T> p1 = P1<T>(P);
@@ -209,7 +209,7 @@ template <class T, bool Checked> int32_t K126(TFormulaParams &P, T x, T y)
 }
 
 // 127 "ZR17 - Liliput": s = sin(c); z' = Fn2((c P1 + z)^s) z
-template <class T, bool Checked> int32_t K127(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K127(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f2 = P.Function2;
     const Cx<T> p1 = P1<T>(P);
@@ -221,7 +221,7 @@ template <class T, bool Checked> int32_t K127(TFormulaParams &P, T x, T y)
 }
 
 // 123 "ZR54 - Magelan": Pt1 = 10 P1; s = (Fn1(z) + z)^Pt1; z' = s + c + P2 Fn2(z)
-template <class T, bool Checked> int32_t K123(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K123(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f1 = P.Function1, f2 = P.Function2;
     const Cx<T> pt1 = Times(T(10), P1<T>(P)), p2 = P2<T>(P);
@@ -233,7 +233,7 @@ template <class T, bool Checked> int32_t K123(TFormulaParams &P, T x, T y)
 }
 
 // 131 "ZR102 - Terra": z' = z^2 Fn2(sin z)^(tan z) - c
-template <class T, bool Checked> int32_t K131(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K131(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f2 = P.Function2;
     return RunSkeleton<T, Checked, kNoFn2>(P, x, y, [=](Cx<T> &z, Cx<T> &c, int32_t) {
@@ -244,7 +244,7 @@ template <class T, bool Checked> int32_t K131(TFormulaParams &P, T x, T y)
 
 // 132 "ZR103 - Blue Corn": a = Fn2(3 (z^(sin z) P2)); q = (z^5 - z^4 - z^3) / (7 z^5 + z^4 + z);
 // z' = z - q P1 - a + 2c
-template <class T, bool Checked> int32_t K132(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K132(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f2 = P.Function2;
     const Cx<T> p1 = P1<T>(P), p2 = P2<T>(P);
@@ -257,7 +257,7 @@ template <class T, bool Checked> int32_t K132(TFormulaParams &P, T x, T y)
 }
 
 // 134 "ZR104 - Meditation": K = P3 / c; q = Fn2(z^2 / P1); z' = z^(sin(z + P2)) q + K
-template <class T, bool Checked> int32_t K134(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K134(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f2 = P.Function2;
     const Cx<T> p1 = P1<T>(P), p2 = P2<T>(P), p3 = P3<T>(P);
@@ -269,7 +269,7 @@ template <class T, bool Checked> int32_t K134(TFormulaParams &P, T x, T y)
 }
 
 // 135 "ZR105 - Nirvana": z' = (z^2 + P1) / z^Fn2(z + P2) + c
-template <class T, bool Checked> int32_t K135(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K135(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f2 = P.Function2;
     const Cx<T> p1 = P1<T>(P), p2 = P2<T>(P);
@@ -280,7 +280,7 @@ template <class T, bool Checked> int32_t K135(TFormulaParams &P, T x, T y)
 
 // 136 "ZR106 - Minerals": a = z - (z^3 - z P1) / z^3; b = z^Fn2(z P1); z' = Fn1(b + a) z.
 // The seed and P2 are not read.
-template <class T, bool Checked> int32_t K136(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K136(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     KStart<T> s;
     if (!BeginPixelOnly<T, Checked>(P, x, y, s))
@@ -296,7 +296,7 @@ template <class T, bool Checked> int32_t K136(TFormulaParams &P, T x, T y)
 }
 
 // 138 "ZR109 - Pop Art": a = z^(sin(z P1)); v = (z + P2) z + Fn2(z a) + c; z' = v^2
-template <class T, bool Checked> int32_t K138(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K138(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f2 = P.Function2;
     const Cx<T> p1 = P1<T>(P), p2 = P2<T>(P);
@@ -308,7 +308,7 @@ template <class T, bool Checked> int32_t K138(TFormulaParams &P, T x, T y)
 }
 
 // 139 "ZR110 - India": z' = (P1 / z) c - z z^Fn2(z P2) + c
-template <class T, bool Checked> int32_t K139(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K139(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f2 = P.Function2;
     const Cx<T> p1 = P1<T>(P), p2 = P2<T>(P);
@@ -320,7 +320,7 @@ template <class T, bool Checked> int32_t K139(TFormulaParams &P, T x, T y)
 }
 
 // 141 "ZR116 - Wing": f = Fn1(z); q = Fn2(z^3 / c); z' = z^f P3 + q P1 + (f z^2) P2 + c
-template <class T, bool Checked> int32_t K141(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K141(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f1 = P.Function1, f2 = P.Function2;
     const Cx<T> p1 = P1<T>(P), p2 = P2<T>(P), p3 = P3<T>(P);
@@ -332,7 +332,7 @@ template <class T, bool Checked> int32_t K141(TFormulaParams &P, T x, T y)
 }
 
 // 142 "ZR118 - Venice": k = c P1; w = z^2; z' = Fn2(w + P3) w + z^Fn2(z + P2) k + k
-template <class T, bool Checked> int32_t K142(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K142(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f2 = P.Function2;
     const Cx<T> p1 = P1<T>(P), p2 = P2<T>(P), p3 = P3<T>(P);
@@ -345,7 +345,7 @@ template <class T, bool Checked> int32_t K142(TFormulaParams &P, T x, T y)
 }
 
 // 133 "ZR119 - Hearts": z' = (z + P1)^Fn2(z + P2) + c
-template <class T, bool Checked> int32_t K133(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K133(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f2 = P.Function2;
     const Cx<T> p1 = P1<T>(P), p2 = P2<T>(P);
@@ -355,7 +355,7 @@ template <class T, bool Checked> int32_t K133(TFormulaParams &P, T x, T y)
 }
 
 // 143 "Merovac": C = P1 log(c^5); T = z P2 + C; z' = Fn2((P3 - T^2) / (P3 + T^2)) C
-template <class T, bool Checked> int32_t K143(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K143(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f2 = P.Function2;
     const Cx<T> p1 = P1<T>(P), p2 = P2<T>(P), p3 = P3<T>(P);
@@ -371,7 +371,7 @@ template <class T, bool Checked> int32_t K143(TFormulaParams &P, T x, T y)
 // 144 "Lumbrave: Mnd+Newton": c is the pixel (no Julia mode); z starts at 0 and orbit element
 // 0 holds the inverted pixel. Steps alternate, a Newton step first:
 // z' = ((P1 - 1 - P3) z^P1 + P2) / (P1 z^(P1 - 1 - P3)), then z' = Fn2(z) z + c.
-template <class T, bool Checked> int32_t K144(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K144(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     KStart<T> s;
     if (!BeginPixelOnly<T, Checked>(P, x, y, s))
@@ -393,7 +393,7 @@ template <class T, bool Checked> int32_t K144(TFormulaParams &P, T x, T y)
 
 // 111 "Quillon 1": no Newton test; a = Fn1(z^P1); d = Fn2((cr - P3r)^(ci - P4i)) with a real
 // base and a real exponent; z' = (a / d)^2 + c. P2, P3imag and P4real are not read.
-template <class T, bool Checked> int32_t K111(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K111(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f1 = P.Function1, f2 = P.Function2;
     const Cx<T> p1 = P1<T>(P);
@@ -407,7 +407,7 @@ template <class T, bool Checked> int32_t K111(TFormulaParams &P, T x, T y)
 
 // 147 "Toverin #01": no Newton test; c1 = c scaled part by part by 0.01 P1 + 0.995,
 // z scaled likewise by 0.01 P2 + 0.995; z' = Fn2(sinh(z) z) - Fn1(c1)^2
-template <class T, bool Checked> int32_t K147(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K147(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f1 = P.Function1, f2 = P.Function2;
     const long double k1r = k0_01 * P.P1real + k0_995, k1i = k0_01 * P.P1imag + k0_995;
@@ -422,7 +422,7 @@ template <class T, bool Checked> int32_t K147(TFormulaParams &P, T x, T y)
 }
 
 // 148 "Bexmoor 1": no Newton test; w = z^2; z' = Fn1((w + c) P1) / Fn2((w z + c + z c) P2)
-template <class T, bool Checked> int32_t K148(TFormulaParams &P, T x, T y)
+template <class T, bool Checked> int32_t K148(TFormulaParams &P, KernelArg<T> x, KernelArg<T> y)
 {
     const int32_t f1 = P.Function1, f2 = P.Function2;
     const Cx<T> p1 = P1<T>(P), p2 = P2<T>(P);
