@@ -73,6 +73,35 @@ inline void StoreOrbit(TComplex *orbit, int32_t i, long double re, long double i
     WidenToExtended(im, orbit[i].imag);
 }
 
+// The same for a float, straight from its own bits (no detour through a double).
+[[gnu::always_inline]] inline void WidenToExtended(float v, long double &out)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    const uint32_t exponent = (bits >> 23) & 0xFF;
+    const uint32_t fraction = bits & ((uint32_t(1) << 23) - 1);
+    uint16_t signExponent = static_cast<uint16_t>((bits >> 31) << 15);
+    uint64_t significand = 0;
+    if (exponent == 0) {
+        if (fraction != 0) {
+            out = v;
+            return;
+        }
+    } else {
+        significand = (uint64_t(1) << 63) | (uint64_t(fraction) << 40);
+        signExponent |= static_cast<uint16_t>(exponent == 0xFF ? 0x7FFF : exponent - 127 + 16383);
+    }
+    unsigned char *p = reinterpret_cast<unsigned char *>(&out);
+    std::memcpy(p, &significand, 8);
+    std::memcpy(p + 8, &signExponent, 2);
+}
+
+[[gnu::always_inline]] inline void StoreOrbit(TComplex *orbit, int32_t i, float re, float im)
+{
+    WidenToExtended(re, orbit[i].real);
+    WidenToExtended(im, orbit[i].imag);
+}
+
 // Which parts of the skeleton a kernel keeps.
 struct SkelOpts
 {

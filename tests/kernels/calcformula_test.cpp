@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstring>
 #include <algorithm>
+#include <initializer_list>
 #include <limits>
 #include <vector>
 
@@ -234,13 +235,9 @@ TYPED_TEST(CalcFormulaTest, FlagRaisedBeforeTheCallChangesNothing)
 
 // The orbit store of the 32- and 64-bit kernels widens with integer operations: bit for bit
 // the processor's conversion, subnormals, infinities and NaN included.
-TEST(OrbitStore, WideningMatchesTheProcessor)
+template <class T> void ExpectWideningMatchesTheProcessor(std::initializer_list<T> values)
 {
-    const double values[] = {0.0, -0.0, 1.0, -1.5, 0.1, 3e300, -2.2250738585072014e-308,
-                             std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min(),
-                             -4.9e-320, std::numeric_limits<double>::infinity(),
-                             -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
-    for (double v : values) {
+    for (T v : values) {
         TComplex ours{}, processor{};
         StoreOrbit(&ours, 0, v, -v);
         processor.real = static_cast<long double>(v);
@@ -248,6 +245,18 @@ TEST(OrbitStore, WideningMatchesTheProcessor)
         EXPECT_EQ(std::memcmp(&ours.real, &processor.real, 10), 0) << v;
         EXPECT_EQ(std::memcmp(&ours.imag, &processor.imag, 10), 0) << v;
     }
+}
+
+TEST(OrbitStore, WideningMatchesTheProcessor)
+{
+    using D = std::numeric_limits<double>;
+    ExpectWideningMatchesTheProcessor<double>({0.0, -0.0, 1.0, -1.5, 0.1, 3e300, -2.2250738585072014e-308, D::max(),
+                                               D::denorm_min(), -4.9e-320, D::infinity(), -D::infinity(),
+                                               D::quiet_NaN()});
+    using F = std::numeric_limits<float>;
+    ExpectWideningMatchesTheProcessor<float>({0.0f, -0.0f, 1.0f, -1.5f, 0.1f, 3e38f, -1.17549435e-38f, F::max(),
+                                              F::min(), F::denorm_min(), -1e-40f, F::infinity(), -F::infinity(),
+                                              F::quiet_NaN()});
 }
 
 // A squared modulus too large for the working type in the escape test is still an escape
