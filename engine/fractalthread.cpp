@@ -449,7 +449,11 @@ TMandelThread::TMandelThread(const TEscapeRenderJob &job)
 {
 }
 
-TSampleResult TMandelThread::ComputeSample(TFormulaParams &P, long double re, long double im) const
+// Inlined where the pixel's point is made, so the point goes to the kernel straight from the
+// x87 registers: copying a just-stored 80-bit value on to the kernel in 8-byte pieces stalls
+// on every pixel.
+[[gnu::always_inline]] inline TSampleResult TMandelThread::Sample(TFormulaParams &P, long double re,
+                                                                  long double im) const
 {
     const bool testFaults = !Options().FPUMask;
     // CalcFormula reads the flags once, after the kernel, and a flag that is already up costs
@@ -546,6 +550,11 @@ TSampleResult TMandelThread::ComputeSample(TFormulaParams &P, long double re, lo
     return r;
 }
 
+TSampleResult TMandelThread::ComputeSample(TFormulaParams &P, long double re, long double im) const
+{
+    return Sample(P, re, im);
+}
+
 uint32_t TMandelThread::PaletteColor(float v1, float v2, float v3, float limit, bool testFaults) const
 {
     const uint32_t c = job_.Palette->GetColor(v1, v2, v3, limit);
@@ -614,14 +623,14 @@ void TMandelThread::Compute()
             uint32_t color;
             float kept[3];
             if (pat.Count == 1) {
-                const TSampleResult s = ComputeSample(P, re, im);
+                const TSampleResult s = Sample(P, re, im);
                 color = s.Color;
                 std::copy(s.Values, s.Values + 3, kept);
             } else {
                 double sum[3] = {0, 0, 0};
                 for (int i = 0; i < pat.Count; ++i) {
                     const TSampleResult s =
-                        ComputeSample(P, re + pat.Dx[i] * d, im + pat.Dy[i] * d);
+                        Sample(P, re + pat.Dx[i] * d, im + pat.Dy[i] * d);
                     if (i == 0)
                         std::copy(s.Values, s.Values + 3, kept);
                     for (int ch = 0; ch < 3; ++ch)

@@ -231,6 +231,8 @@ private:
     // colour asked of the palette leaves the fault flags clear, as the next kernel expects.
     uint32_t CountColor(float count, int32_t limit, bool testFaults) const;
     uint32_t PaletteColor(float v1, float v2, float v3, float limit, bool testFaults) const;
+    // ComputeSample's body, inlined into the render loop.
+    TSampleResult Sample(TFormulaParams &P, long double re, long double im) const;
 
     TEscapeRenderJob job_;
     static constexpr int64_t kCountColorsMax = int64_t(1) << 20;
