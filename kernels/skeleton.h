@@ -16,6 +16,7 @@
 // runs the checked path only for a pixel whose fast run raised a fault.
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 #include "kernels/complexfn.h"
@@ -41,17 +42,23 @@ inline void StoreOrbit(TComplex *orbit, int32_t i, long double re, long double i
     orbit[i].imag = im;
 }
 
-// A double widened to the 80-bit orbit format with integer operations (exact, as the
+// A float or double widened to the 80-bit orbit format with integer operations (exact, as the
 // processor's own conversion), so that a 32- or 64-bit kernel leaves no x87 work pending and
-// reading the fault flags after it does not wait for the x87 unit. Subnormal values go through
-// the processor.
-[[gnu::always_inline]] inline void WidenToExtended(double v, long double &out)
+// reading the fault flags after it does not wait for the x87 unit. A float is widened from its
+// own bits, not through a double. Subnormal values go through the processor.
+template <class F> [[gnu::always_inline]] inline void WidenToExtended(F v, long double &out)
 {
-    uint64_t bits;
+    static_assert(std::is_same_v<F, float> || std::is_same_v<F, double>);
+    using Bits = std::conditional_t<std::is_same_v<F, float>, uint32_t, uint64_t>;
+    constexpr int kFractionBits = std::numeric_limits<F>::digits - 1;
+    constexpr int kExponentBits = int(sizeof(F) * 8) - 1 - kFractionBits;
+    constexpr Bits kExponentMask = (Bits(1) << kExponentBits) - 1;
+    constexpr uint16_t kBias = std::numeric_limits<F>::max_exponent - 1;
+    Bits bits;
     std::memcpy(&bits, &v, sizeof bits);
-    const uint64_t exponent = (bits >> 52) & 0x7FF;
-    const uint64_t fraction = bits & ((uint64_t(1) << 52) - 1);
-    uint16_t signExponent = static_cast<uint16_t>((bits >> 63) << 15);
+    const Bits exponent = (bits >> kFractionBits) & kExponentMask;
+    const Bits fraction = bits & ((Bits(1) << kFractionBits) - 1);
+    uint16_t signExponent = static_cast<uint16_t>((bits >> (sizeof(F) * 8 - 1)) << 15);
     uint64_t significand = 0;
     if (exponent == 0) {
         if (fraction != 0) {
@@ -59,44 +66,17 @@ inline void StoreOrbit(TComplex *orbit, int32_t i, long double re, long double i
             return;
         }
     } else {
-        significand = (uint64_t(1) << 63) | (fraction << 11);
-        signExponent |= static_cast<uint16_t>(exponent == 0x7FF ? 0x7FFF : exponent - 1023 + 16383);
+        significand = (uint64_t(1) << 63) | (uint64_t(fraction) << (63 - kFractionBits));
+        signExponent |= static_cast<uint16_t>(exponent == kExponentMask ? 0x7FFF : exponent - kBias + 16383);
     }
     unsigned char *p = reinterpret_cast<unsigned char *>(&out);
     std::memcpy(p, &significand, 8);
     std::memcpy(p + 8, &signExponent, 2);
 }
 
-[[gnu::always_inline]] inline void StoreOrbit(TComplex *orbit, int32_t i, double re, double im)
-{
-    WidenToExtended(re, orbit[i].real);
-    WidenToExtended(im, orbit[i].imag);
-}
-
-// The same for a float, straight from its own bits (no detour through a double).
-[[gnu::always_inline]] inline void WidenToExtended(float v, long double &out)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    const uint32_t exponent = (bits >> 23) & 0xFF;
-    const uint32_t fraction = bits & ((uint32_t(1) << 23) - 1);
-    uint16_t signExponent = static_cast<uint16_t>((bits >> 31) << 15);
-    uint64_t significand = 0;
-    if (exponent == 0) {
-        if (fraction != 0) {
-            out = v;
-            return;
-        }
-    } else {
-        significand = (uint64_t(1) << 63) | (uint64_t(fraction) << 40);
-        signExponent |= static_cast<uint16_t>(exponent == 0xFF ? 0x7FFF : exponent - 127 + 16383);
-    }
-    unsigned char *p = reinterpret_cast<unsigned char *>(&out);
-    std::memcpy(p, &significand, 8);
-    std::memcpy(p + 8, &signExponent, 2);
-}
-
-[[gnu::always_inline]] inline void StoreOrbit(TComplex *orbit, int32_t i, float re, float im)
+template <class F>
+    requires std::is_same_v<F, float> || std::is_same_v<F, double>
+[[gnu::always_inline]] inline void StoreOrbit(TComplex *orbit, int32_t i, F re, F im)
 {
     WidenToExtended(re, orbit[i].real);
     WidenToExtended(im, orbit[i].imag);
