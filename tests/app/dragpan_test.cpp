@@ -21,9 +21,11 @@ protected:
         doc.SetSize(16, 16);
     }
     void TearDown() override { doc.Stop(); }
-    // A render that runs until it is stopped (a billion points).
+    // A render that runs until it is stopped (a billion points of a real map: a new document
+    // has no map routine until a type is chosen, and its render would end at once).
     void StartLongRender()
     {
+        doc.SetView(1, 0, 0, 0);
         doc.FracData->PointCount = 1000000000;
         doc.Calculate();
         ASSERT_TRUE(doc.IsRunning());
