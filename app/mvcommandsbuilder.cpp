@@ -379,8 +379,10 @@ void TMVCommandsBuilder::BuildView()
         m->windowList_->setEnabled(on);
     });
     QAction *batch = Add("tbBatchRender", view);
-    QObject::connect(batch, &QAction::triggered, m, [](bool on) {
-        RunGuarded([on] { RequireService<IBatchWindow>().SetBatchVisible(on); });
+    // The window's own state decides (the button's down state cannot know when the window was
+    // minimised or covered); the button then follows the window.
+    QObject::connect(batch, &QAction::triggered, m, [batch] {
+        RunGuarded([batch] { batch->setChecked(RequireService<IBatchWindow>().ToggleBatchWindow()); });
     });
     view->addSeparator();
     QAction *resetBars = Add("tbResetToolbar", view);

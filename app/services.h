@@ -97,12 +97,15 @@ public:
 
 // The batch window: shown or hidden; whether a job is rendering (asked at exit); a saved spot
 // added as a stopped job (the spot save dialog's "Add spot to batch rendering list"); at the
-// program's exit the window, when there is one, is closed when visible and freed.
+// program's exit the window, when there is one, is closed when open and freed.
 class IBatchWindow
 {
 public:
     virtual ~IBatchWindow() = default;
     virtual void SetBatchVisible(bool visible) = 0;
+    // The batch command: hides the window when the user can see it, else brings it to the
+    // front (also a minimised or covered one). Returns whether it is shown now.
+    virtual bool ToggleBatchWindow() = 0;
     virtual bool IsRendering() const = 0;
     virtual void CloseAtExit() = 0;
     virtual void AddSpotJob(const QString &spotFile) = 0;

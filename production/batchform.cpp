@@ -23,6 +23,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -33,6 +34,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QWindow>
 #include <algorithm>
 
 // ---- rules ----------------------------------------------------------------------------------
@@ -167,8 +169,12 @@ QIcon StateIcon(int image)
 
 // ---- the window -------------------------------------------------------------------------------
 
+// A tool window like the program's other tool windows: above the main window, with the main
+// window's commands reachable from it.
 TGroupForm::TGroupForm(const QString &profileFolder, QWidget *parent)
-    : QMainWindow(parent), folder_(profileFolder.isEmpty() ? ProfileFolder : profileFolder)
+    : QMainWindow(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                              Qt::WindowMinMaxButtonsHint),
+      folder_(profileFolder.isEmpty() ? ProfileFolder : profileFolder)
 {
     if (!folder_.isEmpty() && !folder_.endsWith(QLatin1Char('/')))
         folder_ += QLatin1Char('/');
@@ -300,6 +306,8 @@ TGroupForm::TGroupForm(const QString &profileFolder, QWidget *parent)
         if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick)
             RestoreFromTray();
     });
+
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *w) { NoteActiveWindow(w); });
 
     TopMostAdd(this); // before its place is set: it may become a window of the main window
     LoadDefaults();
@@ -717,18 +725,99 @@ void TGroupForm::Tick()
     sheduler_->stop();
     SchedulerTick(Jobs(), QDateTime::currentDateTime(), [](TJob &j) { j.Start(); });
     sheduler_->setInterval(10000);
-    // Hidden in the tray the window is still open: jobs go on starting.
-    if (isVisible() || inTray_)
+    // Hidden (by the batch command or in the tray) or minimised the window is still open: jobs
+    // go on starting. Only closing stops them.
+    if (open_)
         sheduler_->start();
     UpdateCommandStates();
 }
 
 void TGroupForm::RestoreFromTray()
 {
+    BringToFront();
+}
+
+void TGroupForm::BringToFront()
+{
     inTray_ = false;
     tray_->hide();
-    showNormal();
+    // A window shown again keeps the minimised state it was hidden with: clear it first, so it
+    // is mapped restored (and maximised again when it was).
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
     activateWindow();
+    activatedLater_.clear();
+}
+
+bool TGroupForm::SeenByUser() const
+{
+    if (!isVisible() || isMinimized() || inTray_)
+        return false;
+    const QRect mine = frameGeometry();
+    for (const QPointer<QWindow> &w : activatedLater_)
+        if (w && w->isVisible() && w->visibility() != QWindow::Minimized && w->frameGeometry().intersects(mine))
+            return false;
+    return true;
+}
+
+bool TGroupForm::ToggleByCommand()
+{
+    if (SeenByUser()) {
+        hide(); // stays open: the scheduler goes on
+        return false;
+    }
+    BringToFront();
+    return true;
+}
+
+void TGroupForm::NoteActiveWindow(QWindow *w)
+{
+    if (!w)
+        return;
+    if (w == windowHandle()) {
+        activatedLater_.clear();
+        return;
+    }
+    // Popups close by themselves; the main window stays below this window.
+    if (w->type() == Qt::Popup || w->type() == Qt::ToolTip ||
+        (parentWidget() && w == parentWidget()->window()->windowHandle()))
+        return;
+    activatedLater_.removeAll(QPointer<QWindow>(w));
+    activatedLater_.removeAll(QPointer<QWindow>());
+    activatedLater_.append(w);
+}
+
+// The keys of this window's own commands (Del, Ins, Ctrl+A) stay here while it has the
+// keyboard: the main window's commands reachable from a tool window must not take them.
+QAction *TGroupForm::OwnKeyCommand(const QKeyEvent &e) const
+{
+    const QKeySequence key(e.keyCombination());
+    for (QAction *a : commands_)
+        if (!a->shortcut().isEmpty() && a->shortcut() == key)
+            return a;
+    return nullptr;
+}
+
+bool TGroupForm::event(QEvent *e)
+{
+    if (e->type() == QEvent::ShortcutOverride && OwnKeyCommand(*static_cast<QKeyEvent *>(e))) {
+        e->accept();
+        return true;
+    }
+    return QMainWindow::event(e);
+}
+
+void TGroupForm::keyPressEvent(QKeyEvent *e)
+{
+    if (QAction *a = OwnKeyCommand(*e)) {
+        if (a->isEnabled())
+            a->trigger();
+        e->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(e);
 }
 
 // ---- window events ------------------------------------------------------------------------------
@@ -750,6 +839,7 @@ void TGroupForm::showEvent(QShowEvent *e)
     }
     barRows_.LoadFrom(ToolbarsFile(), QStringLiteral("GroupForm"));
     TopMostAdd(this);
+    open_ = true;
     sheduler_->setInterval(1000);
     sheduler_->start();
     UpdateCommandStates();
@@ -775,6 +865,7 @@ void TGroupForm::closeEvent(QCloseEvent *e)
         }
     }
     sheduler_->stop();
+    open_ = false;
     inTray_ = false;
     tray_->hide();
     e->accept();
@@ -785,7 +876,9 @@ void TGroupForm::closeEvent(QCloseEvent *e)
 void TGroupForm::changeEvent(QEvent *e)
 {
     QMainWindow::changeEvent(e);
-    if (e->type() == QEvent::WindowStateChange && isMinimized() && UseTray) {
+    // Minimised with the main window (the whole program) it comes back with it, not from the tray.
+    const QWidget *main = parentWidget() ? parentWidget()->window() : nullptr;
+    if (e->type() == QEvent::WindowStateChange && isMinimized() && UseTray && !(main && main->isMinimized())) {
         inTray_ = true;
         tray_->setToolTip(trayHint_);
         tray_->show();
@@ -859,8 +952,7 @@ void AddSpotToBatch(const QString &path)
     TGroupForm *f = EnsureForm();
     TJob *job = f->AddJob(path);
     job->Stop();
-    f->show();
-    f->raise();
+    f->BringToFront();
 }
 
 namespace {
@@ -871,20 +963,21 @@ public:
     void SetBatchVisible(bool visible) override
     {
         TGroupForm *f = EnsureForm();
-        if (visible) {
-            f->show();
-            f->raise();
-        } else {
-            f->close();
-        }
+        if (visible)
+            f->BringToFront();
+        else
+            f->hide(); // hidden, not closed: the scheduler goes on
     }
+    bool ToggleBatchWindow() override { return EnsureForm()->ToggleByCommand(); }
     bool IsRendering() const override { return BatchForm() && BatchForm()->IsRendering(); }
     void CloseAtExit() override
     {
         TGroupForm *f = BatchForm();
         if (!f)
             return;
-        if (f->isVisible())
+        // Open also when hidden by the batch command: closing writes the job list and the
+        // settings, so job states reached meanwhile are kept.
+        if (f->IsOpen())
             f->close();
         delete f; // the slot forgets it
     }

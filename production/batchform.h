@@ -22,6 +22,7 @@ class QSystemTrayIcon;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QWindow;
 
 // ---- rules ----------------------------------------------------------------------------------
 
@@ -110,10 +111,24 @@ public:
     bool UseTray = false;
     bool InTray() const { return inTray_; }
 
+    // Open: shown and not closed since (also while hidden, minimised or in the tray). The
+    // scheduler runs while the window is open.
+    bool IsOpen() const { return open_; }
+    // Whether the user can see the window: shown, not minimised or in the tray, and not covered
+    // by a window of the program activated after it.
+    bool SeenByUser() const;
+    // Shows the window restored (a minimised one keeps its maximised state), raised and active.
+    void BringToFront();
+    // The main window's batch command: hides a window the user can see (it stays open) and
+    // brings any other to the front. Returns whether the window is shown now.
+    bool ToggleByCommand();
+
     // Shows a file with the desktop (View commands); tests replace it.
     std::function<void(const QString &file)> OpenDocument;
 
 protected:
+    bool event(QEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
     void showEvent(QShowEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
@@ -126,6 +141,8 @@ private:
     QTreeWidgetItem *AppendRow(std::unique_ptr<TJob> job);
     void ViewFile(bool thumbnail);
     void RestoreFromTray();
+    void NoteActiveWindow(QWindow *w);
+    QAction *OwnKeyCommand(const QKeyEvent &e) const;
     QAction *AddCommand(const QString &name, const QString &text, const QString &hint);
 
     QString folder_;
@@ -135,6 +152,9 @@ private:
     QSystemTrayIcon *tray_ = nullptr;
     QString trayHint_;
     bool inTray_ = false; // minimised to the tray: hidden, but open
+    bool open_ = false;
+    // Windows of the program activated since this one was last active (they may cover it).
+    QList<QPointer<QWindow>> activatedLater_;
     TToolBarRows barRows_{this};
     std::vector<QLabel *> panels_;
     std::vector<QAction *> commands_;

@@ -202,10 +202,10 @@ TGroupOptForm::TGroupOptForm(const QString &iniFile, QWidget *parent) : QDialog(
     ImageQuality->setRange(0, 20);
     ImageQuality->setToolTip(QStringLiteral("JPEG quality of the image:\nhigher is better and larger."));
     ImageQualityLabel = new QLabel(imageBox_);
-    auto *iLow = new QPushButton(QStringLiteral("Low"), imageBox_);
-    auto *iHigh = new QPushButton(QStringLiteral("High"), imageBox_);
-    iLow->setFlat(true);
-    iHigh->setFlat(true);
+    ImageLow = new QPushButton(QStringLiteral("Low"), imageBox_);
+    ImageHigh = new QPushButton(QStringLiteral("High"), imageBox_);
+    ImageLow->setFlat(true);
+    ImageHigh->setFlat(true);
     Iterations = new QComboBox(imageBox_);
     for (int v : IterationCounts())
         Iterations->addItem(GroupNumber(v));
@@ -229,9 +229,9 @@ TGroupOptForm::TGroupOptForm(const QString &iniFile, QWidget *parent) : QDialog(
     signRow->addWidget(SignButton);
     ig->addLayout(signRow, 2, 2, 1, 2);
     ig->addWidget(ImageQualityLabel, 3, 0);
-    ig->addWidget(iLow, 3, 1);
+    ig->addWidget(ImageLow, 3, 1);
     ig->addWidget(ImageQuality, 3, 2);
-    ig->addWidget(iHigh, 3, 3);
+    ig->addWidget(ImageHigh, 3, 3);
     ig->addWidget(new QLabel(QStringLiteral("3D fractals and IFS only"), imageBox_), 4, 0);
     ig->addWidget(new QLabel(QStringLiteral("Iterations count:"), imageBox_), 4, 1);
     ig->addWidget(Iterations, 4, 2, 1, 2);
@@ -292,8 +292,8 @@ TGroupOptForm::TGroupOptForm(const QString &iniFile, QWidget *parent) : QDialog(
     connect(ImageQuality, &QSlider::valueChanged, this, [=, this] { quality(ImageQuality, ImageQualityLabel); });
     connect(tLow, &QPushButton::clicked, this, [this] { ThumbQuality->setValue(0); });
     connect(tHigh, &QPushButton::clicked, this, [this] { ThumbQuality->setValue(20); });
-    connect(iLow, &QPushButton::clicked, this, [this] { ImageQuality->setValue(0); });
-    connect(iHigh, &QPushButton::clicked, this, [this] { ImageQuality->setValue(20); });
+    connect(ImageLow, &QPushButton::clicked, this, [this] { ImageQuality->setValue(0); });
+    connect(ImageHigh, &QPushButton::clicked, this, [this] { ImageQuality->setValue(20); });
     connect(ThumbPath, &QLineEdit::editingFinished, this, [this] { FolderExit(ThumbPath); });
     connect(ImagePath, &QLineEdit::editingFinished, this, [this] { FolderExit(ImagePath); });
     auto browse = [](QLineEdit *edit) {
@@ -394,8 +394,9 @@ void TGroupOptForm::UpdateControls()
         Bmp->setChecked(true);
         PutSignCheck->setChecked(false);
         PutSignCheck->setEnabled(false);
-        ImageQuality->setEnabled(false);
-        ImageQualityLabel->setEnabled(false);
+        // The image's JPEG quality controls: the slider, its label and its Low/High buttons.
+        for (QWidget *w : std::initializer_list<QWidget *>{ImageQuality, ImageQualityLabel, ImageLow, ImageHigh})
+            w->setEnabled(false);
     }
     SignButton->setVisible(PutSignCheck->isChecked());
     SignButton->setEnabled(images && !huge);

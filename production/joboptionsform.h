@@ -59,6 +59,8 @@ public:
     QSlider *ThumbQuality = nullptr, *ImageQuality = nullptr;
     QLabel *ThumbQualityLabel = nullptr, *ImageQualityLabel = nullptr;
     QPushButton *SignButton = nullptr, *OkButton = nullptr;
+    // The image quality's "Low" and "High" buttons.
+    QPushButton *ImageLow = nullptr, *ImageHigh = nullptr;
     QDateEdit *StartDate = nullptr;
     QTimeEdit *StartTime = nullptr;
     QRadioButton *Jpeg = nullptr, *Gif = nullptr, *Bmp = nullptr, *Png = nullptr;

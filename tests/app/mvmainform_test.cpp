@@ -523,6 +523,7 @@ TEST_F(MainForm, ExitQuestionsByTheirConditions)
     struct RenderingBatch : IBatchWindow
     {
         void SetBatchVisible(bool) override {}
+        bool ToggleBatchWindow() override { return true; }
         bool IsRendering() const override { return true; }
         void AddSpotJob(const QString &) override {}
         void CloseAtExit() override {}

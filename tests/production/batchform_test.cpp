@@ -356,6 +356,64 @@ TEST_F(FormTest, TheSchedulerRunsInTheTrayAndRowsFollowEveryMessage)
     EXPECT_FALSE(f.Sheduler()->isActive());
 }
 
+// The batch command hides only a window the user can see; a window not shown yet, hidden,
+// minimised (no tray), covered by a later window of the program or closed comes to the front.
+// Hiding and minimising keep the scheduler running; only closing stops it and writes the list.
+TEST_F(FormTest, TheBatchCommandBringsBackWhatTheUserCannotSee)
+{
+    const QString groupIni = dir.filePath(QStringLiteral("group.ini"));
+    TGroupForm f(dir.path());
+    f.UseTray = false;
+    f.AddJob(spot(QStringLiteral("one.frs")));
+    auto expectInFront = [&](const char *road) {
+        SCOPED_TRACE(road);
+        EXPECT_TRUE(f.ToggleByCommand());
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_FALSE(f.isMinimized());
+        EXPECT_TRUE(f.SeenByUser());
+        EXPECT_TRUE(f.Sheduler()->isActive());
+    };
+    auto expectSchedulerRuns = [&] {
+        f.Tick();
+        EXPECT_TRUE(f.IsOpen());
+        EXPECT_TRUE(f.Sheduler()->isActive());
+    };
+    expectInFront("not shown yet");
+    EXPECT_FALSE(f.ToggleByCommand()); // seen: hidden, still open
+    EXPECT_FALSE(f.isVisible());
+    expectSchedulerRuns();
+    EXPECT_FALSE(QFile::exists(groupIni));
+    expectInFront("hidden");
+
+    f.showMinimized();
+    ASSERT_TRUE(PumpUntil([&] { return f.isMinimized(); }));
+    EXPECT_FALSE(f.SeenByUser());
+    expectSchedulerRuns();
+    expectInFront("minimised");
+    f.showMinimized();
+    f.hide(); // hidden while minimised: shown again it must not come back iconic
+    expectInFront("hidden while minimised");
+
+    QWidget other;
+    other.setGeometry(f.geometry());
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(PumpUntil([&] { return QGuiApplication::focusWindow() == other.windowHandle(); }));
+    EXPECT_FALSE(f.SeenByUser());
+    other.move(f.frameGeometry().right() + 50, f.frameGeometry().top());
+    EXPECT_TRUE(f.SeenByUser()); // beside it, not over it
+    other.move(f.pos());
+    expectInFront("covered");
+    EXPECT_FALSE(f.ToggleByCommand());
+
+    f.show();
+    f.close();
+    f.Tick();
+    EXPECT_FALSE(f.Sheduler()->isActive());
+    EXPECT_EQ(ReadJobList(groupIni).size(), 1u);
+    expectInFront("closed");
+}
+
 // At the default width every command of the bars is in view (the bars wrap into rows).
 TEST_F(FormTest, EveryToolbarCommandIsReachableAtTheDefaultWidth)
 {
@@ -444,6 +502,15 @@ TEST(JobOptions, HugeImagesOnlyAsBmpAndSizeListsAreKept)
     EXPECT_TRUE(d.Bmp->isChecked());
     EXPECT_FALSE(d.Jpeg->isEnabled());
     EXPECT_FALSE(d.PutSignCheck->isChecked());
+    // The image's JPEG quality controls, its Low/High buttons with them; back below the limit
+    // they follow "Create image" again.
+    const std::initializer_list<QWidget *> quality = {d.ImageQuality, d.ImageQualityLabel, d.ImageLow, d.ImageHigh};
+    for (QWidget *w : quality)
+        EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
+    d.Widths->setEditText(QStringLiteral("640"));
+    for (QWidget *w : quality)
+        EXPECT_TRUE(w->isEnabled()) << w->metaObject()->className();
+    d.Widths->setEditText(QStringLiteral("12000"));
     d.ImageCheck->setChecked(false);
     d.Widths->setEditText(QStringLiteral("500"));
     EXPECT_FALSE(d.ImageQuality->isEnabled());
@@ -612,10 +679,13 @@ TEST_F(FormTest, TheServiceShowsTheWindowAndTakesSavedSpots)
     BatchForm()->Jobs()[0]->State = JobState::Running;
     EXPECT_TRUE(service->IsRendering());
     BatchForm()->Jobs()[0]->State = JobState::Idle;
-    service->SetBatchVisible(false); // closing writes the list
+    service->SetBatchVisible(false); // hidden, still open: the list is not written yet
     EXPECT_FALSE(BatchForm()->isVisible());
+    EXPECT_TRUE(BatchForm()->IsOpen());
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("group.ini"))));
+    service->CloseAtExit(); // an open window, hidden too, is closed at exit: the list is written
+    EXPECT_EQ(BatchForm(), nullptr);
     EXPECT_EQ(ReadJobList(dir.filePath(QStringLiteral("group.ini"))).size(), 1u);
-    delete BatchForm();
     RegisterService<IBatchWindow>(nullptr);
     ProfileFolder = savedProfile;
 }

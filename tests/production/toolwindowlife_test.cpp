@@ -19,14 +19,35 @@
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
+// The entry the window system's key delivery takes: the focus widget may claim the key
+// (ShortcutOverride), else the program's shortcuts are tried. True when a shortcut took it.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject *o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString &text = QString(), bool autorep = false,
+                                               ushort count = 1);
+
 namespace {
+
+// A key typed into the active window: through the shortcuts, else to the focus widget.
+void TypeKey(QWidget *window, int key, Qt::KeyboardModifiers mods)
+{
+    QApplication::setActiveWindow(window);
+    QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+    if (qt_sendShortcutOverrideEvent(focus, 0, key, mods))
+        return;
+    QKeyEvent press(QEvent::KeyPress, key, mods);
+    QApplication::sendEvent(focus, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods);
+    QApplication::sendEvent(focus, &release);
+}
 
 // A tool window, how the user opens it from a fractal window of its kind (message 0: the
 // batch window from the main window), and where fractal.ini keeps its place.
@@ -85,13 +106,8 @@ protected:
         return nullptr;
     }
 
-    void CloseTool(const ToolCase &c, QWidget *tool)
-    {
-        if (c.message == 0)
-            Service<IBatchWindow>()->SetBatchVisible(false);
-        else
-            tool->close();
-    }
+    // The user closes the tool window.
+    void CloseTool(const ToolCase &, QWidget *tool) { tool->close(); }
 
     QPoint StoredPlace(const ToolCase &c)
     {
@@ -121,6 +137,24 @@ TEST_P(ToolWindowExit, ExitEndsTheProgramWithNoWindowLeft)
         EXPECT_FALSE(w->isVisible()) << w->metaObject()->className() << " " << w->windowTitle().toStdString();
     // The settings were written at exit.
     EXPECT_TRUE(IniFile(profile + "fractal.ini").valueExists("Window", "Left"));
+}
+
+// Every tool window is a tool window of the main window (the window manager keeps it above the
+// main window), and the main window's commands reach it: Alt+X is File > Exit.
+TEST_P(ToolWindowExit, StaysAboveTheMainWindowAndAltXReachesExit)
+{
+    TMVMainForm *f = ShownMainForm();
+    QWidget *tool = OpenTool(f, GetParam());
+    ASSERT_TRUE(tool);
+    EXPECT_EQ(tool->windowType(), Qt::Tool);
+    ASSERT_TRUE(tool->parentWidget());
+    EXPECT_EQ(tool->parentWidget()->window(), f);
+    int exits = 0;
+    QObject::connect(f->Command(QStringLiteral("mnExit")), &QAction::triggered, [&exits] { ++exits; });
+    prompts.answer(PromptAnswer::No); // "Do you want to close Morvelle ?"
+    TypeKey(tool, Qt::Key_X, Qt::AltModifier);
+    EXPECT_EQ(exits, 1);
+    EXPECT_TRUE(f->isVisible());
 }
 
 TEST_P(ToolWindowExit, ToolbarsShowAPictureForEveryCommand)
@@ -164,6 +198,31 @@ TEST_P(ToolWindowExit, PlaceStaysOverOpenAndCloseAndComesBackOnTheScreen)
 
 INSTANTIATE_TEST_SUITE_P(EveryTool, ToolWindowExit, ::testing::ValuesIn(kTools),
                          [](const ::testing::TestParamInfo<ToolCase> &info) { return std::string(info.param.name); });
+
+// The batch window keeps the keys of its own commands while it has the keyboard: Ins draws the
+// selected spot and never resets the view of the active fractal window (the main window's Ins).
+TEST_F(ToolWindowLife, TheBatchWindowKeepsItsOwnKeys)
+{
+    TMVMainForm *f = ShownMainForm();
+    auto *batch = qobject_cast<TGroupForm *>(OpenTool(f, kTools[6]));
+    ASSERT_TRUE(batch);
+    int fullSets = 0;
+    QObject::connect(f->Command(QStringLiteral("tbFullSet")), &QAction::triggered, [&fullSets] { ++fullSets; });
+    ASSERT_TRUE(f->Command(QStringLiteral("tbFullSet"))->isEnabled());
+    const QString spot = profile + "one.frs";
+    WriteTestFile(spot, "[Fractal]\nNumber=0\n");
+    QStringList drawn;
+    batch->OpenSpot = [&drawn](const QString &path) { drawn << path; };
+    batch->AddJob(spot);
+    batch->Select({0});
+    batch->List()->setFocus();
+    TypeKey(batch, Qt::Key_Insert, Qt::NoModifier);
+    EXPECT_EQ(drawn, QStringList{spot});
+    batch->Select({}); // Draw disabled: the key does nothing
+    TypeKey(batch, Qt::Key_Insert, Qt::NoModifier);
+    EXPECT_EQ(drawn.size(), 1);
+    EXPECT_EQ(fullSets, 0);
+}
 
 TEST_F(ToolWindowLife, AModalDialogLeavesThePaletteEditorAsItWas)
 {
