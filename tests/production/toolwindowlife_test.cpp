@@ -217,7 +217,7 @@ TEST_F(ToolWindowLife, TheBatchWindowKeepsItsOwnKeys)
     batch->Select({0});
     batch->List()->setFocus();
     TypeKey(batch, Qt::Key_Insert, Qt::NoModifier);
-    EXPECT_EQ(drawn, QStringList{spot});
+    EXPECT_EQ(drawn.join('|').toStdString(), spot.toStdString());
     batch->Select({}); // Draw disabled: the key does nothing
     TypeKey(batch, Qt::Key_Insert, Qt::NoModifier);
     EXPECT_EQ(drawn.size(), 1);
