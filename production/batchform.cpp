@@ -307,7 +307,16 @@ TGroupForm::TGroupForm(const QString &profileFolder, QWidget *parent)
             RestoreFromTray();
     });
 
-    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *w) { NoteActiveWindow(w); });
+    // Windows of the program shown or activated after this one come above it; being activated
+    // puts it on top. Its own show does not: after a restore of the whole program the window
+    // manager's order is not known, so the windows shown again with it still count as above it.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *w) {
+        if (w && w == windowHandle())
+            activatedLater_.clear();
+        else
+            NoteWindowAbove(w);
+    });
+    qApp->installEventFilter(this);
 
     TopMostAdd(this); // before its place is set: it may become a window of the main window
     LoadDefaults();
@@ -772,14 +781,17 @@ bool TGroupForm::ToggleByCommand()
     return true;
 }
 
-void TGroupForm::NoteActiveWindow(QWindow *w)
+bool TGroupForm::eventFilter(QObject *watched, QEvent *e)
 {
-    if (!w)
+    if (e->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
+        NoteWindowAbove(static_cast<QWidget *>(watched)->windowHandle());
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void TGroupForm::NoteWindowAbove(QWindow *w)
+{
+    if (!w || w == windowHandle())
         return;
-    if (w == windowHandle()) {
-        activatedLater_.clear();
-        return;
-    }
     // Popups close by themselves; the main window stays below this window.
     if (w->type() == Qt::Popup || w->type() == Qt::ToolTip ||
         (parentWidget() && w == parentWidget()->window()->windowHandle()))

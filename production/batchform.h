@@ -115,7 +115,7 @@ public:
     // scheduler runs while the window is open.
     bool IsOpen() const { return open_; }
     // Whether the user can see the window: shown, not minimised or in the tray, and not covered
-    // by a window of the program activated after it.
+    // by a window of the program shown or activated after it.
     bool SeenByUser() const;
     // Shows the window restored (a minimised one keeps its maximised state), raised and active.
     void BringToFront();
@@ -128,6 +128,7 @@ public:
 
 protected:
     bool event(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void showEvent(QShowEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
@@ -141,7 +142,7 @@ private:
     QTreeWidgetItem *AppendRow(std::unique_ptr<TJob> job);
     void ViewFile(bool thumbnail);
     void RestoreFromTray();
-    void NoteActiveWindow(QWindow *w);
+    void NoteWindowAbove(QWindow *w);
     QAction *OwnKeyCommand(const QKeyEvent &e) const;
     QAction *AddCommand(const QString &name, const QString &text, const QString &hint);
 
@@ -153,7 +154,8 @@ private:
     QString trayHint_;
     bool inTray_ = false; // minimised to the tray: hidden, but open
     bool open_ = false;
-    // Windows of the program activated since this one was last active (they may cover it).
+    // Windows of the program shown or activated since this one was last active or brought to
+    // the front (they may cover it).
     QList<QPointer<QWindow>> activatedLater_;
     TToolBarRows barRows_{this};
     std::vector<QLabel *> panels_;

@@ -394,16 +394,25 @@ TEST_F(FormTest, TheBatchCommandBringsBackWhatTheUserCannotSee)
     f.hide(); // hidden while minimised: shown again it must not come back iconic
     expectInFront("hidden while minimised");
 
-    QWidget other;
+    QWidget other; // a window of the program over it: shown after it, or activated
     other.setGeometry(f.geometry());
     other.show();
-    other.activateWindow();
-    ASSERT_TRUE(PumpUntil([&] { return QGuiApplication::focusWindow() == other.windowHandle(); }));
     EXPECT_FALSE(f.SeenByUser());
     other.move(f.frameGeometry().right() + 50, f.frameGeometry().top());
     EXPECT_TRUE(f.SeenByUser()); // beside it, not over it
     other.move(f.pos());
-    expectInFront("covered");
+    expectInFront("covered by a window shown later");
+    other.activateWindow();
+    ASSERT_TRUE(PumpUntil([&] { return QGuiApplication::focusWindow() == other.windowHandle(); }));
+    expectInFront("covered by a window activated later");
+    // Both shown again, as when the program comes back from the task bar: the order is not
+    // known, so the command brings it to the front.
+    f.hide();
+    other.hide();
+    other.show();
+    f.show();
+    EXPECT_FALSE(f.SeenByUser());
+    expectInFront("shown again with a window over it");
     EXPECT_FALSE(f.ToggleByCommand());
 
     f.show();
