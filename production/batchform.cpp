@@ -312,7 +312,7 @@ TGroupForm::TGroupForm(const QString &profileFolder, QWidget *parent)
     // manager's order is not known, so the windows shown again with it still count as above it.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *w) {
         if (w && w == windowHandle())
-            activatedLater_.clear();
+            windowsAbove_.clear();
         else
             NoteWindowAbove(w);
     });
@@ -757,7 +757,7 @@ void TGroupForm::BringToFront()
     show();
     raise();
     activateWindow();
-    activatedLater_.clear();
+    windowsAbove_.clear();
 }
 
 bool TGroupForm::SeenByUser() const
@@ -765,7 +765,7 @@ bool TGroupForm::SeenByUser() const
     if (!isVisible() || isMinimized() || inTray_)
         return false;
     const QRect mine = frameGeometry();
-    for (const QPointer<QWindow> &w : activatedLater_)
+    for (const QPointer<QWindow> &w : windowsAbove_)
         if (w && w->isVisible() && w->visibility() != QWindow::Minimized && w->frameGeometry().intersects(mine))
             return false;
     return true;
@@ -796,9 +796,9 @@ void TGroupForm::NoteWindowAbove(QWindow *w)
     if (w->type() == Qt::Popup || w->type() == Qt::ToolTip ||
         (parentWidget() && w == parentWidget()->window()->windowHandle()))
         return;
-    activatedLater_.removeAll(QPointer<QWindow>(w));
-    activatedLater_.removeAll(QPointer<QWindow>());
-    activatedLater_.append(w);
+    windowsAbove_.removeAll(QPointer<QWindow>(w));
+    windowsAbove_.removeAll(QPointer<QWindow>());
+    windowsAbove_.append(w);
 }
 
 // The keys of this window's own commands (Del, Ins, Ctrl+A) stay here while it has the

@@ -156,7 +156,7 @@ private:
     bool open_ = false;
     // Windows of the program shown or activated since this one was last active or brought to
     // the front (they may cover it).
-    QList<QPointer<QWindow>> activatedLater_;
+    QList<QPointer<QWindow>> windowsAbove_;
     TToolBarRows barRows_{this};
     std::vector<QLabel *> panels_;
     std::vector<QAction *> commands_;
