@@ -110,7 +110,8 @@ public:
     bool UseTray = false;
     bool InTray() const { return inTray_; }
 
-    // Shows a file with the desktop (View commands); tests replace it.
+    // Shows a file (View commands); empty: the desktop's program for it, which reports when
+    // there is none.
     std::function<void(const QString &file)> OpenDocument;
 
 protected:
