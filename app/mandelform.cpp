@@ -208,7 +208,8 @@ void T_MandelForm::CreateDocument()
         noRender_ = RenderProblemText(doc->RenderProblem);
         if (noRender_.isEmpty())
             noRender_ = QStringLiteral("no image");
-        ShowNoRender();
+        if (FractalFormHost().IsActiveChild(this))
+            ShowNoRender();
     };
     LoadDefaultPalette(*d->Palette);
     viewSize_ = QSize(d->Width, d->Height);
@@ -611,9 +612,8 @@ void T_MandelForm::UpdateCommandStates()
 
 void T_MandelForm::ShowNoRender()
 {
-    IFractalFormHost &host = FractalFormHost();
-    if (!noRender_.isEmpty() && host.IsActiveChild(this))
-        host.SetStatusText(kStatusPanelTime, QStringLiteral("Not rendered: ") + noRender_);
+    if (!noRender_.isEmpty())
+        FractalFormHost().SetStatusText(kStatusPanelTime, QStringLiteral("Not rendered: ") + noRender_);
 }
 
 // ---- commands --------------------------------------------------------------------------------

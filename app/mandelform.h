@@ -168,8 +168,7 @@ private:
     void ZoomCommand(qintptr command);
     void IterationItemClicked(QAction *item);
     void SmoothCalcClicked();
-    // Says in the time panel why the document's last Calculate rendered nothing (the active
-    // window only).
+    // Says in the time panel why the document's last Calculate rendered nothing.
     void ShowNoRender();
 
     QSize viewSize_;                 // the image size the view was last rendered at
