@@ -1,6 +1,7 @@
 #include "app/browserform.h"
 
 #include "app/browserfileops.h"
+#include "app/desktopopener.h"
 #include "app/mainservices.h"
 #include "app/mainsettings.h"
 #include "app/commandtable.h"
@@ -23,7 +24,6 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDir>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -239,7 +239,11 @@ TBrowserForm::TBrowserForm(TMVMainForm *mainWindow, QWidget *parent) : QWidget(p
     StartProgram = [](const QString &program, const QStringList &arguments) {
         return QProcess::startDetached(program, arguments);
     };
-    OpenWithDesktop = [](const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    // The desktop's answer may come after the call: a program that was not found is reported then.
+    OpenWithDesktop = [](const QString &path) {
+        ::OpenWithDesktop(path, [path] { ShowError(QStringLiteral("No program to open %1 was found.").arg(path)); });
+        return true;
+    };
     OpenInProgram = [this](const QString &path) {
         if (main_)
             main_->OpenFile(path);

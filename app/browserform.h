@@ -90,7 +90,8 @@ public:
 
     // What the panel starts outside the program; tests replace them. StartProgram runs a
     // program with an argument list (no shell); OpenWithDesktop hands a file to the desktop's
-    // opener. Each returns false when nothing could be started.
+    // opener (which reports itself when no program takes the file). Each returns false when
+    // nothing could be started.
     std::function<bool(const QString &program, const QStringList &arguments)> StartProgram;
     std::function<bool(const QString &path)> OpenWithDesktop;
     // Opens a program file (defaults to the main window's OpenFile).

@@ -101,9 +101,7 @@ QString SpotNameOfKind(const QString &name, const QString &ext)
 bool TakeSpotNameOfKind(QString &chosen, const QString &ext)
 {
     const QString spot = SpotNameOfKind(chosen, ext);
-    if (spot == chosen)
-        return true;
-    if (QFileInfo::exists(spot) && !AskYesNo(QStringLiteral("Overwrite ") + spot + QStringLiteral(" ?")))
+    if (!MayWriteOver(spot))
         return false;
     chosen = spot;
     return true;

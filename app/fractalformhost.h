@@ -128,8 +128,9 @@ IFractalFormHost *SetFractalFormHost(IFractalFormHost *host);
 // replaced by ext. No save writes a spot over a file of another kind (an ".ifs" definition
 // file, a spot of another window kind, an image).
 QString SpotNameOfKind(const QString &name, const QString &ext);
-// After the save dialog: chosen becomes the name of the kind; when that changed it and a file
-// of that name exists, the user is asked "Overwrite <name> ?". False when the user said No.
+// After the save dialog (which asks nothing itself): chosen becomes the name of the kind; when a
+// file of that name exists, the user is asked "Overwrite <name> ?" (once, about the file that is
+// written). False when the user said No.
 bool TakeSpotNameOfKind(QString &chosen, const QString &ext);
 
 // "Untitled n" for the lowest n from 1 for which no caption equals "Untitled n" without

@@ -345,13 +345,15 @@ void TMainServices::SaveImage(TCustomFractal *document)
         o.ImageWidth = 0; // the sign rule must not enable "Put sign" again
         if (!dlg.Execute())
             return;
+        const QString bitmap = ChangeFileExtension(dlg.FileName, QStringLiteral(".bmp"));
+        if (!MayWriteOver(bitmap))
+            return;
         if (o.Checked2)
             AutoSaveSpot(*document, ChangeFileExtension(dlg.FileName, spotExt));
         HourglassGuard wait;
         TImageSaveOptions options = ImageSaveOptionsOf(*document, ifBMP, o.Combo1Index());
         options.SignEnabled = false;
-        ReportSave(::SaveImage(ImageViewOf(*document), ChangeFileExtension(dlg.FileName, QStringLiteral(".bmp")),
-                               options));
+        ReportSave(::SaveImage(ImageViewOf(*document), bitmap, options));
         return;
     }
 
@@ -367,6 +369,9 @@ void TMainServices::SaveImage(TCustomFractal *document)
         return;
     const QString chosen = dlg.FileName;
     const int index = dlg.FilterIndex >= 1 && dlg.FilterIndex <= 4 ? dlg.FilterIndex : 1;
+    const QString image = ChangeFileExtension(chosen, QLatin1Char('.') + ExtensionOfFilterIndex(index));
+    if (!MayWriteOver(image))
+        return;
     // 6.1
     dlg.InitialDir = FolderOf(chosen);
     SpotSaveDlg().InitialDir = FolderOf(chosen);
@@ -383,8 +388,7 @@ void TMainServices::SaveImage(TCustomFractal *document)
     {
         HourglassGuard wait;
         const TImageSaveResult r =
-            ::SaveImage(*document, FormatOfFilterIndex(index),
-                        ChangeFileExtension(chosen, QLatin1Char('.') + ExtensionOfFilterIndex(index)), o.Combo1Index());
+            ::SaveImage(*document, FormatOfFilterIndex(index), image, o.Combo1Index());
         ReportSave(r);
         if (!r.Ok)
             return;
@@ -400,7 +404,7 @@ bool TMainServices::AutoSaveSpot(TCustomFractal &document, const QString &spotNa
     // kind: that file is never written over.
     if (AssignImgNameToSpot || IsUntitled(document.FileName) ||
         SpotNameOfKind(document.FileName, document.Extension) != document.FileName) {
-        if (QFileInfo::exists(spotName) && !AskYesNo(QStringLiteral("Overwrite ") + spotName + QStringLiteral(" ?")))
+        if (!MayWriteOver(spotName))
             return false;
         document.FileName = spotName;
     }
@@ -549,7 +553,7 @@ void TMainServices::SavePalette(TFPal &palette)
     }
     r.mustExist = false;
     const QString chosen = prompts().saveFileName(r);
-    if (chosen.isEmpty())
+    if (chosen.isEmpty() || !MayWriteOver(chosen))
         return;
     lastPaletteSaved_ = chosen;
     palette.SaveToFile(chosen);
@@ -605,11 +609,14 @@ void TMainServices::ExportGraymap(TCustomFractal *document)
         return;
     s.ExportFileName = QFileInfo(chosen).fileName();
     s.ExportPath = WithSlash(FolderOf(chosen));
+    const QString file = ChangeFileExtension(chosen, r.filterIndex == 2 ? QStringLiteral(".pgm") : QStringLiteral(".ter"));
+    if (!MayWriteOver(file))
+        return;
     HourglassGuard wait;
     if (r.filterIndex == 2)
-        document->ExportPGM(ChangeFileExtension(chosen, QStringLiteral(".pgm")));
+        document->ExportPGM(file);
     else
-        document->ExportTerragen(ChangeFileExtension(chosen, QStringLiteral(".ter")));
+        document->ExportTerragen(file);
 }
 
 void TMainServices::PreviewSign(const TSignOptions &sign)

@@ -199,7 +199,18 @@ void T_MandelForm::CreateDocument()
                                             QStringLiteral("MI=") + QString::number(doc->GetMaxIter()));
     };
     // The size the view was last shown at: a later resize keeps its centre from there.
-    d->OnStart = [this](TCustomFractal *doc) { viewSize_ = QSize(doc->Width, doc->Height); };
+    d->OnStart = [this](TCustomFractal *doc) {
+        viewSize_ = QSize(doc->Width, doc->Height);
+        noRender_.clear();
+    };
+    // A user formula refused (or not built) leaves the image as it was: the window says why.
+    d->OnNoRender = [this](TCustomFractal *doc) {
+        noRender_ = RenderProblemText(doc->RenderProblem);
+        if (noRender_.isEmpty())
+            noRender_ = QStringLiteral("no image");
+        if (FractalFormHost().IsActiveChild(this))
+            ShowNoRender();
+    };
     LoadDefaultPalette(*d->Palette);
     viewSize_ = QSize(d->Width, d->Height);
     SetDefaultView(*d);
@@ -493,6 +504,9 @@ void T_MandelForm::JuliaSwitch()
         d->LoadStreamBytes(*JuliaSwitchStream);
         PerformChanged();
         JuliaSwitchStream.reset();
+        // Loading a stream tells the window nothing: the panels show the Mandelbrot form's
+        // iterations and commands again from here.
+        UpdateCommandStates();
         return;
     }
     if (!JuliaPreview)
@@ -591,8 +605,15 @@ void T_MandelForm::UpdateCommandStates()
         ShowLevelsCommand();
         host.SetStatusText(kStatusPanelIterations, QStringLiteral("MI=") + QString::number(d->GetMaxIter()));
         ShowIdleStatus();
+        ShowNoRender();
     }
     TCustomFractalForm::UpdateCommandStates();
+}
+
+void T_MandelForm::ShowNoRender()
+{
+    if (!noRender_.isEmpty())
+        FractalFormHost().SetStatusText(kStatusPanelTime, QStringLiteral("Not rendered: ") + noRender_);
 }
 
 // ---- commands --------------------------------------------------------------------------------

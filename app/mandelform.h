@@ -168,8 +168,11 @@ private:
     void ZoomCommand(qintptr command);
     void IterationItemClicked(QAction *item);
     void SmoothCalcClicked();
+    // Says in the time panel why the document's last Calculate rendered nothing.
+    void ShowNoRender();
 
     QSize viewSize_;                 // the image size the view was last rendered at
+    QString noRender_;               // why the last Calculate rendered nothing; empty once one renders
 };
 
 // Registers T_MandelForm as the window class of escape-time spot files (".frs") with the main

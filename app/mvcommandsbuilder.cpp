@@ -1,6 +1,7 @@
 #include "app/mvcommandsbuilder.h"
 
 #include "app/aboutbox.h"
+#include "app/desktopopener.h"
 #include "app/fractalformclasses.h"
 #include "app/keypadkeys.h"
 #include "app/kowindowlist2.h"
@@ -318,7 +319,7 @@ void TMVCommandsBuilder::BuildAttractorAndAnimation()
                 return;
             MainSettings().AVIOpenPath = QFileInfo(path).absolutePath();
             if (QFileInfo(path).isFile())
-                QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+                OpenWithDesktop(path, [path] { ShowError(QStringLiteral("Unable to play %1 !").arg(path)); });
             else
                 ShowError(QStringLiteral("File %1 does not exist !").arg(path));
         });

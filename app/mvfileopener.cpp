@@ -305,7 +305,7 @@ bool TMVFileOpener::IsOpenable(const QString &path)
 QString TMVFileOpener::OpenFilter()
 {
     QString filter = QStringLiteral(
-        "All types of fractals (*.frs *.fri *.fr3 *.fr4 *.fra *.ifs *.tvx);;Fractal spots (*.frs);;"
+        "All types of fractals (*.frs *.fri *.fro *.fr3 *.fr4 *.fra *.ifs *.tvx);;Fractal spots (*.frs);;"
         "3D attractors (*.fr3);;4D quaternions (*.fr4);;IFS spots (*.fri);;Orbita fractals (*.fro);;"
         "FractInt IFS file (*.ifs);;Fractal animation project (*.fra);;Terravel projects (*.tvx);;");
     // Kinds beyond the engine's own add their entries.

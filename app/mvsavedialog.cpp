@@ -51,6 +51,9 @@ void PrepareChooser(QFileDialog &d, QWidget *panel)
 {
     d.setOption(QFileDialog::DontUseNativeDialog, true);
     d.setAcceptMode(QFileDialog::AcceptSave);
+    // The save asks before it writes over a file, about the file it really writes (the name
+    // may change to the chosen type's or the kind's extension).
+    d.setOption(QFileDialog::DontConfirmOverwrite, true);
     d.setFileMode(QFileDialog::AnyFile);
     if (auto *grid = qobject_cast<QGridLayout *>(d.layout()))
         grid->addWidget(panel, grid->rowCount(), 0, 1, grid->columnCount());
@@ -278,7 +281,6 @@ TMVSaveDialog::TMVSaveDialog(QWidget *parent) : QFileDialog(parent), panel_(new 
 {
     setObjectName(QStringLiteral("BMPSaveDlg"));
     PrepareChooser(*this, panel_);
-    setOption(QFileDialog::DontConfirmOverwrite, false);
     connect(this, &QFileDialog::filterSelected, this, [this](const QString &filter) {
         const int index = static_cast<int>(nameFilters().indexOf(filter)) + 1;
         if (OnTypeChange)

@@ -36,6 +36,8 @@ QStringList RunFileDialog(FileRequest &r, QFileDialog::AcceptMode mode, QFileDia
     QFileDialog d(DialogParent(), r.caption, r.folder, r.filter);
     d.setAcceptMode(mode);
     d.setFileMode(fileMode);
+    // A save asks before it writes over a file itself, about the file it really writes.
+    d.setOption(QFileDialog::DontConfirmOverwrite, mode == QFileDialog::AcceptSave);
     PrepareFileDialog(d, r, filters);
     if (d.exec() != QDialog::Accepted)
         return QStringList();

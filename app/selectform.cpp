@@ -331,6 +331,9 @@ TSelectForm::TSelectForm(QWidget *parent) : QDialog(parent)
     ResetBtn = new QPushButton(QStringLiteral("Reset"), this);
     for (QPushButton *b : findChildren<QPushButton *>())
         b->setAutoDefault(false);
+    // Cancel takes no focus when clicked: like Esc it closes without leaving the edit first, so
+    // a refused text in it brings no error box up and does not keep the dialog open.
+    Button2->setFocusPolicy(Qt::TabFocus);
     commands->addWidget(Button1, 0, 0);
     commands->addWidget(Button2, 0, 1);
     commands->addWidget(BitBtn1, 1, 0);

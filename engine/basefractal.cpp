@@ -480,8 +480,11 @@ void TBaseFractal::Calculate()
         SetNumber(0);
         RenderProblem = TRenderProblem::NoPluginLibrary;
     }
-    if (IsUserFormula(GetNumber()) && !PrepareUserFormula())
+    if (IsUserFormula(GetNumber()) && !PrepareUserFormula()) {
+        if (OnNoRender)
+            OnNoRender(this);
         return;
+    }
 
     FreeOrbitBuffer();
     const int32_t orbitCount = OrbitBufferSizeFor(ClampMaxIter(Params.MaxIter));

@@ -65,6 +65,7 @@ public:
     int32_t LibKey = 0;            // compiled user-formula library; 0 = none
     QStringList FormulaText;       // lines of the user formula (formulas 3000 and 4800)
     TDocumentEvent OnStart;        // after Calculate has started the render thread
+    TDocumentEvent OnNoRender;     // after a Calculate that started none: RenderProblem says why
     int32_t ShownParamCount = 0;   // written and read by the selection dialog; not stored
     int32_t ShownFnCount = 0;
     TFormulaParams Params;         // the calculation record

@@ -1,5 +1,7 @@
 #include "engine/prompts.h"
 
+#include <QFileInfo>
+
 #include <atomic>
 #include <cstdio>
 
@@ -58,6 +60,11 @@ void ShowMessage(const QString &text, const QString &caption)
 bool AskYesNo(const QString &text, const QString &caption)
 {
     return prompts().message(caption, text, PromptIcon::Question, PromptButtons::YesNo) == PromptAnswer::Yes;
+}
+
+bool MayWriteOver(const QString &file)
+{
+    return !QFileInfo::exists(file) || AskYesNo(QStringLiteral("Overwrite ") + file + QStringLiteral(" ?"));
 }
 
 int RunModal(QDialog &dialog)

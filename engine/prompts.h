@@ -65,6 +65,10 @@ void ShowError(const QString &text, const QString &caption = QStringLiteral("Mor
 void ShowMessage(const QString &text, const QString &caption = QStringLiteral("Morvelle"));
 // A question with the question icon and Yes and No; true on Yes.
 bool AskYesNo(const QString &text, const QString &caption = QStringLiteral("Morvelle"));
+// Before a save writes file: when it exists, "Overwrite <file> ?" (Yes and No). True when the
+// file may be written. The save dialogs leave this question to the program, which knows the
+// file it will really write (a spot of its own kind, an image of the chosen type).
+bool MayWriteOver(const QString &file);
 int RunModal(QDialog &dialog);
 
 // Runs action; an exception is shown in the standard error box (SilentAbort shows nothing).

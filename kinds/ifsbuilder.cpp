@@ -16,6 +16,7 @@
 #include "platform/inifile.h"
 #include "platform/numtext.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -65,6 +66,38 @@ public:
                 QRegularExpression(QStringLiteral("[0-9]?(\\.[0-9]{0,4})?")), e));
         return w;
     }
+};
+
+// The builder's command keys act whatever control of the builder has the focus: no control
+// takes over a key that an enabled command has as its shortcut (the grid's cell editor, the
+// point count and the name would take Ctrl+C, Ctrl+V, Ctrl+X, Ctrl+Insert and Ctrl+Delete for
+// their text, and the grid Ctrl+C and Ctrl+Insert for its cell). It watches the application,
+// because the key's take-over request goes up from the focused control through every parent.
+class TCommandKeysFilter : public QObject
+{
+public:
+    explicit TCommandKeysFilter(QWidget *window) : QObject(window), window_(window)
+    {
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride)
+            return false;
+        const auto *w = qobject_cast<QWidget *>(watched);
+        if (!w || w->window() != window_)
+            return false;
+        const QKeySequence keys(static_cast<QKeyEvent *>(event)->keyCombination());
+        for (const QAction *a : window_->actions())
+            if (a->isEnabled() && !a->shortcut().isEmpty() && a->shortcut() == keys) {
+                event->ignore(); // not taken over: the command's shortcut gets the key
+                return true;
+            }
+        return false;
+    }
+
+private:
+    QWidget *window_;
 };
 
 bool Over(const QWidget *w, QPoint globalPos)
@@ -389,6 +422,7 @@ void TIFSbuilder::BuildMenus()
         tbIterItems[i]->setData(n);
     }
     tbPaste->setEnabled(false);
+    new TCommandKeysFilter(this);
 
     QMenu *file = bar->addMenu(QStringLiteral("&File"));
     file->addActions({tbSave, tbSaveasnew, tbExit});

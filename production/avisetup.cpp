@@ -1,5 +1,6 @@
 #include "production/avisetup.h"
 
+#include "app/desktopopener.h"
 #include "app/modaldialogs.h"
 #include "app/profilefolder.h"
 #include "app/screenplace.h"
@@ -17,7 +18,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -27,15 +27,12 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QStorageInfo>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -70,12 +67,6 @@ TAviOutputFactory &OutputFactory()
     return factory;
 }
 
-TMediaLauncher &Launcher()
-{
-    static TMediaLauncher launcher;
-    return launcher;
-}
-
 TFreeSpaceQuery &FreeSpace()
 {
     static TFreeSpaceQuery query;
@@ -93,7 +84,6 @@ const char *const kSeparateFramesHint =
 } // namespace
 
 void SetAviOutputFactory(TAviOutputFactory factory) { OutputFactory() = std::move(factory); }
-void SetMediaLauncher(TMediaLauncher launcher) { Launcher() = std::move(launcher); }
 void SetFreeSpaceQuery(TFreeSpaceQuery query) { FreeSpace() = std::move(query); }
 
 int64_t AviDiskEstimate(int64_t frames, int64_t width, int64_t height)
@@ -315,43 +305,7 @@ void TAVISetup::PlayAvi()
         return;
     }
     const QString text = QStringLiteral("Unable to play ") + aviFileName_ + QStringLiteral(" !");
-    auto failed = [text] { ShowError(text); };
-    if (const TMediaLauncher &launch = Launcher())
-        launch(aviFileName_, failed);
-    else
-        OpenWithDesktopPlayer(aviFileName_, failed);
-}
-
-void OpenWithDesktopPlayer(const QString &fileName, std::function<void()> failed)
-{
-    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (opener.isEmpty()) {
-        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(fileName)))
-            failed();
-        return;
-    }
-    // Not a child of any window: closing the dialog must not end the player the opener may
-    // still be waiting for.
-    auto *process = new QProcess;
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
-    auto once = std::make_shared<std::function<void()>>(std::move(failed));
-    auto fail = [once] {
-        if (*once)
-            std::exchange(*once, nullptr)();
-    };
-    QObject::connect(process, &QProcess::finished, process, [process, fail](int code, QProcess::ExitStatus status) {
-        if (status != QProcess::NormalExit || code != 0)
-            RunGuarded(fail);
-        process->deleteLater();
-    });
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, fail](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        RunGuarded(fail);
-        process->deleteLater();
-    });
-    process->start(opener, {fileName});
+    OpenWithDesktop(aviFileName_, [text] { ShowError(text); });
 }
 
 // ---- running state -------------------------------------------------------------------------
@@ -515,6 +469,8 @@ void TAVISetup::RunAvi()
         return;
     if (QFileInfo(name).suffix().isEmpty())
         name += QStringLiteral(".avi");
+    if (!MayWriteOver(name))
+        return;
     saveDialogName_ = name;
     saveDialogFolder_ = QFileInfo(name).absolutePath();
 

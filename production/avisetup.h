@@ -5,8 +5,9 @@
 // frame either into an AVI file (TAviWriter, through the codec chooser) or as numbered image
 // files ANIM/anmNNNNN.ext in the profile folder.
 //
-// The outputs, the "Play AVI" launcher and the free-space query are replaceable, so tests
-// drive a whole run offscreen through the prompts seam.
+// The outputs and the free-space query are replaceable (and "Play AVI" goes through the shared
+// desktop opener, app/desktopopener.h), so tests drive a whole run offscreen through the prompts
+// seam.
 #include "production/aviwriter.h"
 #include "production/frameloops.h"
 
@@ -42,14 +43,6 @@ using TAviOutputFactory = std::function<std::unique_ptr<IAviOutput>()>;
 // Replaces the output of AVI runs (an empty factory: TAviWriter again).
 void SetAviOutputFactory(TAviOutputFactory factory);
 
-// Opens a file with the desktop's player. A player that cannot be started may be known only
-// after the call has returned (the desktop's opener reports it by its exit code): failed runs
-// then, once, on the GUI thread.
-using TMediaLauncher = std::function<void(const QString &fileName, std::function<void()> failed)>;
-void SetMediaLauncher(TMediaLauncher launcher); // empty: the desktop's opener
-// The desktop's opener: xdg-open when it is there (its failure reported when it ends), else
-// the desktop services.
-void OpenWithDesktopPlayer(const QString &fileName, std::function<void()> failed);
 // Free bytes on the drive of a folder (-1 when unknown).
 using TFreeSpaceQuery = std::function<int64_t(const QString &folder)>;
 void SetFreeSpaceQuery(TFreeSpaceQuery query); // empty: the file system's answer

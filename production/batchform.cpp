@@ -1,5 +1,6 @@
 #include "production/batchform.h"
 
+#include "app/desktopopener.h"
 #include "app/mainsettings.h"
 #include "app/mvmainform.h"
 #include "app/pictograms.h"
@@ -293,7 +294,6 @@ TGroupForm::TGroupForm(const QString &profileFolder, QWidget *parent)
     sheduler_->setInterval(1000);
     connect(sheduler_, &QTimer::timeout, this, [this] { RunGuarded([this] { Tick(); }); });
 
-    OpenDocument = [](const QString &file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); };
     trayHint_ = QStringLiteral("Morvelle: batch rendering");
     UseTray = QSystemTrayIcon::isSystemTrayAvailable();
     tray_ = new QSystemTrayIcon(StateIcon(3), this);
@@ -634,8 +634,14 @@ void TGroupForm::ViewFile(bool thumbnail)
     const TJob *j = sel[0];
     const QString file = thumbnail ? ThumbFileOf(j->SpotName, j->Data) : ImageFileOf(j->SpotName, j->Data);
     if (QFileInfo(file).isFile()) {
+        auto failed = [file] {
+            prompts().message(QStringLiteral("Morvelle"), QStringLiteral("No program to open %1 was found.").arg(file),
+                              PromptIcon::Error, PromptButtons::Ok);
+        };
         if (OpenDocument)
             OpenDocument(file);
+        else
+            OpenWithDesktop(file, failed);
     } else {
         prompts().message(QStringLiteral("Morvelle"),
                           (thumbnail ? QStringLiteral("Thumbnail not found !\r\n[") : QStringLiteral("Image not found !\r\n[")) +

@@ -123,7 +123,8 @@ public:
     // brings any other to the front. Returns whether the window is shown now.
     bool ToggleByCommand();
 
-    // Shows a file with the desktop (View commands); tests replace it.
+    // Shows a file (View commands); empty: the desktop's program for it, which reports when
+    // there is none.
     std::function<void(const QString &file)> OpenDocument;
 
 protected:

@@ -132,7 +132,7 @@ TOptionsForm::TOptionsForm(std::unique_ptr<IPaletteEditorOwner> owner, QWidget *
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Palette: ") + owner_->DocumentName().toLower());
+    ShowCaption();
     changeTimer_.setSingleShot(true);
     changeTimer_.setInterval(kRecolorDelayMs);
     connect(&changeTimer_, &QTimer::timeout, this, [this] { RunGuarded([this] { ChangeTimerTick(); }); });
@@ -473,6 +473,13 @@ void TOptionsForm::KeepResetPalette()
 {
     reset_ = std::make_unique<TFPal>();
     reset_->Assign(Pal());
+    // The owner calls this after every save: a save under a new name renames the document.
+    ShowCaption();
+}
+
+void TOptionsForm::ShowCaption()
+{
+    setWindowTitle(QStringLiteral("Palette: ") + owner_->DocumentName().toLower());
 }
 
 void TOptionsForm::showEvent(QShowEvent *e)

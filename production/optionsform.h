@@ -68,6 +68,8 @@ public:
 
     // ---- the change protocol ------------------------------------------------------------
     void KeepResetPalette() override;
+    // "Palette: " and the owner's document name in lower case.
+    void ShowCaption();
     void ShowPalette();
     void ScheduleRecolor();
     // The change timer's tick: one recolour (or, while the document renders, a wait).

@@ -289,7 +289,7 @@ void TOptionsForm::SavePaletteToFile()
     request.defaultSuffix = QStringLiteral("frp");
     request.mustExist = false;
     const QString name = prompts().saveFileName(request);
-    if (name.isEmpty())
+    if (name.isEmpty() || !MayWriteOver(name))
         return;
     Pal().SaveToFile(name);
     SetBrowserFolder(browserFolder_);

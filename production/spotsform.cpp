@@ -511,6 +511,8 @@ void TSpotsForm::SaveProject()
         return;
     if (QFileInfo(name).suffix().isEmpty())
         name += QStringLiteral(".fra");
+    if (!MayWriteOver(name))
+        return;
     saveFolder_ = QFileInfo(name).absolutePath();
     saveName_ = name;
     SaveZoomProject(name, *d, project_.Nodes);

@@ -15,6 +15,7 @@
 #include "engine/prompts.h"
 #include "engine/threadmanager.h"
 #include "platform/numeric.h"
+#include "tests/engine/escapedocfixtures.h"
 #include "tests/support/recordinghost.h"
 #include "tests/support/windowtest.h"
 
@@ -416,7 +417,10 @@ TEST_F(MandelForm, JuliaPreviewFollowsThePointerAndEnterSwitchesToIt)
     WaitForRender(preview);
     EXPECT_NE(preview->ToImage().pixel(60, 60), preview->ToImage().pixel(0, 0));
 
-    // Enter: the document shows the previewed Julia set, and Enter again goes back.
+    // Enter: the document shows the previewed Julia set, and Enter again goes back; the
+    // iterations panel follows both ways.
+    doc->SetMaxIter(150);
+    WaitForRender(doc);
     const TView mandel = View();
     const int undo = UndoCount();
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
@@ -424,10 +428,13 @@ TEST_F(MandelForm, JuliaPreviewFollowsThePointerAndEnterSwitchesToIt)
     EXPECT_TRUE(doc->Params.JulieSet);
     EXPECT_EQ(double(doc->Params.PJreal), double(re));
     EXPECT_EQ(double(doc->ViewW), 6.0);
+    EXPECT_EQ(host.panels[kStatusPanelIterations], "MI=50");
     WaitForRender(doc);
     QCoreApplication::sendEvent(panel(), &enter);
+    EXPECT_EQ(host.panels[kStatusPanelIterations], "MI=150");
     WaitForRender(doc);
     EXPECT_FALSE(doc->Params.JulieSet);
+    EXPECT_EQ(doc->GetMaxIter(), 150);
     EXPECT_EQ(double(doc->ViewW), double(mandel.W));
     EXPECT_FALSE(form->JuliaSwitchStream);
     EXPECT_EQ(UndoCount(), undo); // the switch stores no snapshot
@@ -444,6 +451,28 @@ TEST_F(MandelForm, JuliaPreviewFollowsThePointerAndEnterSwitchesToIt)
     ASSERT_TRUE(form->JuliaPreview);
     EXPECT_EQ(form->JuliaPreview->GetMaxIter(), 200); // the menu keeps its state
     WaitForRender(form->JuliaPreview.get());
+}
+
+TEST_F(MandelForm, AUserFormulaRefusedIsReportedWhereTheWindowShowsItsState)
+{
+    FakeLibraryManager lib;
+    const QString spot = dir.filePath("user.frs");
+    QFile f(spot);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Fractal]\nNumber=3000\n[UserFrm]\nStringCount=1\nStr0=z:=z*z+c\n");
+    f.close();
+    prompts.answer(PromptAnswer::No);
+    const int before = renders;
+    doc->LoadFromFile(spot);
+    EXPECT_EQ(renders, before);
+    EXPECT_EQ(host.panels[kStatusPanelTime], "Not rendered: formula refused");
+    // Coming back to the window says it again; a formula that renders ends it.
+    form->UpdateCommandStates();
+    EXPECT_EQ(host.panels[kStatusPanelTime], "Not rendered: formula refused");
+    doc->SetView(0, -2.2L, 1.4L, 2.8L);
+    WaitForRender(doc);
+    form->UpdateCommandStates();
+    EXPECT_EQ(host.panels[kStatusPanelTime], "");
 }
 
 TEST_F(MandelForm, JuliaPanelGrowsTheWindowByItsHeightAndTheImageStillFits)

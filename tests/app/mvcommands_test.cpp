@@ -1,11 +1,13 @@
 // The main window's opening of files and its command set: the extension table, new, duplicate
 // and recent files, the Open command and drops, the commands' messages and enabled states,
 // the Size and Window menus, and the 3D rotation buttons.
+#include "app/desktopopener.h"
 #include "app/fractalformclasses.h"
 #include "tests/support/scriptedprompts.h"
 #include "app/kowindowlist2.h"
 #include "app/mandelform.h"
 #include "app/mainsettings.h"
+#include "app/mvfileopener.h"
 #include "app/mvmainform.h"
 #include "app/windowkinds.h"
 #include "app/services.h"
@@ -344,6 +346,39 @@ TEST_F(Commands, OpenCommandRecentFilesAndDrops)
     QCoreApplication::processEvents();
     ASSERT_EQ(form->FractalWindows().size(), before + 1);
     EXPECT_EQ(form->ActiveFractalForm()->Fractal->FileName, dropped);
+}
+
+TEST_F(Commands, TheFirstOpenFilterShowsEveryFractalTheProgramOpens)
+{
+    const QString all = TMVFileOpener::OpenFilter().split(";;").first();
+    ASSERT_TRUE(all.startsWith("All types of fractals ("));
+    const QStringList patterns = all.mid(all.indexOf('(') + 1).chopped(1).split(' ');
+    for (const char *name : {"a.frs", "a.fri", "a.fro", "a.fr3", "a.fr4", "a.fra", "a.ifs", "a.tvx"}) {
+        EXPECT_TRUE(TMVFileOpener::IsOpenable(QString::fromLatin1(name))) << name;
+        EXPECT_TRUE(QDir::match(patterns, QString::fromLatin1(name))) << name;
+    }
+}
+
+TEST_F(Commands, PlayingAMovieSaysWhenNoProgramPlaysIt)
+{
+    const QString movie = dir.filePath("clip.avi");
+    WriteFile(movie, "RIFF");
+    QStringList handed;
+    bool playerFound = true;
+    SetDesktopOpener([&](const QString &file, std::function<void()> failed) {
+        handed << file;
+        if (!playerFound)
+            failed();
+    });
+    prompts.file(movie);
+    form->Command("mnPlayMovie")->trigger();
+    EXPECT_EQ(handed, QStringList{movie});
+    EXPECT_TRUE(Messages().isEmpty());
+    playerFound = false;
+    prompts.file(movie);
+    form->Command("mnPlayMovie")->trigger();
+    EXPECT_EQ(Messages(), QStringList{"Unable to play " + movie + " !"});
+    SetDesktopOpener({});
 }
 
 TEST_F(Commands, NewAndDuplicateWindows)

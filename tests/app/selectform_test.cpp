@@ -22,6 +22,7 @@
 #include "platform/numtext.h"
 #include "tests/app/selectiondialogtest.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -40,6 +41,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QWheelEvent>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -49,6 +51,22 @@ void Mouse(QWidget *w, QEvent::Type type, QPoint p)
     const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent e(type, QPointF(p), w->mapToGlobal(QPointF(p)), Qt::LeftButton, buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &e);
+}
+
+// A left click as the window system delivers it: to the window, which moves the focus as the
+// widget under the pointer asks, then hands it the press and the release.
+void ClickThroughTheWindow(QWidget *target)
+{
+    QWidget *top = target->window();
+    ASSERT_NE(top->windowHandle(), nullptr);
+    const QPoint centre = target->rect().center();
+    const QPointF local = target->mapTo(top, centre);
+    const QPointF global = target->mapToGlobal(centre);
+    QMouseEvent press(QEvent::MouseButtonPress, local, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(top->windowHandle(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, local, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(top->windowHandle(), &release);
 }
 
 QTreeWidgetItem *NodeOf(QTreeWidget *tree, int number)
@@ -373,6 +391,27 @@ TEST_F(SelectForm_, LeavingABadCoordinateAsksOnceAndKeysAreFiltered)
     dlg->Edit31->setText("16");
     QCoreApplication::sendEvent(dlg->Edit31, &up);
     EXPECT_EQ(dlg->Edit31->text(), "25");
+    WaitForRender(d);
+}
+
+TEST_F(SelectForm_, CancelClosesWithoutCheckingTheEditFirst)
+{
+    Show(0);
+    dlg->show();
+    QApplication::setActiveWindow(dlg);
+    dlg->Edit28->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), dlg->Edit28);
+    // "." in X=, then Tab: the error, and the focus back in the edit.
+    dlg->Edit28->setText(".");
+    QFocusEvent tab(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(dlg->Edit28, &tab);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(prompts.calls().size(), 1u);
+    // A click on Cancel, as the window system delivers it: the dialog closes, no second error.
+    ClickThroughTheWindow(dlg->Button2);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(dlg->result(), QDialog::Rejected);
+    EXPECT_EQ(prompts.calls().size(), 1u);
     WaitForRender(d);
 }
 

@@ -18,6 +18,8 @@
 #include "tests/support/windowtest.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -33,7 +35,27 @@
 #include <cmath>
 #include <memory>
 
+// Qt's own road for a key press of the window system (QtTest takes it too): the focused control
+// may take the key over, else the shortcuts of the active window get it. True when a shortcut
+// took the key.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject *o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString &text = QString(), bool autorep = false,
+                                               ushort count = 1);
+
 namespace {
+
+// A key press to the focused control, shortcuts first, as the window system delivers it.
+void PressKey(int key, Qt::KeyboardModifiers mods)
+{
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    if (qt_sendShortcutOverrideEvent(focus, 0, key, mods))
+        return;
+    QKeyEvent press(QEvent::KeyPress, key, mods);
+    QCoreApplication::sendEvent(focus, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods);
+    QCoreApplication::sendEvent(focus, &release);
+}
 
 TIFSTransform Map(double a, double b, double c, double d, double e, double f, double p)
 {
@@ -591,6 +613,45 @@ TEST_F(IFSBuilder, KeypadShortcutsReachTheViewCommands)
     QKeyEvent plain(QEvent::KeyPress, Qt::Key_Plus, Qt::KeypadModifier, QStringLiteral("+"));
     QCoreApplication::sendEvent(builder->PaintBox1, &plain);
     EXPECT_EQ(builder->View.Scale, 0.05f);
+    builder->hide();
+}
+
+TEST_F(IFSBuilder, CommandKeysActWhicheverControlHasTheFocus)
+{
+    builder->show();
+    QApplication::setActiveWindow(builder.get());
+    // Add gives the focus to the grid's cell editor.
+    builder->tbAdd->trigger();
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus && builder->StringGrid1->isAncestorOf(focus));
+    PressKey(Qt::Key_Insert, Qt::ControlModifier);
+    PressKey(Qt::Key_Insert, Qt::ControlModifier);
+    EXPECT_EQ(builder->Work.Count, 7);
+    PressKey(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(builder->tbPaste->isEnabled());
+    PressKey(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(builder->Work.Count, 8);
+    PressKey(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(builder->Work.Count, 7);
+    // The grid itself, the point count and the name: the same.
+    for (QWidget *control : {static_cast<QWidget *>(builder->StringGrid1), static_cast<QWidget *>(builder->Edit8),
+                             static_cast<QWidget *>(builder->tbNameIFS)}) {
+        control->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), control);
+        const int count = builder->Work.Count;
+        PressKey(Qt::Key_Insert, Qt::ControlModifier);
+        EXPECT_EQ(builder->Work.Count, count + 1) << control->metaObject()->className();
+        PressKey(Qt::Key_X, Qt::ControlModifier);
+        EXPECT_EQ(builder->Work.Count, count) << control->metaObject()->className();
+    }
+    // A command that is off leaves its key to the control: the name takes the text pasted.
+    builder->tbPaste->setEnabled(false);
+    QApplication::clipboard()->setText(QStringLiteral("Pasted"));
+    builder->tbNameIFS->clear();
+    builder->tbNameIFS->setFocus();
+    PressKey(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(builder->tbNameIFS->text(), "Pasted");
+    builder->Modified = false;
     builder->hide();
 }
 

@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
 #include <gtest/gtest.h>
@@ -136,6 +137,7 @@ TEST_F(SaveRoads, NoRoadOfAnyKindWritesOverAFileOfAnotherKind)
         EXPECT_EQ(w->Fractal->FileName, dir.filePath("typed." + ext)) << k.foreign;
         // "Save image" with the automatic spot: the spot takes the image's name.
         start();
+        QFile::remove(dir.filePath(stem + "_image.png")); // an earlier kind's: no question
         ChooseImage(stem + "_image");
         SendUmMessage(w->Handle(), UM_SAVE_IMAGE);
         Settle(w);
@@ -179,4 +181,61 @@ TEST_F(SaveRoads, AnIfsFileOpenedAndZoomedIsSavedAsANewSpot)
     EXPECT_EQ(w->Fractal->FileName, dir.filePath("hanmer.fri"));
     EXPECT_EQ(w->Fractal->ViewW, width);
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("hanmer.fri")));
+}
+
+TEST_F(SaveRoads, ANameTypedOfAnotherKindAsksOnceAboutTheFileWritten)
+{
+    const QString ifs = dir.filePath("hanmer.ifs");
+    const QString fri = dir.filePath("hanmer.fri");
+    WriteTestFile(ifs, kIfsText);
+    TCustomFractalForm *w = form->OpenFile(ifs);
+    ASSERT_NE(w, nullptr);
+    Settle(w);
+    auto questions = [this] {
+        QStringList out;
+        for (const ScriptedPrompts::Call &c : prompts.calls())
+            if (c.kind == ScriptedPrompts::Call::Message)
+                out << c.text;
+        return out;
+    };
+    // "Save project as..." with "hanmer.ifs" typed; the dialog itself never asks.
+    auto saveAsTyped = [&] {
+        prompts.dialog([&](QDialog &d) {
+            auto &dlg = dynamic_cast<TMVSaveSpotDialog &>(d);
+            EXPECT_TRUE(dlg.testOption(QFileDialog::DontConfirmOverwrite));
+            dlg.selectFile(ifs);
+            return static_cast<int>(QDialog::Accepted);
+        });
+        SendUmMessage(w->Handle(), UM_SAVE_SPOT, 2);
+    };
+    // No spot of that name yet: nothing to ask; the definition file stays as it was.
+    saveAsTyped();
+    EXPECT_EQ(questions(), QStringList());
+    EXPECT_EQ(ReadAll(ifs), kIfsText);
+    ASSERT_TRUE(QFileInfo::exists(fri));
+    // The spot is there now: one question, about the spot; No writes nothing.
+    WriteTestFile(fri, "[Kept]\r\n");
+    prompts.answer(PromptAnswer::No);
+    saveAsTyped();
+    EXPECT_EQ(questions(), QStringList{"Overwrite " + fri + " ?"});
+    EXPECT_EQ(ReadAll(fri), "[Kept]\r\n");
+    EXPECT_EQ(ReadAll(ifs), kIfsText);
+
+    // The image dialog likewise: a name typed with another type's extension is saved as the
+    // chosen type, and only that file counts.
+    const QString typed = dir.filePath("shot.png");
+    WriteTestFile(typed, "png");
+    prompts.dialog([&](QDialog &d) {
+        auto &dlg = dynamic_cast<TMVSaveDialog &>(d);
+        EXPECT_TRUE(dlg.testOption(QFileDialog::DontConfirmOverwrite));
+        dlg.selectNameFilter(dlg.nameFilters().value(0)); // JPEG
+        dlg.Options()->CheckBox2->setChecked(false);     // no automatic spot
+        dlg.selectFile(typed);
+        return static_cast<int>(QDialog::Accepted);
+    });
+    SendUmMessage(w->Handle(), UM_SAVE_IMAGE);
+    Settle(w);
+    EXPECT_EQ(questions().size(), 1);
+    EXPECT_EQ(ReadAll(typed), "png");
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("shot.jpg")));
 }

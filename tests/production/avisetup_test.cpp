@@ -1,6 +1,7 @@
 // The AVI setup dialog's runs, driven offscreen through the prompts seam with a recording
 // document and, where the file itself does not matter, a recording AVI output.
 #include "production/avisetup.h"
+#include "app/desktopopener.h"
 #include "tests/support/scriptedprompts.h"
 
 #include "app/mainsettings.h"
@@ -114,13 +115,13 @@ protected:
         ProfileFolder = dir.path() + QStringLiteral("/");
         SetFreeSpaceQuery([](const QString &) { return int64_t(1) << 50; });
         launched.clear();
-        SetMediaLauncher([this](const QString &f, std::function<void()>) { launched << f; });
+        SetDesktopOpener([this](const QString &f, std::function<void()>) { launched << f; });
     }
     void TearDown() override
     {
         SetAviOutputFactory({});
         SetFreeSpaceQuery({});
-        SetMediaLauncher({});
+        SetDesktopOpener({});
     }
     void UseFakeOutput(TAviOpenStage stage = TAviOpenStage::Ok, int failWriteAt = -1, int closeError = 0)
     {
@@ -231,7 +232,7 @@ TEST_F(AVISetupTest, PlayWithoutAPlayerSaysSo)
 
     // The launcher's failure may come after the call has returned.
     std::function<void()> later;
-    SetMediaLauncher([&](const QString &, std::function<void()> failed) { later = std::move(failed); });
+    SetDesktopOpener([&](const QString &, std::function<void()> failed) { later = std::move(failed); });
     s->PlayAvi();
     const size_t before = p.calls().size();
     ASSERT_TRUE(later);
@@ -250,7 +251,7 @@ TEST_F(AVISetupTest, PlayWithoutAPlayerSaysSo)
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(bin.path()) + ":" + path);
     bool failed = false;
-    OpenWithDesktopPlayer(AviPath(), [&] { failed = true; });
+    OpenWithDesktopPrograms(AviPath(), [&] { failed = true; });
     qputenv("PATH", path);
     while (!failed) // the opener's end arrives as an event
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -394,10 +395,13 @@ TEST_F(AVISetupTest, ChooserCancelAndDiskQuestionNoLeaveNoFile)
         old.open(QIODevice::WriteOnly);
     }
     {
+        // An existing file chosen: the program asks about it (the save dialog does not).
         ScriptedPrompts p;
-        p.file(AviPath()).dialog([](QDialog &) { return 0; });
+        p.file(AviPath()).answer(PromptAnswer::Yes).dialog([](QDialog &) { return 0; });
         auto s = ZoomSetup();
         s->StartRendering();
+        ASSERT_GE(p.calls().size(), 2u);
+        EXPECT_EQ(p.calls()[1].text, QStringLiteral("Overwrite ") + AviPath() + QStringLiteral(" ?"));
         EXPECT_FALSE(QFile::exists(AviPath()));
         EXPECT_EQ(log.opens, 0);
         EXPECT_FALSE(s->PlayButton()->isEnabled());

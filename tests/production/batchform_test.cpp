@@ -4,6 +4,7 @@
 #include "tests/support/scriptedprompts.h"
 #include "production/joboptionsform.h"
 
+#include "app/desktopopener.h"
 #include "app/mainsettings.h"
 #include "app/profilefolder.h"
 #include "app/services.h"
@@ -461,6 +462,30 @@ TEST_F(FormTest, DrawAndViewSayWhatIsMissing)
     ASSERT_EQ(p.calls().size(), 2u);
     EXPECT_EQ(p.calls()[0].text, QStringLiteral("Image not found !\r\n[") + dir.filePath(QStringLiteral("Here.jpg")) + "]");
     EXPECT_EQ(p.calls()[1].text, QStringLiteral("File ") + dir.filePath(QStringLiteral("Gone.frs")) + " not found !!!");
+}
+
+TEST_F(FormTest, ViewSaysWhenNoProgramShowsTheFile)
+{
+    TGroupForm f(dir.path());
+    f.AddJob(spot(QStringLiteral("Here.frs")));
+    f.Select({0});
+    const QString thumb = dir.filePath(QStringLiteral("Herea.jpg")), image = dir.filePath(QStringLiteral("Here.jpg"));
+    QFile(thumb).open(QIODevice::WriteOnly);
+    QFile(image).open(QIODevice::WriteOnly);
+    QStringList handed;
+    SetDesktopOpener([&](const QString &file, std::function<void()> failed) {
+        handed << file;
+        failed();
+    });
+    ScriptedPrompts p;
+    f.ViewThumbnail();
+    f.ViewFullImage();
+    SetDesktopOpener({});
+    EXPECT_EQ(handed, QStringList({thumb, image}));
+    ASSERT_EQ(p.calls().size(), 2u);
+    EXPECT_EQ(p.calls()[0].text, "No program to open " + thumb + " was found.");
+    EXPECT_EQ(p.calls()[1].text, "No program to open " + image + " was found.");
+    EXPECT_EQ(p.calls()[1].icon, PromptIcon::Error);
 }
 
 TEST_F(FormTest, DefaultsComeFromTheSettingsAndGoBack)

@@ -89,6 +89,18 @@ TEST_F(PaletteEditorWindow, EditsThePaletteLiveAndUndoesInOneStep)
     EXPECT_EQ(editor->TrackBar2->value(), 0); // the editor reloaded the palette
 }
 
+TEST_F(PaletteEditorWindow, CaptionFollowsTheNameOfEachSave)
+{
+    TOptionsForm *editor = Editor(form);
+    ASSERT_NE(editor, nullptr);
+    for (const char *name : {"First.frs", "Second.frs"}) {
+        prompts.file(dir.filePath(QString::fromLatin1(name)));
+        SendUmMessage(form->Handle(), UM_SAVE_SPOT, 2); // "Save project as..."
+        EXPECT_TRUE(editor->windowTitle().contains(QString::fromLatin1(name).toLower())) << name;
+        EXPECT_EQ(editor->windowTitle(), QStringLiteral("Palette: ") + form->windowTitle().toLower());
+    }
+}
+
 TEST_F(PaletteEditorWindow, PicksAColourFromTheImage)
 {
     TOptionsForm *editor = Editor(form);
