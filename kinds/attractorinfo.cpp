@@ -12,6 +12,7 @@
 #include <QFrame>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <cmath>
@@ -260,8 +261,15 @@ void TAttractorInfoForm::FitText()
 {
     // The stored size is the least the window opens with; it grows until the whole text shows
     // (equations are not wrapped), as far as the screen's working area from its place allows.
+    // What the window adds around the text: the frames and margins the layout puts around the
+    // rich edit (its geometry is set even while the window is hidden), and inside it its frame
+    // and its two scroll bars.
     layout()->activate();
-    const QSize chrome = size() - RichEdit1->viewport()->size();
+    Panel1->layout()->activate();
+    const int frame = 2 * RichEdit1->frameWidth();
+    const QSize chrome = size() - RichEdit1->size() +
+                         QSize(frame + RichEdit1->verticalScrollBar()->sizeHint().width(),
+                               frame + RichEdit1->horizontalScrollBar()->sizeHint().height());
     QTextDocument *text = RichEdit1->document();
     const QSize wanted = QSize(static_cast<int>(std::ceil(text->idealWidth() + 2 * text->documentMargin())),
                                static_cast<int>(std::ceil(text->size().height()))) +
