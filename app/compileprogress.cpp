@@ -1,5 +1,6 @@
 #include "app/compileprogress.h"
 
+#include "app/captionwidth.h"
 #include "app/profilefolder.h"
 #include "engine/compilewindow.h"
 #include "engine/globals.h"
@@ -25,6 +26,7 @@ bool TCompileProgressWait::wait(QProcess &process, int timeoutMs)
     QProgressDialog dialog(QStringLiteral("Compiling the user formula ..."), QStringLiteral("Cancel"), 0, 0,
                            QApplication::activeWindow());
     dialog.setWindowTitle(QStringLiteral("Formula compiling"));
+    KeepCaptionWhole(&dialog);
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setMinimumDuration(showOutput ? 0 : 300);
     dialog.setAutoClose(false);

@@ -1,5 +1,6 @@
 #include "app/filterconfigform.h"
 
+#include "app/captionwidth.h"
 #include "app/mainsettings.h"
 #include "kernels/filtertable.h"
 
@@ -30,6 +31,7 @@ TFltConfigForm::TFltConfigForm(QWidget *parent) : QDialog(parent)
     connect(SaveButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(CheckListBox1, &QListWidget::itemChanged, this, &TFltConfigForm::ItemChanged);
     resize(217, 267);
+    KeepCaptionWhole(this);
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect r = screen->geometry();
         move((r.width() - width()) / 2, (r.height() - height()) / 2);

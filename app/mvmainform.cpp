@@ -44,6 +44,7 @@
 #include <QFontMetrics>
 #include <algorithm>
 #include <unistd.h>
+#include <vector>
 
 const QString TMVMainForm::kCaption = QStringLiteral("Morvelle 2.02 ");
 
@@ -192,19 +193,115 @@ TMVMainForm::~TMVMainForm()
     UnregisterWindow(handle_);
 }
 
-// The room the longest text a panel shows needs in it (0 for panels of short texts): the
-// iteration panel shows "MI=" with up to 8 digits (IFS point counts), attractor point counts up
-// to "1 000 000 000" and quaternion "steps/iterations".
-static int StatusPanelTextWidth(const QLabel &label, int panel)
+namespace {
+
+// The texts each panel must show whole: the iteration panel "MI=" with up to 8 digits (IFS
+// point counts), attractor point counts and quaternion "steps/iterations"; the progress panel
+// the percentage, the readout under the mouse and the end states; the time panel the total
+// time and the messages of the search and the exit; the zoom panel its glyph and the box; the
+// memory panel the figures of a large program.
+const QList<QList<const char *>> &PanelTexts()
 {
-    if (panel != kStatusPanelIterations)
-        return 0;
+    static const QList<QList<const char *>> texts = {
+        {"MI=10000000", "1 000 000 000", "1000/100000"},
+        {},
+        {"100.0%", "undefined", "infinity", "Failed", "99999.99"},
+        {},
+        {},
+        {},
+        {},
+        {"Elapsed time: 99999.999 sec.", "Saving settings. Please, wait...", "Deleting recovering data...",
+         "Deallocating resources...", "Searching attractor...", "calc compensation..."},
+        {},
+        {"\t9999x9999  [9999:9999]"}, // the tab stands for the glyph
+        {},
+        {"999 999 999 bytes in 999 999 blocks"},
+    };
+    return texts;
+}
+
+int PanelTextWidth(const QLabel &label, int panel)
+{
     const QFontMetrics metrics(label.font());
     int widest = 0;
-    for (const char *text : {"MI=10000000", "1 000 000 000", "1000/100000"})
-        widest = std::max(widest, metrics.horizontalAdvance(QString::fromLatin1(text)));
-    return widest + 2 * label.frameWidth() + 2 * label.margin() + 6;
+    for (const char *text : PanelTexts().value(panel)) {
+        QString t = QString::fromLatin1(text);
+        int glyph = 0;
+        if (t.startsWith(QLatin1Char('\t'))) {
+            t.remove(0, 1);
+            glyph = 16 + 4;
+        }
+        widest = std::max(widest, glyph + metrics.horizontalAdvance(t));
+    }
+    return widest == 0 ? 0 : widest + 2 * label.frameWidth() + 2 * label.margin() + 6;
 }
+
+// The status bar's panels side by side. Each has the least width its texts need and a
+// preferred width; when the bar is too narrow for all, the panels from the right end that do
+// not fit whole are left out rather than squeezed over each other. Room beyond the least
+// widths goes to the time panel up to its preferred width, then to the memory panel.
+class TStatusPanelRow : public QWidget
+{
+public:
+    explicit TStatusPanelRow(QWidget *parent) : QWidget(parent) {}
+    void Add(QLabel *label, int least, int preferred)
+    {
+        label->setParent(this);
+        panels_.push_back({label, least, std::max(least, preferred)});
+    }
+    QSize sizeHint() const override
+    {
+        int w = 0, h = 0;
+        for (const Panel &p : panels_) {
+            w += p.preferred;
+            h = std::max(h, p.label->sizeHint().height());
+        }
+        return {w, h};
+    }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { Place(); }
+
+private:
+    struct Panel
+    {
+        QLabel *label;
+        int least, preferred;
+    };
+    void Place()
+    {
+        const int room = width();
+        qsizetype shown = 0;
+        int used = 0;
+        while (shown < panels_.size() && used + panels_[shown].least <= room)
+            used += panels_[shown++].least;
+        int extra = room - used;
+        std::vector<int> widths;
+        for (qsizetype i = 0; i < shown; ++i)
+            widths.push_back(panels_[i].least);
+        for (const int grow : {kStatusPanelTime, kStatusPanelMemory})
+            if (grow < shown) {
+                const int add = grow == kStatusPanelMemory ? extra : std::min(extra, panels_[grow].preferred - panels_[grow].least);
+                widths[grow] += add;
+                extra -= add;
+            }
+        int x = 0;
+        for (qsizetype i = 0; i < panels_.size(); ++i) {
+            QLabel *label = panels_[i].label;
+            if (i >= shown) {
+                label->hide();
+                continue;
+            }
+            label->setGeometry(x, 0, widths[i], height());
+            label->show();
+            x += widths[i];
+        }
+    }
+    QList<Panel> panels_;
+};
+
+} // namespace
 
 void TMVMainForm::CreateStatusBar()
 {
@@ -212,19 +309,19 @@ void TMVMainForm::CreateStatusBar()
     QStatusBar *bar = statusBar();
     bar->setObjectName(QStringLiteral("StatusBar1"));
     bar->setSizeGripEnabled(true);
+    auto *row = new TStatusPanelRow(bar);
     for (int i = 0; i < kStatusPanels; ++i) {
-        auto *label = new QLabel(bar);
+        auto *label = new QLabel(row);
         label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         const bool separator = widths[i] == 4 && i != 4;
         if (!separator)
             label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        if (i == 11)
-            label->setMinimumWidth(widths[i]);
-        else
-            label->setFixedWidth(std::max(widths[i], StatusPanelTextWidth(*label, i)));
+        // The time panel may give up what its texts do not need; the others keep their width.
+        const int least = std::max(i == kStatusPanelTime ? 0 : widths[i], PanelTextWidth(*label, i));
+        row->Add(label, least, widths[i]);
         panels_ << label;
-        bar->addWidget(label, i == 11 ? 1 : 0);
     }
+    bar->addWidget(row, 1);
     panels_[kStatusPanelIterations]->setToolTip(QStringLiteral("Current MaxIter value\nFor quaternions: <Count of steps>/<Count of iterations>"));
     panels_[kStatusPanelProgress]->setToolTip(QStringLiteral("When fractal calculated - percent done.\nWhen navigate over fractal - value of the loops for point."));
     panels_[kStatusPanelSpotInfo]->setText(QStringLiteral("?"));

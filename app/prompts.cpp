@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 namespace {
 
@@ -47,6 +48,21 @@ QStringList RunFileDialog(FileRequest &r, QFileDialog::AcceptMode mode, QFileDia
 
 } // namespace
 
+QString PromptBoxText(const QString &text)
+{
+    // The messages put a space before their closing "?" or "!"; a wrapped line must not leave
+    // the mark alone on the next line, so those spaces do not break.
+    static const QRegularExpression spaces(QStringLiteral(" +(?=[?!]+(?:\\s|$))"));
+    QString shown = text;
+    QRegularExpressionMatchIterator it = spaces.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        for (qsizetype i = m.capturedStart(); i < m.capturedEnd(); ++i)
+            shown[i] = QChar(0x00A0);
+    }
+    return shown;
+}
+
 PromptAnswer WidgetPrompts::message(const QString &caption, const QString &text, PromptIcon icon,
                                     PromptButtons buttons)
 {
@@ -65,7 +81,7 @@ PromptAnswer WidgetPrompts::message(const QString &caption, const QString &text,
     case PromptButtons::YesNo: b = QMessageBox::Yes | QMessageBox::No; break;
     case PromptButtons::YesNoCancel: b = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
     }
-    QMessageBox box(i, caption, text, b, DialogParent());
+    QMessageBox box(i, caption, PromptBoxText(text), b, DialogParent());
     switch (box.exec()) {
     case QMessageBox::Ok: return PromptAnswer::Ok;
     case QMessageBox::Yes: return PromptAnswer::Yes;

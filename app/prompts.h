@@ -15,6 +15,10 @@ public:
     int runModal(QDialog &dialog) override;
 };
 
+// The text a message box shows for a message: the spaces before a closing "?" or "!" do not
+// break, so the mark never wraps onto a line of its own.
+QString PromptBoxText(const QString &text);
+
 // Installs the one WidgetPrompts and the compiler-missing dialog; called once at start-up,
 // right after the application object exists.
 void InstallWidgetPrompts();

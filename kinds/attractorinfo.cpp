@@ -11,7 +11,11 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -32,13 +36,26 @@ QString Equation(const QString &text)
     return QStringLiteral("<pre style=\"font-family: monospace\">") + html + QStringLiteral("</pre>");
 }
 
-// The type's name as the Attractor menu shows it, without the menu's "NN. " number.
-QString Heading(int type)
+} // namespace
+
+// The type's name as the Attractor menu shows it, without the menu's "NN. " number, except
+// where the menu's short name says something else than the equations below it: the heading
+// names what the equations compute.
+QString AttractorInfoTitle(int type)
 {
+    if (type == 4)
+        return QStringLiteral("X + Y + Z + (X*X + Y*Y + Z*Z)"); // the menu: X*X * Y*Y * Z*Z
     const TAttractorMapEntry *entry = AttractorMapEntry(type);
     QString title = entry ? QString::fromLatin1(entry->Caption) : QString();
     title.remove(QRegularExpression(QStringLiteral(R"(^\d+\.\s*)")));
-    return QStringLiteral("<p><b><u>Formula %1 (%2):</u></b></p>").arg(type).arg(title.toHtmlEscaped());
+    return title;
+}
+
+namespace {
+
+QString Heading(int type)
+{
+    return QStringLiteral("<p><b><u>Formula %1 (%2):</u></b></p>").arg(type).arg(AttractorInfoTitle(type).toHtmlEscaped());
 }
 
 QString Text(const QString &s)
@@ -146,7 +163,7 @@ QString Build(int type)
     case 9:
         return Heading(9) +
                AxisFormula(QStringLiteral("0.0001"), {{{1, 4, 7}, {2, 5, 8}, {3, 6, 9}}},
-                           {QStringLiteral(" X Sin(X)"), QStringLiteral(" Y Cos(Y)"), QStringLiteral(" Z")}, 3,
+                           {QStringLiteral(" Sin(X)"), QStringLiteral(" Cos(Y)"), QStringLiteral(" Z")}, 3,
                            {}) +
                where;
     case 10:
@@ -237,6 +254,36 @@ void TAttractorInfoForm::LoadResource(const QString &name)
     if (html.isEmpty())
         throw std::runtime_error(QStringLiteral("Resource %1 not found").arg(name).toStdString());
     RichEdit1->setHtml(html);
+    FitText();
+}
+
+void TAttractorInfoForm::FitText()
+{
+    // The stored size is the least the window opens with; it grows until the whole text shows
+    // (equations are not wrapped), as far as the screen's working area from its place allows.
+    // What the window adds around the text: the frames and margins the layout puts around the
+    // rich edit (its geometry is set even while the window is hidden), and inside it its frame
+    // and its two scroll bars.
+    layout()->activate();
+    Panel1->layout()->activate();
+    const int frame = 2 * RichEdit1->frameWidth();
+    const QSize chrome = size() - RichEdit1->size() +
+                         QSize(frame + RichEdit1->verticalScrollBar()->sizeHint().width(),
+                               frame + RichEdit1->horizontalScrollBar()->sizeHint().height());
+    QTextDocument *text = RichEdit1->document();
+    const QSize wanted = QSize(static_cast<int>(std::ceil(text->idealWidth() + 2 * text->documentMargin())),
+                               static_cast<int>(std::ceil(text->size().height()))) +
+                         chrome;
+    QSize room = wanted;
+    if (const QScreen *s = screen()) {
+        const QRect area = s->availableGeometry();
+        const QRect frame = frameGeometry();
+        const QSize decoration = frame.size() - size();
+        room = QSize(area.right() + 1 - std::max(frame.left(), area.left()),
+                     area.bottom() + 1 - std::max(frame.top(), area.top())) -
+               decoration;
+    }
+    resize(size().expandedTo(wanted.boundedTo(room)).expandedTo(minimumSize()));
 }
 
 void TAttractorInfoForm::closeEvent(QCloseEvent *event)

@@ -11,6 +11,8 @@ class QTextEdit;
 
 // The rich text (HTML) of a description, or an empty string when there is none of that name.
 QString AttractorInfoText(const QString &name);
+// The title in the heading of type 1..13's description (what its equations compute).
+QString AttractorInfoTitle(int type);
 
 class TAttractorInfoForm : public QWidget
 {
@@ -25,9 +27,13 @@ public:
     QFrame *Panel1 = nullptr;
     QTextEdit *RichEdit1 = nullptr;
 
-    // Clears the text and loads the named description; throws when there is none.
+    // Clears the text and loads the named description, growing the window so that it shows
+    // the whole text; throws when there is none.
     void LoadResource(const QString &name);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FitText();
 };

@@ -270,6 +270,13 @@ void TSelectOrbit::BuildControls()
                      SpinButton25, true);
     P2Row = buildRow(QStringLiteral("P2:"), QColor(0xC0, 0xC0, 0xC0), Edit6, SpinButton5, SpinButton26, Edit7,
                      SpinButton6, SpinButton27, false);
+    // A hidden row keeps its room, so the controls below stay where they are (under the mouse)
+    // when another formula hides it.
+    for (QWidget *row : {P1Row, P2Row}) {
+        QSizePolicy policy = row->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        row->setSizePolicy(policy);
+    }
     values->addWidget(P1Row, 3, 0, 1, 8);
     values->addWidget(P2Row, 4, 0, 1, 8);
 

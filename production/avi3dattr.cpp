@@ -1,5 +1,6 @@
 #include "production/avi3dattr.h"
 
+#include "app/captionwidth.h"
 #include "engine/customfractal.h"
 #include "engine/prompts.h"
 #include "platform/inifile.h"
@@ -277,6 +278,7 @@ TAVI3Dattr2::TAVI3Dattr2(int32_t kind, TCustomFractal *document, QWidget *owner,
     row->addWidget(ok);
     row->addWidget(cancel);
     layout->addLayout(row);
+    KeepCaptionWhole(this);
     move(RotationDialogPlace());
 }
 

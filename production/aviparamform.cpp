@@ -134,7 +134,7 @@ void TAVIparamForm::AddRow(QWidget *page, QGridLayout *grid, int row, const QStr
         e.Controls << e.Edit;
         for (int b = 0; b < 2; ++b) {
             auto *spin = new TSpinButton(page, record + 1);
-            spin->setToolTip(QString::number(column));
+            spin->setProperty("column", column); // 1 from, 2 to: which edit of the row it steps
             const double step = b == 0 ? 0.1 : 0.01;
             QLineEdit *edit = e.Edit;
             connect(spin, &TSpinButton::UpClick, this, [this, edit, step] { SpinStep(edit, step); });

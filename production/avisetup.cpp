@@ -626,7 +626,8 @@ TAviCodecChooser::TAviCodecChooser(QWidget *parent, int width, int height) : QDi
         list_->addItem(AviCodecTitle(c), c);
     top->addWidget(list_);
     auto *grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("Compression quality:"), this), 0, 0);
+    qualityLabel_ = new QLabel(QStringLiteral("Compression quality:"), this);
+    grid->addWidget(qualityLabel_, 0, 0);
     quality_ = new QSlider(Qt::Horizontal, this);
     quality_->setRange(0, 100);
     grid->addWidget(quality_, 0, 1);
@@ -674,6 +675,7 @@ void TAviCodecChooser::UpdateAbilities()
 {
     const TAviCodecAbilities can = AviCodecAbilities(list_->currentData().toString());
     quality_->setEnabled(can.Quality);
+    qualityLabel_->setEnabled(can.Quality);
     keyFrames_->setEnabled(can.KeyFrames);
     keyFrameEvery_->setEnabled(can.KeyFrames && keyFrames_->isChecked());
     dataRate_->setEnabled(can.DataRate);

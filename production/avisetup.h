@@ -181,6 +181,8 @@ public:
     TAviCodecChooser(QWidget *parent, int width, int height);
     // The list of encoders shown (names), for the tests.
     QStringList Codecs() const { return codecs_; }
+    QSlider *QualitySlider() const { return quality_; }
+    QLabel *QualityLabel() const { return qualityLabel_; }
     void SelectCodec(const QString &name);
     TAviCodecChoice Choice() const;
     void accept() override;
@@ -190,6 +192,7 @@ private:
     QStringList codecs_;
     class QComboBox *list_ = nullptr;
     QSlider *quality_ = nullptr;
+    QLabel *qualityLabel_ = nullptr;
     QCheckBox *keyFrames_ = nullptr;
     QSpinBox *keyFrameEvery_ = nullptr;
     QCheckBox *dataRate_ = nullptr;

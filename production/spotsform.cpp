@@ -36,6 +36,7 @@
 #include <QTimer>
 #include <QMainWindow>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -206,7 +207,11 @@ void TSpotsForm::BuildWindow()
     tbSpline_->addItems({QStringLiteral("Line spline"), QStringLiteral("Square spline"), QStringLiteral("Cube spline")});
     tbSpline_->setToolTip(QString::fromUtf8("Choose the «zooming spline» mode"));
     bar->addWidget(tbSpline_);
-    add("tbStart", QStringLiteral("Start"), QStringLiteral("Start rendering of the animation"), &TSpotsForm::Start);
+    QAction *start =
+        add("tbStart", QStringLiteral("Start"), QStringLiteral("Start rendering of the animation"), &TSpotsForm::Start);
+    // The one command of the bar that shows its caption beside its picture.
+    if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(start)))
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     bar->addSeparator();
     QAction *close = bar->addAction(Pictogram(pictures.value(QStringLiteral("tbClose"))), QStringLiteral("Close"));
     close->setObjectName(QStringLiteral("tbClose"));

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "app/captionwidth.h"
 #include "app/compileprogress.h"
 #include "app/profilefolder.h"
 #include "engine/compilewindow.h"
@@ -30,6 +31,7 @@ TEST(CompileProgress, CancelStopsTheCompiler)
         for (QWidget *w : QApplication::topLevelWidgets())
             if (auto *d = qobject_cast<QProgressDialog *>(w)) {
                 EXPECT_EQ(d->windowTitle(), QStringLiteral("Formula compiling"));
+                EXPECT_GE(d->width(), CaptionWidth(d->windowTitle())); // the caption is not cut
                 const auto buttons = d->findChildren<QPushButton *>();
                 ASSERT_EQ(buttons.size(), 1);
                 buttons[0]->click();

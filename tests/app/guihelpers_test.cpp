@@ -1,16 +1,24 @@
 // GUI helpers: the zoom selection drawing, the topmost list, the widget prompts' dialog runner
-// and the compiler-missing dialog.
+// and message box text, the compiler-missing dialog and the room for a window's caption.
+#include "app/captionwidth.h"
 #include "app/compilermissingdialog.h"
+#include "app/filterconfigform.h"
 #include "tests/support/scriptedprompts.h"
 #include "app/prompts.h"
 #include "app/selectionframe.h"
 #include "app/topmostmanager.h"
 #include "engine/compilercheck.h"
 
+#include <QApplication>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextLayout>
+#include <QVBoxLayout>
+#include <QHBoxLayout>
+#include <QDialog>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -167,4 +175,87 @@ TEST(CompilerMissing, DialogGoesThroughTheRunner)
     EXPECT_TRUE(seen);
     EXPECT_TRUE(script.allAnswersUsed());
     FormulaCompilerUnits = units;
+}
+
+namespace {
+
+// The lines of text wrapped at width pixels, as a message box's label wraps it.
+QStringList WrappedLines(const QString &text, qreal width)
+{
+    QTextLayout layout(text, QApplication::font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+} // namespace
+
+TEST(PromptBox, ClosingMarkNeverWrapsAlone)
+{
+    const QChar nbsp(0x00A0);
+    const struct
+    {
+        const char *text, *shown;
+    } cases[] = {
+        {"Transformations was changed. Do you want to close without saving ?",
+         "Transformations was changed. Do you want to close without saving\u00A0?"},
+        {"Error in numeric !", "Error in numeric\u00A0!"},
+        {"Overwrite a.frs ?\r\nIt will be lost !!", "Overwrite a.frs\u00A0?\r\nIt will be lost\u00A0!!"},
+        {"Save  ?", "Save\u00A0\u00A0?"},
+        {"What? Who?", "What? Who?"},          // no space: nothing to keep together
+        {"Is a ?b the same", "Is a ?b the same"}, // a mark inside a word is no closing mark
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PromptBoxText(QString::fromUtf8(c.text)), QString::fromUtf8(c.shown)) << c.text;
+
+    // Wrapped where the plain text leaves the "?" alone, the shown text keeps it with its word.
+    const QString question = QStringLiteral("Quaternion recovery spot was found. Do you want to load this spot ?");
+    const qreal width = QFontMetricsF(QApplication::font()).horizontalAdvance(question.chopped(1)) + 1;
+    ASSERT_EQ(WrappedLines(question, width).last(), QStringLiteral("?"));
+    const QStringList shown = WrappedLines(PromptBoxText(question), width);
+    EXPECT_NE(shown.last(), QStringLiteral("?"));
+    EXPECT_TRUE(shown.last().endsWith(QStringLiteral("spot") + nbsp + QStringLiteral("?")));
+}
+
+TEST(CaptionWidth, SmallWindowsWidenForTheirCaptions)
+{
+    EXPECT_GT(CaptionWidth(QStringLiteral("Fractal filters config")), CaptionWidth(QStringLiteral("Fractal")));
+
+    // A window of little content is widened (and cannot be made narrower again) ...
+    QDialog small;
+    small.setWindowTitle(QStringLiteral("Rotation clip setup"));
+    auto *layout = new QVBoxLayout(&small);
+    layout->addWidget(new QPushButton(QStringLiteral("&Ok"), &small));
+    small.resize(60, 80);
+    KeepCaptionWhole(&small);
+    const int caption = CaptionWidth(small.windowTitle());
+    EXPECT_GE(small.width(), caption);
+    small.resize(60, 80);
+    EXPECT_GE(small.width(), caption);
+    EXPECT_EQ(small.height(), 80);
+
+    // ... a wide one keeps its width and the minimum its controls need.
+    QDialog wide;
+    wide.setWindowTitle(QStringLiteral("A"));
+    auto *row = new QHBoxLayout(&wide);
+    auto *edit = new QPlainTextEdit(&wide);
+    edit->setMinimumWidth(600);
+    row->addWidget(edit);
+    wide.resize(700, 300);
+    KeepCaptionWhole(&wide);
+    EXPECT_EQ(wide.width(), 700);
+    EXPECT_GE(wide.minimumWidth(), 600);
+
+    TFltConfigForm filters;
+    EXPECT_EQ(filters.windowTitle(), QStringLiteral("Fractal filters config"));
+    EXPECT_GE(filters.width(), CaptionWidth(filters.windowTitle()));
 }

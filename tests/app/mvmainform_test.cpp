@@ -98,9 +98,18 @@ TEST_F(MainForm, CreationCaptionStatusBarAndSettings)
     EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 1000);
     EXPECT_EQ(f->geometry(), QRect(40, 50, 900, 700));
     EXPECT_EQ(FractalFormOptions().MaxUNDOlevels, 9);
-    const int widths[] = {64, 4, 56, 4, 20, 4, 21, 300, 4, 160, 4};
-    for (int i = 1; i < 11; ++i)
-        EXPECT_EQ(f->StatusPanel(i)->width(), widths[i]) << i;
+    // At this width every panel is there with at least its designed width (the time panel
+    // gives up what its texts do not need to the memory panel).
+    f->show();
+    QCoreApplication::processEvents();
+    const int widths[] = {64, 4, 56, 4, 20, 4, 21, 300, 4, 160, 4, 50};
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_TRUE(f->StatusPanel(i)->isVisible()) << i;
+        if (i == 1 || i == 3 || i == 4 || i == 5 || i == 6 || i == 8 || i == 10)
+            EXPECT_EQ(f->StatusPanel(i)->width(), widths[i]) << i;
+        else if (i != 7)
+            EXPECT_GE(f->StatusPanel(i)->width(), widths[i]) << i;
+    }
     // The iteration panel has room for its longest texts.
     QLabel *iterations = f->StatusPanel(0);
     EXPECT_GE(iterations->width(), widths[0]);
@@ -115,6 +124,64 @@ TEST_F(MainForm, CreationCaptionStatusBarAndSettings)
     EXPECT_EQ(SendUmMessage(f->Handle(), UM_IDENTIFY), kIdentifyAnswer);
     EXPECT_EQ(&FractalFormHost(), static_cast<IFractalFormHost *>(f));
     EXPECT_EQ(prompts.calls().size(), 0u);
+}
+
+TEST_F(MainForm, StatusPanelsShowTheirLongestTextsWholeAtTheSmallestSize)
+{
+    TMVMainForm *f = NewMainForm();
+    f->show();
+    f->resize(f->minimumSize());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(f->width(), 540);
+    const struct
+    {
+        int panel;
+        const char *text;
+    } longest[] = {
+        {0, "1 000 000 000"},
+        {0, "MI=10000000"},
+        {2, "undefined"},
+        {7, "Elapsed time: 99999.999 sec."},
+        {7, "Saving settings. Please, wait..."},
+        {9, "9999x9999  [9999:9999]"},
+        {11, "999 999 999 bytes in 999 999 blocks"},
+    };
+    // The panels up to the time panel are there; a panel further right is there whole or not
+    // at all, and none lies over another.
+    for (int i = 0; i <= 7; ++i)
+        EXPECT_TRUE(f->StatusPanel(i)->isVisible()) << i;
+    for (const auto &c : longest) {
+        const QLabel *p = f->StatusPanel(c.panel);
+        if (!p->isVisible())
+            continue;
+        const int glyph = c.panel == 9 ? 20 : 0;
+        EXPECT_GE(p->contentsRect().width(), glyph + p->fontMetrics().horizontalAdvance(QString::fromLatin1(c.text)))
+            << c.text;
+    }
+    int right = 0;
+    bool gone = false;
+    for (int i = 0; i < 12; ++i) {
+        const QLabel *p = f->StatusPanel(i);
+        if (!p->isVisible()) {
+            gone = true;
+            continue;
+        }
+        EXPECT_FALSE(gone) << i; // only the right end is left out
+        EXPECT_GE(p->x(), right) << i;
+        EXPECT_LE(p->mapTo(f, QPoint(p->width(), 0)).x(), f->width()) << i;
+        right = p->x() + p->width();
+    }
+    // The real texts of the issue fit where they are shown.
+    f->StatusPanel(7)->setText(QStringLiteral("Elapsed time: 0.046 sec."));
+    EXPECT_GE(f->StatusPanel(7)->contentsRect().width(),
+              f->StatusPanel(7)->fontMetrics().horizontalAdvance(f->StatusPanel(7)->text()));
+    // A wide window shows every panel.
+    f->resize(1200, 600);
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 12; ++i)
+        EXPECT_TRUE(f->StatusPanel(i)->isVisible()) << i;
+    EXPECT_GE(f->StatusPanel(11)->contentsRect().width(),
+              f->StatusPanel(11)->fontMetrics().horizontalAdvance(QStringLiteral("999 999 999 bytes in 999 999 blocks")));
 }
 
 TEST_F(MainForm, UnusableSettingsFileGivesDefaultsAndTheExitGoesOn)

@@ -14,11 +14,13 @@
 #include "engine/threadmanager.h"
 #include "kinds/attractorform.h"
 #include "kinds/attractortool.h"
+#include "tests/support/mainwindowtest.h"
 #include "tests/support/recordinghost.h"
 #include "tests/support/windowtest.h"
 
 #include <QDir>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QSlider>
 #include <gtest/gtest.h>
@@ -520,4 +522,51 @@ TEST_F(AttrForm, RegisteredAsTheWindowOfAttractorSpotsWithItsRotation)
     EXPECT_EQ(double(d2->ViewW), 6.0);
     other->Modified = false;
     delete other.data();
+}
+
+// ---- a new window from the main window -------------------------------------------------------
+
+namespace {
+
+class AttrMain : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(MainWindowTest::SetUp());
+        if (!ThreadManager())
+            InitThreadManager();
+        NewMainForm();
+        form->show();
+        DefaultImageWidth = DefaultImageHeight = 24;
+        MainSettings().QuickFR3iter = 30000;
+    }
+};
+
+} // namespace
+
+TEST_F(AttrMain, NewWindowIsNotChangedAfterItsFirstRender)
+{
+    QAction *fresh = form->Command(QStringLiteral("sbNew3D"));
+    ASSERT_NE(fresh, nullptr);
+    fresh->trigger();
+    auto *w = dynamic_cast<T_AttrForm *>(form->ActiveFractalForm());
+    ASSERT_NE(w, nullptr);
+    // Everything the first render and the activation post is delivered, twice over.
+    for (int round = 0; round < 2; ++round) {
+        WaitForRender(w->Fractal.get());
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(w->Fractal->IsRunning());
+    EXPECT_FALSE(w->Modified);
+    EXPECT_EQ(SendUmMessage(w->Handle(), UM_IS_MODIFIED), 2);
+    EXPECT_EQ(w->CurrentIconName(), QStringLiteral("N1_ATTRACTNORMAL"));
+    EXPECT_EQ(w->UndoIndex, -1);
+    // The MDI caption shows the clean icon too.
+    QMdiSubWindow *sub = nullptr;
+    for (QWidget *p = w->parentWidget(); p && !sub; p = p->parentWidget())
+        sub = qobject_cast<QMdiSubWindow *>(p);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->windowIcon().pixmap(16).toImage(),
+              TCustomFractalForm::FormIcon(QStringLiteral("N1_ATTRACTNORMAL")).pixmap(16).toImage());
 }

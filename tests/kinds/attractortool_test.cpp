@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTextEdit>
 #include <QToolButton>
@@ -88,11 +89,12 @@ TEST(AttractorParamNames, TableOfNamesRowsAndColumns)
 
 TEST(AttractorInfo, EveryTypeHasItsDescription)
 {
-    // The headings name the types as the Attractor menu does (without its "NN. ").
+    // The headings name the types as the Attractor menu does (without its "NN. "), except
+    // where the menu's name contradicts the equations: the heading says what they compute.
     const char *titles[13] = {"IFS",
                               "X + Y + Z + X*Y*Z",
                               "X + X*X + X*Y + X*Z + Y + Y*Y + Y*Z + Z + Z*Z",
-                              "X + Y + Z + X*X * Y*Y * Z*Z",
+                              "X + Y + Z + (X*X + Y*Y + Z*Z)",
                               "Strange lines",
                               "X + Y + Z + X*Y + Y*Z",
                               "X + X*Y + X*Z + Y + Y*X + Y*Z + Z + Z*X + Z*Y",
@@ -117,6 +119,27 @@ TEST(AttractorInfo, EveryTypeHasItsDescription)
     }
     EXPECT_TRUE(AttractorInfoText("AttInfo14").isEmpty());
     EXPECT_TRUE(AttractorInfoText("AttInfo00").isEmpty());
+}
+
+TEST(AttractorInfo, HeadingsAgreeWithTheEquationsTheMapsCompute)
+{
+    // The types whose menu names and described equations once disagreed.
+    const struct
+    {
+        int type;
+        const char *title, *newX;
+    } cases[] = {
+        {4, "X + Y + Z + (X*X + Y*Y + Z*Z)", "newX = 0.001 + A01X + A02Y + A03Z + A04(XX + YY + ZZ)"},
+        {9, "Sin(X) + Cos(Y) + Z", "newX = 0.0001 + A01 Sin(X) + A04 Cos(Y) + A07 Z"},
+        {12, "X + Y + Z + X*Y + Y*Z + Sin*Cos", "newX = 0.001 + A01X + A04Y + A07Z + XY + YZ + Sin(X)Cos(X)"},
+    };
+    QTextEdit view;
+    for (const auto &c : cases) {
+        view.setHtml(AttractorInfoText(QStringLiteral("AttInfo%1").arg(c.type, 2, 10, QLatin1Char('0'))));
+        const QStringList lines = view.toPlainText().split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.value(0), QStringLiteral("Formula %1 (%2):").arg(c.type).arg(c.title)) << c.type;
+        EXPECT_TRUE(lines.contains(QString::fromLatin1(c.newX))) << c.type;
+    }
 }
 
 namespace {
@@ -367,6 +390,23 @@ TEST_F(AttrTool, InformationWindowTogglesAndHidesOnAnotherFormula)
     EXPECT_FALSE(tool->ToolButton2->isChecked());
     EXPECT_EQ(tool->ComboBox1->count(), 9);
     Settle();
+}
+
+TEST_F(AttrTool, InformationWindowOpensLargeEnoughForItsEquations)
+{
+    // The stored size (420 x 128 at first) is too small for every description.
+    for (const int type : {1, 4, 13}) {
+        doc->Stop();
+        doc->SetView(type, 0, 0, 0);
+        tool->RefreshFromFractal();
+        tool->InfoButton();
+        ASSERT_TRUE(tool->InfoForm && tool->InfoForm->isVisible()) << type;
+        QCoreApplication::processEvents();
+        const QTextEdit *text = tool->InfoForm->RichEdit1;
+        EXPECT_EQ(text->horizontalScrollBar()->maximum(), 0) << type;
+        EXPECT_EQ(text->verticalScrollBar()->maximum(), 0) << type;
+        tool->InfoButton();
+    }
 }
 
 TEST_F(AttrTool, ColourShapesAndRotationButtons)

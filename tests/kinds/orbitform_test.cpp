@@ -159,6 +159,28 @@ TEST_F(OrbitWindow, FormulaRowsSetTheSeedAndParameterControls)
     EXPECT_EQ(preview->ViewW, 3);
 }
 
+TEST_F(OrbitWindow, ClosingButtonsStayPutWhenTheParameterRowsChange)
+{
+    ShowDialogFor();
+    dialog->show();
+    const auto places = [this] {
+        QCoreApplication::processEvents();
+        dialog->layout()->activate();
+        QList<QPoint> p;
+        for (const QWidget *b : {dialog->Button1, dialog->AsNewBtn, dialog->ResetBtn, dialog->Button2})
+            p << b->mapTo(dialog, QPoint(0, 0));
+        return p;
+    };
+    dialog->FormulaListClick(RowOf(500)); // P1 and P2
+    const QList<QPoint> both = places();
+    dialog->FormulaListClick(RowOf(510)); // Henon: P1 only
+    ASSERT_FALSE(dialog->P2Row->isVisibleTo(dialog));
+    EXPECT_EQ(places(), both);
+    dialog->FormulaListClick(RowOf(500));
+    EXPECT_EQ(places(), both);
+    dialog->hide();
+}
+
 TEST_F(OrbitWindow, ConstKeepsTheViewElseTheRowsDefaultView)
 {
     ShowDialogFor();

@@ -4,6 +4,7 @@
 #include "production/avi3dattr.h"
 #include "tests/support/scriptedprompts.h"
 
+#include "app/captionwidth.h"
 #include "app/mainsettings.h"
 #include "app/services.h"
 #include "engine/3dfractal.h"
@@ -162,6 +163,7 @@ TEST_F(AttractorMorph, RotationClipForBothKindsThroughTheService)
         p.dialog([&](QDialog &d) {
             auto &r = dynamic_cast<TAVI3Dattr2 &>(d);
             EXPECT_EQ(r.windowTitle(), QStringLiteral("Rotation clip setup"));
+            EXPECT_GE(r.width(), CaptionWidth(r.windowTitle())); // the caption is not cut
             if (c.press >= 0) {
                 r.DirectionButton(3)->click();
                 r.DirectionButton(c.press)->click(); // one down at most

@@ -186,6 +186,20 @@ TEST_F(AVISetupTest, ControlsStartAsDescribed)
     EXPECT_EQ(s->FrameFormat(), 1);
 }
 
+TEST_F(AVISetupTest, ChooserQualityCaptionGreysWithItsSlider)
+{
+    TAviCodecChooser chooser(nullptr, 32, 24);
+    // Encoders with and without a quality setting: msvideo1 works at one fixed quality.
+    ASSERT_TRUE(chooser.Codecs().contains(QStringLiteral("msvideo1")));
+    ASSERT_TRUE(chooser.Codecs().contains(QStringLiteral("mjpeg")));
+    for (const char *codec : {"msvideo1", "mjpeg", "msvideo1"}) {
+        chooser.SelectCodec(QString::fromLatin1(codec));
+        EXPECT_EQ(chooser.QualitySlider()->isEnabled(), AviCodecAbilities(QString::fromLatin1(codec)).Quality)
+            << codec;
+        EXPECT_EQ(chooser.QualityLabel()->isEnabled(), chooser.QualitySlider()->isEnabled()) << codec;
+    }
+}
+
 TEST_F(AVISetupTest, AviRunWritesEveryFrameAtItsPositionAndEnablesPlay)
 {
     UseFakeOutput();

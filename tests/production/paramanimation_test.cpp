@@ -5,6 +5,7 @@
 
 #include "app/mainsettings.h"
 #include "app/profilefolder.h"
+#include "app/spinbutton.h"
 #include "engine/mandelfractal.h"
 #include "engine/prompts.h"
 #include "engine/renderwait.h"
@@ -139,6 +140,15 @@ TEST_F(ParamDialog, EditsAndStepsFillTheTableTheWriterGets)
     });
     form.CreateAvi();
     EXPECT_TRUE(ran);
+}
+
+TEST_F(ParamDialog, SpinButtonsShowNoColumnNumberAsTheirHint)
+{
+    TAVIparamForm form(&doc);
+    const QList<TSpinButton *> spins = form.findChildren<TSpinButton *>();
+    ASSERT_FALSE(spins.isEmpty());
+    for (const TSpinButton *s : spins)
+        EXPECT_TRUE(s->toolTip().isEmpty()) << s->toolTip().toStdString();
 }
 
 TEST_F(ParamDialog, ArrowKeysStepOnlyTheFirstParameterAndTheJuliaEdits)

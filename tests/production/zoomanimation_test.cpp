@@ -18,6 +18,8 @@
 #include <QMenu>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -361,6 +363,20 @@ TEST_F(ZoomEditor, EveryBarCommandIsReachableAndTheLayoutIsKept)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(IniFile(dir.filePath(QStringLiteral("toolbars.ini")))
                     .valueExists(QStringLiteral("SpotsForm"), QStringLiteral("State")));
+}
+
+TEST_F(ZoomEditor, StartShowsItsCaptionAndItsPicture)
+{
+    QAction *start = editor->Action("tbStart");
+    ASSERT_NE(start, nullptr);
+    QToolButton *button = nullptr;
+    for (QToolBar *bar : editor->findChildren<QToolBar *>())
+        if (auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(start)))
+            button = b;
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    EXPECT_EQ(button->text(), QStringLiteral("Start"));
+    EXPECT_FALSE(button->icon().isNull());
 }
 
 TEST_F(ZoomEditor, AddIsRefusedAtTheLimitFromEveryEntry)
