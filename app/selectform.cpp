@@ -10,6 +10,7 @@
 #include "app/paintpanel.h"
 #include "app/paramplane.h"
 #include "app/pluginpage.h"
+#include "app/screenplace.h"
 #include "app/services.h"
 #include "app/spinbutton.h"
 #include "app/userformulapage.h"
@@ -419,7 +420,7 @@ TSelectForm::TSelectForm(QWidget *parent) : QDialog(parent)
             move((s.width() - width()) / 2, (s.height() - height()) / 2);
         }
     } else {
-        move(MainSettings().SelectLeft, MainSettings().SelectTop);
+        RestorePlace(this, QPoint(MainSettings().SelectLeft, MainSettings().SelectTop));
     }
 
     try {
@@ -574,8 +575,9 @@ void TSelectForm::FormCloseQuery()
     }
     s.HeaderNodesState = state;
     s.Scrollable = CheckBox4->isChecked();
-    s.SelectLeft = x();
-    s.SelectTop = y();
+    const QPoint place = StoredPlace(this);
+    s.SelectLeft = place.x();
+    s.SelectTop = place.y();
     if (ParameterPlane)
         ParameterPlane->close();
 }

@@ -1,5 +1,6 @@
 #include "production/avi3dattr.h"
 
+#include "app/screenplace.h"
 #include "engine/customfractal.h"
 #include "engine/prompts.h"
 #include "platform/inifile.h"
@@ -277,12 +278,12 @@ TAVI3Dattr2::TAVI3Dattr2(int32_t kind, TCustomFractal *document, QWidget *owner,
     row->addWidget(ok);
     row->addWidget(cancel);
     layout->addLayout(row);
-    move(RotationDialogPlace());
+    RestorePlace(this, RotationDialogPlace());
 }
 
 TAVI3Dattr2::~TAVI3Dattr2()
 {
-    RotationDialogPlace() = pos();
+    RotationDialogPlace() = StoredPlace(this);
 }
 
 int32_t TAVI3Dattr2::Direction() const
