@@ -2,6 +2,7 @@
 
 #include "app/formulahighlighter.h"
 #include "app/profilefolder.h"
+#include "app/screenplace.h"
 #include "engine/prompts.h"
 #include "platform/inifile.h"
 
@@ -17,6 +18,7 @@
 #include <QTextBlock>
 #include <QTextOption>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 const char *const kSection = "CoordForm";
@@ -158,8 +160,10 @@ TFormulaForm::TFormulaForm(QPlainTextEdit *source) : QDialog(nullptr), source_(s
     connect(Memo1, &TFormulaMemo::ModeChanged, this, &TFormulaForm::RefreshStatus);
 
     const IniFile ini(IniPath());
-    setGeometry(ini.readInteger(kSection, "Left", 0), ini.readInteger(kSection, "Top", 0),
-                ini.readInteger(kSection, "Width", 200), ini.readInteger(kSection, "Height", 200));
+    // A damaged size still gives a window that can be seen and grasped.
+    RestorePlace(this, QPoint(ini.readInteger(kSection, "Left", 0), ini.readInteger(kSection, "Top", 0)),
+                 QSize(std::clamp(ini.readInteger(kSection, "Width", 200), 100, 16384),
+                       std::clamp(ini.readInteger(kSection, "Height", 200), 100, 16384)));
     FormShow();
 }
 
@@ -234,11 +238,11 @@ void TFormulaForm::StoreBounds()
         return;
     try {
         IniFile ini(IniPath());
-        const QRect r = geometry();
-        ini.writeInteger(kSection, "Left", r.left());
-        ini.writeInteger(kSection, "Top", r.top());
-        ini.writeInteger(kSection, "Width", r.width());
-        ini.writeInteger(kSection, "Height", r.height());
+        const QPoint place = StoredPlace(this);
+        ini.writeInteger(kSection, "Left", place.x());
+        ini.writeInteger(kSection, "Top", place.y());
+        ini.writeInteger(kSection, "Width", width());
+        ini.writeInteger(kSection, "Height", height());
         ini.updateFile();
     } catch (const std::exception &) {
         // The bounds are a convenience: a settings file that cannot be written keeps the old ones.

@@ -1,6 +1,7 @@
 #include "app/fracsize.h"
 
 #include "app/profilefolder.h"
+#include "app/screenplace.h"
 #include "engine/hourglass.h"
 #include "engine/prompts.h"
 #include "platform/inifile.h"
@@ -252,7 +253,7 @@ void TFracSize::FormShow()
         if (top < 0)
             top = 0;
     }
-    move(left, top);
+    RestorePlace(this, QPoint(left, top));
     {
         const QSignalBlocker b(KeepAspectBox);
         KeepAspectBox->setChecked(KeepAspect);
@@ -327,8 +328,9 @@ void TFracSize::FormClose()
     HeightCombo->clear();
     HeightCombo->addItems(heights);
     IniFile ini(IniPath());
-    ini.writeInteger(QStringLiteral("Options"), QStringLiteral("WSizeLeft"), x());
-    ini.writeInteger(QStringLiteral("Options"), QStringLiteral("WSizeTop"), y());
+    const QPoint place = StoredPlace(this);
+    ini.writeInteger(QStringLiteral("Options"), QStringLiteral("WSizeLeft"), place.x());
+    ini.writeInteger(QStringLiteral("Options"), QStringLiteral("WSizeTop"), place.y());
     WriteList(ini, QStringLiteral("W"), widths);
     WriteList(ini, QStringLiteral("H"), heights);
     ini.updateFile();

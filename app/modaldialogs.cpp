@@ -2,8 +2,114 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QWidget>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
+
+namespace {
+
+// The windows that go down and come back with a modal dialog: the program's other visible
+// top-level windows, without the small passing ones (menus, hints) and without dialogs, except
+// the modal dialogs the dialog runs above (a builder under its constructor).
+bool FollowsTheDialog(const QWidget *w, const QWidget *dialog)
+{
+    if (w == dialog || !w->isVisible())
+        return false;
+    const Qt::WindowType type = w->windowType();
+    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen)
+        return false;
+    if (qobject_cast<const QDialog *>(w))
+        return w->windowModality() != Qt::NonModal;
+    return true;
+}
+
+// Brings a minimized modal dialog back when the program is restored by another road: a window
+// of the program de-iconified (its task bar entry, the window manager's window list) or the
+// program made active again. While the dialog stays iconic the program's windows take no input,
+// so the dialog has to come back above them. Lives while the dialog is minimized.
+class TRestoreWatch : public QObject
+{
+public:
+    explicit TRestoreWatch(QWidget *dialog) : QObject(dialog), dialog_(dialog) { qApp->installEventFilter(this); }
+
+    bool Stopped() const { return stopped_; }
+
+    void Stop()
+    {
+        if (stopped_)
+            return;
+        stopped_ = true;
+        qApp->removeEventFilter(this);
+        deleteLater();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (stopped_ || !dialog_)
+            return false;
+        switch (event->type()) {
+        case QEvent::WindowStateChange: {
+            auto *w = qobject_cast<QWidget *>(watched);
+            if (w && w != dialog_ && w->isWindow() && !w->isMinimized() &&
+                (static_cast<QWindowStateChangeEvent *>(event)->oldState() & Qt::WindowMinimized))
+                RestoreDialog();
+            break;
+        }
+        case QEvent::ApplicationStateChange:
+            // A window that the window manager still activates while it is being minimized
+            // with the dialog does not count.
+            if (static_cast<QApplicationStateChangeEvent *>(event)->applicationState() == Qt::ApplicationActive)
+                if (const QWindow *focus = QGuiApplication::focusWindow();
+                    !focus || !(focus->windowStates() & Qt::WindowMinimized))
+                    RestoreDialog();
+            break;
+        case QEvent::Hide:
+            // Closed while minimized: nothing to bring back. (Minimizing itself sends a
+            // spontaneous hide.)
+            if (watched == dialog_ && !event->spontaneous())
+                Stop();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void RestoreDialog()
+    {
+        QPointer<QWidget> dialog = dialog_;
+        Stop();
+        if (!dialog->isVisible() || !dialog->isMinimized())
+            return;
+        // Restoring the dialog restores the other windows (FollowApplicationMinimize).
+        dialog->setWindowState(dialog->windowState() & ~Qt::WindowMinimized);
+        if (!dialog)
+            return;
+        // The dialog that takes the input now comes to the front: the innermost modal one.
+        QWidget *front = QApplication::activeModalWidget();
+        if (!front || !front->isVisible())
+            front = dialog;
+        front->raise();
+        front->activateWindow();
+    }
+
+    QPointer<QWidget> dialog_;
+    bool stopped_ = false;
+};
+
+TRestoreWatch *WatchOf(QWidget *dialog)
+{
+    for (QObject *child : dialog->children())
+        if (auto *watch = dynamic_cast<TRestoreWatch *>(child); watch && !watch->Stopped())
+            return watch;
+    return nullptr;
+}
+
+} // namespace
 
 void FollowApplicationMinimize(QWidget *dialog, QEvent *event)
 {
@@ -13,8 +119,13 @@ void FollowApplicationMinimize(QWidget *dialog, QEvent *event)
     const bool minimized = dialog->isMinimized();
     if (minimized == bool(change->oldState() & Qt::WindowMinimized))
         return;
+    TRestoreWatch *watch = WatchOf(dialog);
+    if (minimized && !watch)
+        new TRestoreWatch(dialog);
+    else if (!minimized && watch)
+        watch->Stop();
     for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w == dialog || !w->isVisible() || qobject_cast<QDialog *>(w))
+        if (!FollowsTheDialog(w, dialog))
             continue;
         if (minimized && !w->isMinimized())
             w->setWindowState(w->windowState() | Qt::WindowMinimized);

@@ -2,7 +2,9 @@
 // What every modal dialog of the program does with the windows around it.
 //
 // A modal dialog stands for the whole program while it is up: minimizing it minimizes the
-// program's other visible windows, and restoring it restores them.
+// program's other visible windows, and restoring it restores them. Restoring the program by
+// another road (its main window de-iconified or activated from the task bar) restores the
+// dialog above them too, since the windows under a modal dialog take no input.
 //
 // A window that a modal dialog opens beside itself without running it modally (the parameter
 // plane, the light position pad, the quaternion help window) is a window of that dialog: it
@@ -12,5 +14,7 @@ class QEvent;
 class QWidget;
 
 // Call from the dialog's changeEvent: minimizing the dialog minimizes the application's other
-// visible top-level windows (dialogs excepted); restoring it restores them.
+// visible top-level windows (dialogs excepted, but for the modal dialogs it runs above);
+// restoring it restores them. While the dialog is minimized, one of those windows coming back
+// or the application becoming active brings the dialog back, raised and active.
 void FollowApplicationMinimize(QWidget *dialog, QEvent *event);

@@ -10,6 +10,7 @@
 #include "app/services.h"
 #include "app/toolwindows.h"
 #include "app/profilefolder.h"
+#include "app/screenplace.h"
 #include "app/topmostmanager.h"
 #include "engine/globals.h"
 #include "engine/hourglass.h"
@@ -379,8 +380,9 @@ bool TMVMainForm::LoadSettings(const QString &iniFile)
 void TMVMainForm::ApplyWindowSettings()
 {
     const TMainSettings &s = MainSettings();
-    // Bounds before the window state.
-    setGeometry(s.WindowLeft, s.WindowTop, std::max(s.WindowWidth, 540), std::max(s.WindowHeight, 420));
+    // Bounds before the window state; a place left on a screen that is gone comes back.
+    RestorePlace(this, QPoint(s.WindowLeft, s.WindowTop),
+                 QSize(std::clamp(s.WindowWidth, 540, 16384), std::clamp(s.WindowHeight, 420, 16384)));
     if (s.WindowMaximized)
         setWindowState(windowState() | Qt::WindowMaximized);
     windowList_->SetMaxVisibleItems(std::max(s.WndListHeight, 0));
@@ -406,7 +408,7 @@ void TMVMainForm::ApplyWindowSettings()
     }
     windowList_->setEnabled(s.WindowList);
     if (QToolBar *rotation = ToolBar(QStringLiteral("3D rotation")))
-        rotation->move(s.ToolsWindowLeft, s.ToolsWindowTop);
+        RestorePlace(rotation, QPoint(s.ToolsWindowLeft, s.ToolsWindowTop));
     if (QAction *tools = Command(QStringLiteral("mnTools")))
         tools->setChecked(s.ToolsWindowVisible);
     UpdateRotationBar();
@@ -418,15 +420,16 @@ void TMVMainForm::CollectWindowSettings()
     TMainSettings &s = MainSettings();
     s.WindowMaximized = isMaximized();
     if (!isMaximized() && !isMinimized()) {
-        const QRect g = geometry();
-        s.WindowLeft = g.left();
-        s.WindowTop = g.top();
-        s.WindowWidth = g.width();
-        s.WindowHeight = g.height();
+        const QPoint place = StoredPlace(this);
+        s.WindowLeft = place.x();
+        s.WindowTop = place.y();
+        s.WindowWidth = width();
+        s.WindowHeight = height();
     }
     if (QToolBar *rotation = ToolBar(QStringLiteral("3D rotation"))) {
-        s.ToolsWindowLeft = rotation->x();
-        s.ToolsWindowTop = rotation->y();
+        const QPoint place = StoredPlace(rotation);
+        s.ToolsWindowLeft = place.x();
+        s.ToolsWindowTop = place.y();
     }
 }
 

@@ -102,7 +102,7 @@ TDragForm::TDragForm(QWidget *parent)
     connect(mnCenter, &QAction::triggered, this, &TDragForm::MoveToCenter);
 
     // The saved position, kept on the screen.
-    move(KeptOnScreen(MainSettings().DragFormLeft, MainSettings().DragFormTop));
+    RestorePlace(this, KeptOnScreen(MainSettings().DragFormLeft, MainSettings().DragFormTop));
     handle_ = RegisterWindow(this);
     // The plane disappears while another program is active.
     appState_ = connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState st) {
@@ -347,8 +347,9 @@ void TDragForm::closeEvent(QCloseEvent *e)
     disconnect(appState_);
     if (OwnerWindow)
         PostUmMessage(OwnerWindow, UM_DRAG_CLOSED);
-    MainSettings().DragFormLeft = x();
-    MainSettings().DragFormTop = y();
+    const QPoint place = StoredPlace(this);
+    MainSettings().DragFormLeft = place.x();
+    MainSettings().DragFormTop = place.y();
     if (ParameterPlane == this)
         ParameterPlane = nullptr;
     e->accept();

@@ -10,6 +10,7 @@
 #include "app/paintpanel.h"
 #include "app/paramplane.h"
 #include "app/pluginpage.h"
+#include "app/screenplace.h"
 #include "app/services.h"
 #include "app/spinbutton.h"
 #include "app/userformulapage.h"
@@ -422,7 +423,7 @@ TSelectForm::TSelectForm(QWidget *parent) : QDialog(parent)
             move((s.width() - width()) / 2, (s.height() - height()) / 2);
         }
     } else {
-        move(MainSettings().SelectLeft, MainSettings().SelectTop);
+        RestorePlace(this, QPoint(MainSettings().SelectLeft, MainSettings().SelectTop));
     }
 
     try {
@@ -577,8 +578,9 @@ void TSelectForm::FormCloseQuery()
     }
     s.HeaderNodesState = state;
     s.Scrollable = CheckBox4->isChecked();
-    s.SelectLeft = x();
-    s.SelectTop = y();
+    const QPoint place = StoredPlace(this);
+    s.SelectLeft = place.x();
+    s.SelectTop = place.y();
     if (ParameterPlane)
         ParameterPlane->close();
 }

@@ -7,6 +7,7 @@
 #include "app/pictograms.h"
 #include "app/fractalformhost.h"
 #include "app/profilefolder.h"
+#include "app/screenplace.h"
 #include "app/spinbutton.h"
 #include "engine/hourglass.h"
 #include "engine/prompts.h"
@@ -505,7 +506,8 @@ void TIFSbuilder::ReadSettings(const IniFile &ini)
     const int wide = ToolBar1 ? ToolBar1->sizeHint().width() : 0;
     const int width = ini.readInteger(kSection, QStringLiteral("Width"), std::max(480, wide));
     const int height = ini.readInteger(kSection, QStringLiteral("Height"), 360);
-    setGeometry(left, top, std::clamp(width, minimumWidth(), 16384), std::clamp(height, minimumHeight(), 16384));
+    RestorePlace(this, QPoint(left, top),
+                 QSize(std::clamp(width, minimumWidth(), 16384), std::clamp(height, minimumHeight(), 16384)));
     if (ini.readBool(kSection, QStringLiteral("Maximized"), false))
         setWindowState(windowState() | Qt::WindowMaximized);
     TIFSBuilderSettings &s = IFSBuilderSettings();
@@ -522,11 +524,11 @@ void TIFSbuilder::WriteSettings(IniFile &ini)
         const bool maximized = isMaximized();
         ini.writeBool(kSection, QStringLiteral("Maximized"), maximized);
         if (!maximized) {
-            const QRect g = geometry();
-            ini.writeInteger(kSection, QStringLiteral("Left"), g.left());
-            ini.writeInteger(kSection, QStringLiteral("Top"), g.top());
-            ini.writeInteger(kSection, QStringLiteral("Width"), g.width());
-            ini.writeInteger(kSection, QStringLiteral("Height"), g.height());
+            const QPoint place = StoredPlace(this);
+            ini.writeInteger(kSection, QStringLiteral("Left"), place.x());
+            ini.writeInteger(kSection, QStringLiteral("Top"), place.y());
+            ini.writeInteger(kSection, QStringLiteral("Width"), width());
+            ini.writeInteger(kSection, QStringLiteral("Height"), height());
         }
     }
     const TIFSBuilderSettings &s = IFSBuilderSettings();

@@ -1,6 +1,7 @@
 #include "kinds/ifsconstructor.h"
 
 #include "app/editevents.h"
+#include "app/screenplace.h"
 #include "app/selecthelpers.h"
 #include "app/spinbutton.h"
 #include "engine/prompts.h"
@@ -204,7 +205,7 @@ TIFSForm::TIFSForm(TIFSFractal *document, QWidget *parent)
     connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
 
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    move(LastPosition());
+    RestorePlace(this, LastPosition());
     Rebuild();
 }
 
@@ -380,7 +381,7 @@ void TIFSForm::done(int result)
     if (auto *edit = qobject_cast<QLineEdit *>(focusWidget()); edit && edit->property("tag").isValid())
         RunGuarded([&] { EditExit(edit); });
     if (!isMinimized() && !isMaximized())
-        LastPosition() = pos();
+        LastPosition() = StoredPlace(this);
     QDialog::done(result);
 }
 

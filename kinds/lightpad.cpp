@@ -60,7 +60,7 @@ TAttractorLightForm::TAttractorLightForm(QWidget *parent)
     setFixedSize(kPadSize, kPadSize);
 
     // The remembered place, kept on the screen.
-    move(KeptOnScreen(Remembered().x(), Remembered().y()));
+    RestorePlace(this, KeptOnScreen(Remembered().x(), Remembered().y()));
 
     for (int i = 0; i < 4; ++i) {
         auto *p = new QFrame(this);
@@ -86,7 +86,7 @@ TAttractorLightForm::TAttractorLightForm(QWidget *parent)
 
 TAttractorLightForm::~TAttractorLightForm()
 {
-    Remembered() = pos();
+    Remembered() = StoredPlace(this);
 }
 
 void TAttractorLightForm::ApplicationStateChanged(Qt::ApplicationState state)

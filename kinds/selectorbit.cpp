@@ -6,6 +6,7 @@
 #include "app/fractalformhost.h"
 #include "app/paintpanel.h"
 #include "app/paramplane.h"
+#include "app/screenplace.h"
 #include "app/selecthelpers.h"
 #include "app/zoombox.h"
 #include "engine/fractalsettings.h"
@@ -152,7 +153,7 @@ TSelectOrbit::TSelectOrbit(QWidget *parent) : QDialog(parent)
             move(s.left() + (s.width() - width()) / 2, s.top() + (s.height() - height()) / 2);
         }
     } else {
-        move(place.Left, place.Top);
+        RestorePlace(this, QPoint(place.Left, place.Top));
     }
 }
 
@@ -464,8 +465,9 @@ void TSelectOrbit::FormCloseQuery()
         ParameterPlane->close();
     TSelectOrbitPlacement &place = SelectOrbitPlacement();
     place.SmallPreview = CheckBox4->isChecked();
-    place.Left = x();
-    place.Top = y();
+    const QPoint corner = StoredPlace(this);
+    place.Left = corner.x();
+    place.Top = corner.y();
 }
 
 // ---- the formula ---------------------------------------------------------------------------------

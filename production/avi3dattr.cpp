@@ -1,6 +1,7 @@
 #include "production/avi3dattr.h"
 
 #include "app/captionwidth.h"
+#include "app/screenplace.h"
 #include "engine/customfractal.h"
 #include "engine/prompts.h"
 #include "platform/inifile.h"
@@ -279,12 +280,12 @@ TAVI3Dattr2::TAVI3Dattr2(int32_t kind, TCustomFractal *document, QWidget *owner,
     row->addWidget(cancel);
     layout->addLayout(row);
     KeepCaptionWhole(this);
-    move(RotationDialogPlace());
+    RestorePlace(this, RotationDialogPlace());
 }
 
 TAVI3Dattr2::~TAVI3Dattr2()
 {
-    RotationDialogPlace() = pos();
+    RotationDialogPlace() = StoredPlace(this);
 }
 
 int32_t TAVI3Dattr2::Direction() const

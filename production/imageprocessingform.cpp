@@ -1,6 +1,7 @@
 #include "production/imageprocessingform.h"
 
 #include "app/mainsettings.h"
+#include "app/screenplace.h"
 #include "engine/customfractal.h"
 #include "engine/hourglass.h"
 #include "engine/prompts.h"
@@ -110,7 +111,7 @@ bool TImageProcessingForm::WaitForDocument()
 
 void TImageProcessingForm::FormShow()
 {
-    move(MainSettings().ImagePPFormLeft, MainSettings().ImagePPFormTop);
+    RestorePlace(this, QPoint(MainSettings().ImagePPFormLeft, MainSettings().ImagePPFormTop));
     Transformations->setCurrentRow(0);
     Transformations->setFocus();
     restore_.clear();
@@ -123,8 +124,9 @@ void TImageProcessingForm::FormClose()
 {
     restore_.clear();
     restore_.shrink_to_fit();
-    MainSettings().ImagePPFormLeft = x();
-    MainSettings().ImagePPFormTop = y();
+    const QPoint place = StoredPlace(this);
+    MainSettings().ImagePPFormLeft = place.x();
+    MainSettings().ImagePPFormTop = place.y();
 }
 
 TImageBuffer TImageProcessingForm::CurrentImage() const

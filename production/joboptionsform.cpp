@@ -1,6 +1,7 @@
 #include "production/joboptionsform.h"
 
 #include "app/mainsettings.h"
+#include "app/screenplace.h"
 #include "engine/globals.h"
 #include "engine/imagesave.h"
 #include "engine/prompts.h"
@@ -319,7 +320,8 @@ void TGroupOptForm::FormShow()
 {
     closed_ = false;
     const IniFile ini(iniFile_);
-    move(ini.readInteger(kGroupForm, QStringLiteral("Left2"), 180), ini.readInteger(kGroupForm, QStringLiteral("Top2"), 130));
+    RestorePlace(this, QPoint(ini.readInteger(kGroupForm, QStringLiteral("Left2"), 180),
+                              ini.readInteger(kGroupForm, QStringLiteral("Top2"), 130)));
     Widths->clear();
     Heights->clear();
     Widths->addItems(ReadSizeList(ini, QStringLiteral("WItemsCount"), QStringLiteral("WItem")));
@@ -508,8 +510,9 @@ void TGroupOptForm::CloseQuery()
         IniFile ini(iniFile_);
         ini.setAutoFlush(false);
         if (MainSettings().SaveLastPos) {
-            ini.writeInteger(kGroupForm, QStringLiteral("Left2"), x());
-            ini.writeInteger(kGroupForm, QStringLiteral("Top2"), y());
+            const QPoint place = StoredPlace(this);
+            ini.writeInteger(kGroupForm, QStringLiteral("Left2"), place.x());
+            ini.writeInteger(kGroupForm, QStringLiteral("Top2"), place.y());
         }
         ini.writeInteger(kImageSize, QStringLiteral("WItemsCount"), static_cast<int>(ws.size()));
         ini.writeInteger(kImageSize, QStringLiteral("HItemsCount"), static_cast<int>(hs.size()));

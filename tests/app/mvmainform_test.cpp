@@ -89,14 +89,14 @@ protected:
 
 TEST_F(MainForm, CreationCaptionStatusBarAndSettings)
 {
-    WriteIni("[Window]\nLeft=40\nTop=50\nWidth=900\nHeight=700\n[Options]\nMaxUNDOlevels=9\n"
+    WriteIni("[Window]\nLeft=40\nTop=50\nWidth=700\nHeight=500\n[Options]\nMaxUNDOlevels=9\n"
              "[MRUList]\nItem_0=/a/b.frs\n");
     TMVMainForm *f = NewMainForm();
     EXPECT_EQ(f->windowTitle(), "Morvelle 2.02 ");
     EXPECT_EQ(ProfileFolder, profile);
     EXPECT_EQ(f->minimumSize(), QSize(540, 420));
     EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 1000);
-    EXPECT_EQ(f->geometry(), QRect(40, 50, 900, 700));
+    EXPECT_EQ(f->geometry(), QRect(40, 50, 700, 500)); // fits the test screen, so it stays put
     EXPECT_EQ(FractalFormOptions().MaxUNDOlevels, 9);
     // At this width every panel is there with at least its designed width (the time panel
     // gives up what its texts do not need to the memory panel).

@@ -3,6 +3,8 @@
 #include "kinds/lightpad.h"
 #include "tests/support/guitest.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -172,10 +174,10 @@ TEST(LightPad, ANewPadOpensWhereTheLastOneWas)
     TAttractorLightForm second;
     EXPECT_EQ(second.pos(), QPoint(120, 80));
 
-    // A place off the screen is brought back.
+    // A place off the screen is brought back, the whole pad onto the screen.
     TAttractorLightForm::SetRememberedPosition(QPoint(-500, -500));
     TAttractorLightForm third;
-    EXPECT_EQ(third.pos(), QPoint(-100, -100));
+    EXPECT_EQ(third.pos(), QGuiApplication::primaryScreen()->availableGeometry().topLeft());
 }
 
 TEST(LightPad, PadsHideWithTheApplicationAndClosingOneLeavesTheOthersFollowing)

@@ -1,0 +1,157 @@
+// A modal dialog minimized with the program comes back whichever road restores the program, and
+// comes back above the windows it blocks.
+#include "app/modaldialogs.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// A modal dialog as the program's dialogs are: it follows the application's minimize.
+class TFollowingDialog : public QDialog
+{
+public:
+    explicit TFollowingDialog(QWidget *parent) : QDialog(parent) { setWindowModality(Qt::ApplicationModal); }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        QDialog::changeEvent(event);
+        FollowApplicationMinimize(this, event);
+    }
+};
+
+// The window system's own reports of each change are delivered before the next step, as a
+// window manager's come long before the user acts again.
+void Settle() { QCoreApplication::processEvents(); }
+void Minimize(QWidget *w)
+{
+    w->setWindowState(w->windowState() | Qt::WindowMinimized);
+    Settle();
+}
+void Restore(QWidget *w)
+{
+    w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+    Settle();
+}
+
+void ApplicationActivated()
+{
+    QApplicationStateChangeEvent active(Qt::ApplicationActive);
+    QCoreApplication::sendEvent(qApp, &active);
+    Settle();
+}
+
+// The window manager gives the focus to window.
+void FocusGoesTo(QWidget *window)
+{
+    window->activateWindow();
+    Settle();
+    ASSERT_EQ(QGuiApplication::focusWindow(), window->windowHandle());
+}
+
+class ModalDialogMinimize : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        main = std::make_unique<QWidget>();
+        main->setWindowTitle(QStringLiteral("main"));
+        main->show();
+        loose = new QDialog(main.get());
+        loose->show();
+        dialog = new TFollowingDialog(main.get());
+        dialog->show();
+        Settle();
+    }
+
+    std::unique_ptr<QWidget> main;
+    TFollowingDialog *dialog = nullptr;
+    QDialog *loose = nullptr; // a dialog that is not modal stays up
+};
+
+struct RestoreRoad
+{
+    const char *name;
+    std::function<void(QWidget *main)> restore;
+};
+
+TEST_F(ModalDialogMinimize, TheProgramRestoredByAnyRoadBringsTheDialogBackAboveIt)
+{
+    const RestoreRoad roads[] = {
+        {"the dialog restored", [this](QWidget *) { Restore(dialog); }},
+        {"the main window de-iconified", [](QWidget *m) { Restore(m); }},
+        {"the main window activated (the window manager restores it first)",
+         [](QWidget *m) {
+             Restore(m);
+             m->activateWindow();
+         }},
+        {"the program made active from a window that stayed up",
+         [this](QWidget *) {
+             ASSERT_NO_FATAL_FAILURE(FocusGoesTo(loose));
+             ApplicationActivated();
+         }},
+    };
+    for (const RestoreRoad &road : roads) {
+        Minimize(dialog);
+        ASSERT_TRUE(main->isMinimized()) << road.name;
+        road.restore(main.get());
+        EXPECT_FALSE(dialog->isMinimized()) << road.name;
+        EXPECT_FALSE(main->isMinimized()) << road.name;
+        EXPECT_TRUE(dialog->isVisible()) << road.name;
+        EXPECT_EQ(QApplication::activeWindow(), dialog) << road.name;
+    }
+}
+
+TEST_F(ModalDialogMinimize, WindowsThatTheWindowManagerStillActivatesWhileGoingDownDoNotCount)
+{
+    Minimize(dialog);
+    // The window manager may hand the focus to the main window after it was told to minimize.
+    ASSERT_NO_FATAL_FAILURE(FocusGoesTo(main.get()));
+    ApplicationActivated();
+    EXPECT_TRUE(dialog->isMinimized());
+    // A window going down again is no restore either.
+    Minimize(main.get());
+    EXPECT_TRUE(dialog->isMinimized());
+    Restore(main.get());
+    EXPECT_FALSE(dialog->isMinimized());
+}
+
+TEST_F(ModalDialogMinimize, ADialogClosedWhileMinimizedStaysClosed)
+{
+    Minimize(dialog);
+    dialog->reject();
+    Restore(main.get());
+    EXPECT_FALSE(dialog->isVisible());
+    ApplicationActivated();
+    EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(ModalDialogMinimize, ADialogAboveAnotherGoesDownWithItAndTheInnerOneComesBackOnTop)
+{
+    // A builder that runs a constructor: both modal, both following.
+    auto *inner = new TFollowingDialog(dialog);
+    inner->show();
+    Settle();
+    ASSERT_EQ(QApplication::activeModalWidget(), inner);
+    Minimize(inner);
+    EXPECT_TRUE(dialog->isMinimized());
+    EXPECT_TRUE(main->isMinimized());
+    Restore(main.get());
+    EXPECT_FALSE(inner->isMinimized());
+    EXPECT_FALSE(dialog->isMinimized());
+    EXPECT_EQ(QApplication::activeWindow(), inner);
+    // A dialog that is not modal keeps its own state.
+    Minimize(inner);
+    EXPECT_FALSE(loose->isMinimized());
+    Restore(inner);
+}
+
+} // namespace
