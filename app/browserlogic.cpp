@@ -24,6 +24,30 @@ bool NameHasAny(const QString &path, std::initializer_list<const char *> extensi
     return false;
 }
 
+// The path with one slash in front where it had several: on this system "//tmp" and "///tmp"
+// name "/tmp", while a URL made from them would read the first folder as a network host.
+QString OneLeadingSlash(const QString &path)
+{
+    qsizetype n = 0;
+    while (n < path.size() && path[n] == QLatin1Char('/'))
+        ++n;
+    return n > 1 ? path.mid(n - 1) : path;
+}
+
+// The local file a URL of a file list names, or an empty text: only "file" URLs without a host
+// (or with "localhost") that give an absolute path, so that the list this program writes for
+// the path reads back as the same path.
+QString LocalFileOfUrl(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return QString();
+    const QString host = url.host();
+    if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+        return QString();
+    const QString path = OneLeadingSlash(url.path(QUrl::FullyDecoded));
+    return path.startsWith(QLatin1Char('/')) && path.size() > 1 ? path : QString();
+}
+
 } // namespace
 
 // ---- file kinds -------------------------------------------------------------------------------
@@ -206,7 +230,7 @@ QMimeData *FileListMimeData(const QStringList &paths, bool cut)
     QList<QUrl> urls;
     QByteArray gnome = cut ? QByteArrayLiteral("cut") : QByteArrayLiteral("copy");
     for (const QString &p : paths) {
-        const QUrl url = QUrl::fromLocalFile(p);
+        const QUrl url = QUrl::fromLocalFile(OneLeadingSlash(p));
         urls << url;
         gnome += '\n' + url.toEncoded();
     }
@@ -235,8 +259,8 @@ QStringList FileListFromMimeData(const QMimeData *data, bool *cut)
                     urls << QUrl::fromEncoded(lines[i].trimmed());
         }
         for (const QUrl &u : std::as_const(urls))
-            if (u.isLocalFile() && !u.toLocalFile().isEmpty())
-                files << u.toLocalFile();
+            if (const QString path = LocalFileOfUrl(u); !path.isEmpty())
+                files << path;
     }
     if (cut)
         *cut = isCut;

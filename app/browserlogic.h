@@ -97,7 +97,8 @@ TBrowserMenuState BrowserMenuState(const QStringList &selected, int clipboardFil
 // (x-special/gnome-copied-files, application/x-kde-cutselection) and the paths as plain text.
 QMimeData *FileListMimeData(const QStringList &paths, bool cut);
 // The local files of a clipboard or drop, in order; cut tells whether they were cut (moved
-// on paste). Other URLs are left out.
+// on paste). Other URLs are left out: those of another host and those without an absolute
+// path. Several slashes in front of a path count as one ("file:////tmp/a.frs" is /tmp/a.frs).
 QStringList FileListFromMimeData(const QMimeData *data, bool *cut = nullptr);
 
 // ---- outside programs -----------------------------------------------------------------------------------

@@ -154,8 +154,17 @@ void InstallHintWindow()
     if (g_hint)
         return;
     g_hint = new TMVHintWindow;
-    qApp->installEventFilter(new HintFilter(qApp));
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { delete g_hint.data(); });
+    auto *filter = new HintFilter(qApp);
+    qApp->installEventFilter(filter);
+    // At the end the filter goes first: the window's own destruction sends events, and the
+    // filter must not look at a window that is no longer a TMVHintWindow.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [filter] {
+        qApp->removeEventFilter(filter);
+        delete filter;
+        TMVHintWindow *hint = g_hint.data();
+        g_hint.clear();
+        delete hint;
+    }, Qt::SingleShotConnection);
 }
 
 TMVHintWindow *ApplicationHintWindow()

@@ -21,46 +21,6 @@ TMVFileOpener::TMVFileOpener(TMVMainForm &main) : main_(main) {}
 
 namespace {
 
-// Watches the messages shown while a document reads a spot file: the document reports a file
-// it cannot read with its own error box, and that box is the sign that nothing was loaded.
-class TLoadErrorWatch : public Prompts
-{
-public:
-    TLoadErrorWatch() : previous_(SetPrompts(this)) {}
-    ~TLoadErrorWatch() override { SetPrompts(previous_); }
-    TLoadErrorWatch(const TLoadErrorWatch &) = delete;
-    TLoadErrorWatch &operator=(const TLoadErrorWatch &) = delete;
-
-    bool failed = false;
-
-    PromptAnswer message(const QString &caption, const QString &text, PromptIcon icon,
-                         PromptButtons buttons) override
-    {
-        if (icon == PromptIcon::Error && text.contains(QLatin1String("Unable to load the project")))
-            failed = true;
-        return Inner().message(caption, text, icon, buttons);
-    }
-    QString openFileName(FileRequest &request) override { return Inner().openFileName(request); }
-    QStringList openFileNames(FileRequest &request) override { return Inner().openFileNames(request); }
-    QString saveFileName(FileRequest &request) override { return Inner().saveFileName(request); }
-    QString folderName(const QString &caption, const QString &folder) override
-    {
-        return Inner().folderName(caption, folder);
-    }
-    int runModal(QDialog &dialog) override { return Inner().runModal(dialog); }
-
-private:
-    // The implementation that was installed before (the headless stand-in when none was).
-    Prompts &Inner()
-    {
-        SetPrompts(previous_);
-        Prompts &p = prompts();
-        SetPrompts(this);
-        return p;
-    }
-    Prompts *previous_;
-};
-
 bool NameContains(const QString &upperName, const char *extension)
 {
     return upperName.contains(QLatin1String(extension));
@@ -89,18 +49,13 @@ TCustomFractalForm *TMVFileOpener::OpenSpotKind(const QString &path, TDocumentKi
     IZoomProjectLoader *zoomLoader = zoomProject ? &RequireService<IZoomProjectLoader>() : nullptr;
     const QSize size = SpotWindowSize(path);
     TCustomFractalForm *form = cls.CreateSized(size.width(), size.height());
-    // The document reads the file before the window is shown: a file it cannot read is
-    // reported by the document and leaves no window behind, and the window that was active
-    // stays active.
+    // The document reads the file before the window is shown. A spot is read whole or not at
+    // all: a file the document refuses (it reports why) leaves no window behind, whatever its
+    // kind, and the window that was active stays active.
     if (form->Fractal) {
         form->Fractal->FileName = path;
-        bool failed = false;
-        {
-            TLoadErrorWatch watch;
-            const bool ok = RunGuarded([&] { form->Fractal->LoadFromFile(path); });
-            failed = watch.failed || !ok;
-        }
-        if (failed) {
+        const bool ok = RunGuarded([&] { form->Fractal->LoadFromFile(path); });
+        if (!ok || form->Fractal->LoadFailed) {
             form->Modified = false;
             delete form;
             return nullptr;

@@ -424,6 +424,7 @@ void T3dFractal::SaveToFile(const QString &fileName, int32_t width, int32_t heig
 void T3dFractal::LoadFromFile(const QString &fileName)
 {
     Stop();
+    LoadFailed = false;
     try {
         if (!QFileInfo(fileName).isFile())
             throw std::runtime_error(QStringLiteral("Cannot open file \"%1\".").arg(fileName).toStdString());
@@ -511,6 +512,7 @@ void T3dFractal::LoadFromFile(const QString &fileName)
             OnChange(this);
         Calculate();
     } catch (const std::exception &e) {
+        LoadFailed = true;
         ReportError(QStringLiteral("Unable to load Spot-file !  Error message:\r\n") + QString::fromLocal8Bit(e.what()));
     }
 }

@@ -621,6 +621,7 @@ void TBaseFractal::LoadFromFile(const QString &fileName)
     // Keys are applied as they are read (the palette, the number and the limit before the
     // class's own keys); a file that fails part-way puts the document back as it was.
     const QByteArray before = SaveStreamBytes();
+    LoadFailed = false;
     try {
         const IniFile ini(fileName);
         CheckSpotFile(ini);
@@ -645,6 +646,7 @@ void TBaseFractal::LoadFromFile(const QString &fileName)
         } catch (const std::exception &) {
             // the state was written by this document a moment ago; nothing better to go back to
         }
+        LoadFailed = true;
         ReportError(QStringLiteral("Application raised exception with message:\r\n\r\n") +
                     QString::fromLocal8Bit(e.what()) +
                     QStringLiteral("\r\n\r\nUnable to load the project !"));

@@ -112,6 +112,9 @@ public:
     QString FileName;                     // spot file path once loaded or saved, else default name
     QString Renderer;                     // text of the spot key Renderer
     QString Comment;                      // project comment
+    // Whether the last LoadFromFile refused its file: it reported the error and the document
+    // is as it was before (a spot file is read whole or not at all).
+    bool LoadFailed = false;
     bool KeepFloatData = false;           // keep three floats per pixel for recolouring
     float *FloatData = nullptr;           // three floats per pixel, stride = stored width; top row first
     int64_t FloatDataCount = 0;           // floats FloatData holds (fewer for a quaternion image)

@@ -201,6 +201,7 @@ void TQuatFractal::LoadFromFile(const QString &fileName)
         probe.Palette->LoadFromIni(ini);
         probe.LoadFromIni(ini);
     } catch (const std::exception &e) {
+        LoadFailed = true;
         ReportError(QStringLiteral("Application raised exception with message:\r\n\r\n") +
                     QString::fromLocal8Bit(e.what()) + QStringLiteral("\r\n\r\nUnable to load the project !"));
         return;

@@ -165,17 +165,59 @@ template <class T> bool NarrowFloat(long double v, T &out)
 bool NarrowToSingle(long double v, float &out) { return NarrowFloat(v, out); }
 bool NarrowToDouble(long double v, double &out) { return NarrowFloat(v, out); }
 
+namespace {
+
+// One character (or surrogate pair) of a quoted text, a control character as \xNN.
+QString VisiblePiece(QStringView piece)
+{
+    if (piece.size() == 1 && piece[0].category() == QChar::Other_Control)
+        return QStringLiteral("\\x") + QString::number(piece[0].unicode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+    return piece.toString();
+}
+
+// The length of the piece of text that starts (forward) or ends (backward) at i: two for a
+// surrogate pair, so that a shortened text never cuts one in half.
+qsizetype PieceLength(const QString &text, qsizetype i, bool forward)
+{
+    if (forward)
+        return i + 1 < text.size() && text[i].isHighSurrogate() && text[i + 1].isLowSurrogate() ? 2 : 1;
+    return i > 0 && text[i].isLowSurrogate() && text[i - 1].isHighSurrogate() ? 2 : 1;
+}
+
+} // namespace
+
 QString VisibleText(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (c.category() == QChar::Other_Control)
-            out += QStringLiteral("\\x") + QString::number(c.unicode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
-        else
-            out += c;
+    // A text whose visible form is longer than this is shortened in the middle.
+    constexpr qsizetype kWhole = 64, kHead = 40, kTail = 20;
+    QString whole;
+    for (qsizetype i = 0; i < text.size() && whole.size() <= kWhole;) {
+        const qsizetype n = PieceLength(text, i, true);
+        whole += VisiblePiece(QStringView(text).mid(i, n));
+        i += n;
     }
-    return out;
+    if (whole.size() <= kWhole)
+        return whole;
+    QString head;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype n = PieceLength(text, i, true);
+        const QString piece = VisiblePiece(QStringView(text).mid(i, n));
+        if (head.size() + piece.size() > kHead)
+            break;
+        head += piece;
+        i += n;
+    }
+    QString tail;
+    for (qsizetype j = text.size() - 1; j >= i;) {
+        const qsizetype n = PieceLength(text, j, false);
+        const QString piece = VisiblePiece(QStringView(text).mid(j - n + 1, n));
+        if (tail.size() + piece.size() > kTail)
+            break;
+        tail.prepend(piece);
+        j -= n;
+    }
+    return head + QStringLiteral("...[%1 characters]...").arg(text.size()) + tail;
 }
 
 QString NotAFloatMessage(const QString &text)

@@ -19,7 +19,9 @@ bool NarrowToSingle(long double v, float &out);
 bool NarrowToDouble(long double v, double &out);
 
 // A text for a message: each control character (a NUL among them) shown as \xNN, so that
-// it neither cuts nor breaks the message it is quoted in.
+// it neither cuts nor breaks the message it is quoted in. A text whose visible form would be
+// longer than 64 characters keeps its beginning and its end around its length in characters
+// ("1234567...[300001 characters]...xyz"), so that any message fits the screen.
 QString VisibleText(const QString &text);
 // "'<text>' is not a valid floating point value", the text made visible as above.
 QString NotAFloatMessage(const QString &text);

@@ -166,6 +166,44 @@ TEST(BrowserLogic, ClipboardFileListsFollowTheDesktopConventions)
     EXPECT_TRUE(FileListFromMimeData(nullptr).isEmpty());
 }
 
+TEST(BrowserLogic, AClipboardListReadsBackAsTheSameLocalFiles)
+{
+    // Each list as the desktop's format and as text/uri-list: what is read, and what this program
+    // writes for it reads back the same. Several slashes before a path are one; a host, a bare
+    // path and a relative path name no local file.
+    struct Case
+    {
+        QByteArray url;
+        QStringList files;
+    } cases[] = {
+        {"file:///tmp/a.frs", {"/tmp/a.frs"}},
+        {"file://:///tmp/a.frs", {"/tmp/a.frs"}},
+        {"file:////tmp/a.frs", {"/tmp/a.frs"}},
+        {"file://///tmp/a%20b.frs", {"/tmp/a b.frs"}},
+        {"file://localhost/tmp/a.frs", {"/tmp/a.frs"}},
+        {"///tmp/a.frs", {}},
+        {"file://server/share/a.frs", {}},
+        {"file:a.frs", {}},
+        {"file://", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        QMimeData gnome;
+        gnome.setData("x-special/gnome-copied-files", "copy\n" + c.url);
+        QMimeData uriList;
+        uriList.setData("text/uri-list", c.url + "\r\n");
+        for (const QMimeData *data : {&gnome, &uriList}) {
+            const QStringList files = FileListFromMimeData(data);
+            EXPECT_EQ(files, c.files);
+            std::unique_ptr<QMimeData> written(FileListMimeData(files, false));
+            EXPECT_EQ(FileListFromMimeData(written.get()), c.files);
+        }
+    }
+    // A path given with several slashes is written as the local file it names.
+    std::unique_ptr<QMimeData> written(FileListMimeData({"//tmp/a.frs"}, false));
+    EXPECT_EQ(written->data("x-special/gnome-copied-files"), "copy\nfile:///tmp/a.frs");
+}
+
 TEST(BrowserLogic, EditorCommandPassesThePathAsOneArgument)
 {
     const QString path = "/tmp/odd; rm -rf ~ $(x).frs";

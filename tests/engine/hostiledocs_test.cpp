@@ -11,6 +11,7 @@
 #include "tests/testpaths.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <climits>
 #include <cmath>
 
@@ -83,6 +84,27 @@ TEST_F(HostileDocs, ASpotFileFailingPartWayChangesNothing)
         EXPECT_EQ(d.Params.MaxIter, 77);
         EXPECT_EQ(d.Comment, QStringLiteral("before"));
         EXPECT_EQ(d.SaveStreamBytes(), before);
+    }
+}
+
+TEST_F(HostileDocs, ALongBadValueIsQuotedShortInTheMessage)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("long.frs");
+    for (const QByteArray &rest : {QByteArray(300000, 'x'), QByteArray(100000, '\0')}) {
+        SCOPED_TRACE(rest.size());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[Fractal]\nNumber=0\nBailOut=4" + rest + "\n");
+        f.close();
+        ScriptedPrompts p;
+        TMandelFractal d(nullptr);
+        d.LoadFromFile(path);
+        ASSERT_EQ(p.calls().size(), 1u);
+        const QString &text = p.calls()[0].text;
+        EXPECT_LT(text.size(), 300) << text.left(400).toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("[%1 characters]").arg(rest.size() + 1)));
+        EXPECT_TRUE(text.endsWith(QStringLiteral("Unable to load the project !")));
     }
 }
 

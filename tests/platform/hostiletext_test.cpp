@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -125,6 +126,42 @@ TEST(HostileText, AnUnreadableNumberIsQuotedWhole)
         EXPECT_STREQ(e.what(), "'4\\x00x\\x01y\\x7F' is not a valid floating point value");
     }
     EXPECT_EQ(VisibleText(QStringLiteral("a\tb\r\n")), QStringLiteral("a\\x09b\\x0D\\x0A"));
+}
+
+TEST(HostileText, ALongUnreadableValueIsQuotedShortenedWithItsLength)
+{
+    struct Case
+    {
+        QString text;
+        QString quoted;
+    } cases[] = {
+        // Up to 64 visible characters stay whole.
+        {QString(64, QLatin1Char('a')), QString(64, QLatin1Char('a'))},
+        {QStringLiteral("4") + QString(300000, QLatin1Char('x')),
+         QStringLiteral("4") + QString(39, QLatin1Char('x')) + QStringLiteral("...[300001 characters]...") +
+             QString(20, QLatin1Char('x'))},
+        // NULs count with their visible form: ten of them fill the beginning.
+        {QString(100000, QChar(0)),
+         QStringLiteral("\\x00").repeated(10) + QStringLiteral("...[100000 characters]...") +
+             QStringLiteral("\\x00").repeated(5)},
+        // A character outside the basic plane is never cut in half.
+        {QStringLiteral("\U0001F600").repeated(50),
+         QStringLiteral("\U0001F600").repeated(20) + QStringLiteral("...[100 characters]...") +
+             QStringLiteral("\U0001F600").repeated(10)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.left(8).toStdString());
+        EXPECT_EQ(VisibleText(c.text), c.quoted);
+    }
+    // Through a reader: the whole message stays short.
+    const IniFile ini = IniFile::fromText("[S]\r\nK=4" + QByteArray(300000, 'x') + "\r\n");
+    try {
+        ini.readFloatStrict(QStringLiteral("S"), QStringLiteral("K"), 0);
+        FAIL() << "no error";
+    } catch (const std::runtime_error &e) {
+        EXPECT_LT(std::strlen(e.what()), 200u);
+        EXPECT_NE(std::strstr(e.what(), "[300001 characters]"), nullptr);
+    }
 }
 
 TEST(HostileText, IniNeverWritesANumberItCannotRead)
