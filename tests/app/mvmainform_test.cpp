@@ -105,10 +105,11 @@ TEST_F(MainForm, CreationCaptionStatusBarAndSettings)
     const int widths[] = {64, 4, 56, 4, 20, 4, 21, 300, 4, 160, 4, 50};
     for (int i = 0; i < 12; ++i) {
         EXPECT_TRUE(f->StatusPanel(i)->isVisible()) << i;
-        if (i == 1 || i == 3 || i == 4 || i == 5 || i == 6 || i == 8 || i == 10)
+        if (i == 1 || i == 3 || i == 4 || i == 5 || i == 6 || i == 8 || i == 10) {
             EXPECT_EQ(f->StatusPanel(i)->width(), widths[i]) << i;
-        else if (i != 7)
+        } else if (i != 7) {
             EXPECT_GE(f->StatusPanel(i)->width(), widths[i]) << i;
+        }
     }
     // The iteration panel has room for its longest texts.
     QLabel *iterations = f->StatusPanel(0);
