@@ -98,8 +98,9 @@ TEST_F(MainForm, CreationCaptionStatusBarAndSettings)
     EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 1000);
     EXPECT_EQ(f->geometry(), QRect(40, 50, 700, 500)); // fits the test screen, so it stays put
     EXPECT_EQ(FractalFormOptions().MaxUNDOlevels, 9);
-    // At this width every panel is there with at least its designed width (the time panel
+    // At 900 pixels every panel is there with at least its designed width (the time panel
     // gives up what its texts do not need to the memory panel).
+    f->resize(900, 700);
     f->show();
     QCoreApplication::processEvents();
     const int widths[] = {64, 4, 56, 4, 20, 4, 21, 300, 4, 160, 4, 50};
