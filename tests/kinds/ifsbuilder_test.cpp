@@ -35,13 +35,6 @@
 #include <cmath>
 #include <memory>
 
-// Qt's own road for a key press of the window system (QtTest takes it too): the focused control
-// may take the key over, else the shortcuts of the active window get it. True when a shortcut
-// took the key.
-Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject *o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
-                                               const QString &text = QString(), bool autorep = false,
-                                               ushort count = 1);
-
 namespace {
 
 // A key press to the focused control, shortcuts first, as the window system delivers it.
@@ -49,12 +42,7 @@ void PressKey(int key, Qt::KeyboardModifiers mods)
 {
     QWidget *focus = QApplication::focusWidget();
     ASSERT_NE(focus, nullptr);
-    if (qt_sendShortcutOverrideEvent(focus, 0, key, mods))
-        return;
-    QKeyEvent press(QEvent::KeyPress, key, mods);
-    QCoreApplication::sendEvent(focus, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, mods);
-    QCoreApplication::sendEvent(focus, &release);
+    DeliverKey(focus, key, mods);
 }
 
 TIFSTransform Map(double a, double b, double c, double d, double e, double f, double p)

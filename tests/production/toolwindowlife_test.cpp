@@ -28,25 +28,13 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
-// The entry the window system's key delivery takes: the focus widget may claim the key
-// (ShortcutOverride), else the program's shortcuts are tried. True when a shortcut took it.
-Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject *o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
-                                               const QString &text = QString(), bool autorep = false,
-                                               ushort count = 1);
-
 namespace {
 
 // A key typed into the active window: through the shortcuts, else to the focus widget.
 void TypeKey(QWidget *window, int key, Qt::KeyboardModifiers mods)
 {
     QApplication::setActiveWindow(window);
-    QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : window;
-    if (qt_sendShortcutOverrideEvent(focus, 0, key, mods))
-        return;
-    QKeyEvent press(QEvent::KeyPress, key, mods);
-    QApplication::sendEvent(focus, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, mods);
-    QApplication::sendEvent(focus, &release);
+    DeliverKey(QApplication::focusWidget() ? QApplication::focusWidget() : window, key, mods);
 }
 
 // A tool window, how the user opens it from a fractal window of its kind (message 0: the

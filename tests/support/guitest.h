@@ -10,6 +10,7 @@
 #include <QFocusEvent>
 #include <QIcon>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -31,6 +32,25 @@ inline void WaitForRender(TCustomFractal *doc)
         if (TCustomFractalThread *t = m->GetThread(doc->ThreadSlot))
             t->WaitFor();
     QCoreApplication::sendPostedEvents(nullptr, 0);
+}
+
+// Qt's own road for a key press of the window system (QtTest takes it too): the focused control
+// may take the key over, else the shortcuts of the active window get it. True when a shortcut
+// took the key.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject *o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString &text = QString(), bool autorep = false,
+                                               ushort count = 1);
+
+// A key press delivered to a control as the window system delivers it: shortcuts first, then
+// the control itself.
+inline void DeliverKey(QWidget *focus, int key, Qt::KeyboardModifiers mods)
+{
+    if (qt_sendShortcutOverrideEvent(focus, 0, key, mods))
+        return;
+    QKeyEvent press(QEvent::KeyPress, key, mods);
+    QCoreApplication::sendEvent(focus, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods);
+    QCoreApplication::sendEvent(focus, &release);
 }
 
 inline void Mouse(QWidget *w, QEvent::Type type, Qt::MouseButton button, QPoint p,
