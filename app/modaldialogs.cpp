@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QMetaObject>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
@@ -42,6 +43,8 @@ public:
             return;
         stopped_ = true;
         qApp->removeEventFilter(this);
+        if (dialog_)
+            dialog_->removeEventFilter(this);
         deleteLater();
     }
 
@@ -50,6 +53,17 @@ protected:
     {
         if (stopped_ || !dialog_)
             return false;
+        if (closed_) {
+            // The show event comes before the window is mapped: a dialog shown again comes up
+            // where the user can see it, not iconic, where it would block the program unseen.
+            if (watched == dialog_ && event->type() == QEvent::Show) {
+                QPointer<QWidget> dialog = dialog_;
+                Stop();
+                if (dialog->isMinimized())
+                    dialog->setWindowState(dialog->windowState() & ~Qt::WindowMinimized);
+            }
+            return false;
+        }
         switch (event->type()) {
         case QEvent::WindowStateChange: {
             auto *w = qobject_cast<QWidget *>(watched);
@@ -70,7 +84,7 @@ protected:
             // Closed while minimized: nothing to bring back. (Minimizing itself sends a
             // spontaneous hide.)
             if (watched == dialog_ && !event->spontaneous())
-                Stop();
+                Closed();
             break;
         default:
             break;
@@ -79,6 +93,27 @@ protected:
     }
 
 private:
+    // Closed while minimized (from the task bar): the windows that went down with the dialog
+    // come back, and the watch waits for the dialog's next show.
+    void Closed()
+    {
+        closed_ = true;
+        qApp->removeEventFilter(this);
+        dialog_->installEventFilter(this);
+        // Once the hide is done: restoring a window while the dialog is still going away would
+        // map the dialog's window again.
+        QMetaObject::invokeMethod(
+            qApp,
+            [dialog = dialog_] {
+                if (!dialog || dialog->isVisible())
+                    return;
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (FollowsTheDialog(w, dialog) && w->isMinimized())
+                        w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+            },
+            Qt::QueuedConnection);
+    }
+
     void RestoreDialog()
     {
         QPointer<QWidget> dialog = dialog_;
@@ -99,6 +134,7 @@ private:
 
     QPointer<QWidget> dialog_;
     bool stopped_ = false;
+    bool closed_ = false;
 };
 
 TRestoreWatch *WatchOf(QWidget *dialog)

@@ -132,6 +132,21 @@ TEST_F(ModalDialogMinimize, ADialogClosedWhileMinimizedStaysClosed)
     EXPECT_FALSE(dialog->isVisible());
     ApplicationActivated();
     EXPECT_FALSE(dialog->isVisible());
+    // Shown again (a dialog the program keeps), it comes up where the user can see it.
+    dialog->show();
+    Settle();
+    EXPECT_FALSE(dialog->isMinimized());
+    EXPECT_TRUE(dialog->isVisible());
+}
+
+TEST_F(ModalDialogMinimize, ClosingTheMinimizedDialogGivesTheProgramBack)
+{
+    Minimize(dialog);
+    ASSERT_TRUE(main->isMinimized());
+    dialog->reject();
+    Settle();
+    EXPECT_FALSE(main->isMinimized());
+    EXPECT_FALSE(dialog->isVisible());
 }
 
 TEST_F(ModalDialogMinimize, ADialogAboveAnotherGoesDownWithItAndTheInnerOneComesBackOnTop)
