@@ -16,7 +16,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -30,7 +29,6 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUrl>
 #include <QWidgetAction>
 
 namespace {
@@ -410,7 +408,8 @@ void TMVCommandsBuilder::BuildWindowAndHelp()
     QMenu *help = Menu("Help");
     QAction *content = Add("tbHelpContent", help);
     QObject::connect(content, &QAction::triggered, m, [] {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(ProgramFolder() + QStringLiteral("mv.hlp")));
+        const QString file = ProgramFolder() + QStringLiteral("mv.hlp");
+        OpenWithDesktop(file, [file] { ShowError(QStringLiteral("No program to open %1 was found.").arg(file)); });
     });
     help->addSeparator();
     QAction *about = Add("tbAbout", help);

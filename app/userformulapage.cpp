@@ -1,5 +1,6 @@
 #include "app/userformulapage.h"
 
+#include "app/desktopopener.h"
 #include "app/formulaform.h"
 #include "app/formulahighlighter.h"
 #include "app/pictograms.h"
@@ -16,7 +17,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -29,7 +29,6 @@
 #include <QTabWidget>
 #include <QTextStream>
 #include <QToolBar>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -272,7 +271,7 @@ void TUserFormulaPage::HelpClick()
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    OpenWithDesktop(path, [path] { ShowError(QStringLiteral("No program to open %1 was found.").arg(path)); });
     QApplication::restoreOverrideCursor();
 }
 
