@@ -43,7 +43,9 @@
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScrollArea>
+#include <QSet>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -55,6 +57,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -408,12 +412,7 @@ TBrowserForm::TBrowserForm(TMVMainForm *mainWindow, QWidget *parent) : QWidget(p
             [this](const QPoint &pos) { PreviewMenu->popup(Panel4->mapToGlobal(pos)); });
     connect(ScrollBox1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PreviewMenu->popup(ScrollBox1->mapToGlobal(pos)); });
-    connect(Report->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        UpdateSelectionStatus();
-        UpdatePopupMenu(); // the toolbar's buttons follow the selection too
-        if (ScrollBox1->isVisibleTo(this))
-            Timer1->start();
-    });
+    connect(Report->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { SelectionChanged(); });
     connect(Model, &QFileSystemModel::rootPathChanged, this, [this](const QString &folder) { FolderChanged(folder); });
     auto queueTotals = [this] {
         if (totalsQueued_)
@@ -785,13 +784,15 @@ bool TBrowserForm::SetFolder(const QString &folder)
     if (f.isEmpty() || !QFileInfo(f).isDir())
         return false;
     const QString clean = QDir::cleanPath(QFileInfo(f).absoluteFilePath());
-    const QModelIndex root = Model->setRootPath(clean);
-    Report->setRootIndex(root);
-    Icons->setRootIndex(root);
-    Report->selectionModel()->clear();
-    FolderChanged(clean);
-    UpdateTotals();
-    UpdateSelectionStatus();
+    ChangeSelection([&] {
+        const QModelIndex root = Model->setRootPath(clean);
+        Report->setRootIndex(root);
+        Icons->setRootIndex(root);
+        Report->selectionModel()->clear();
+        selectionDue_ = true;
+        FolderChanged(clean);
+        UpdateTotals();
+    });
     return true;
 }
 
@@ -814,9 +815,10 @@ void TBrowserForm::Refresh()
     // The model watches the folder itself; a refresh shows it again with the totals and keeps
     // what is still there selected.
     const QStringList selected = SelectedPaths();
-    if (!SetFolder(Folder()))
-        return;
-    SelectPaths(selected);
+    ChangeSelection([&] {
+        if (SetFolder(Folder()))
+            SelectPaths(selected);
+    });
 }
 
 bool TBrowserForm::FileListWatching() const { return !Model->testOption(QFileSystemModel::DontWatchForChanges); }
@@ -832,9 +834,11 @@ void TBrowserForm::SetFileListWatch(bool watching)
     // leave it for a moment, then show it again with what is still selected.
     const QString folder = Folder();
     const QStringList selected = SelectedPaths();
-    Model->setRootPath(QString());
-    if (SetFolder(folder))
-        SelectPaths(selected);
+    ChangeSelection([&] {
+        Model->setRootPath(QString());
+        if (SetFolder(folder))
+            SelectPaths(selected);
+    });
 }
 
 void TBrowserForm::SetFilter(int index)
@@ -893,11 +897,22 @@ QAbstractItemView *TBrowserForm::CurrentView() const
 
 QStringList TBrowserForm::SelectedPaths() const
 {
+    // Read from the selection's ranges: asking row by row whether it is selected would go
+    // through every range for every row.
+    const QModelIndex root = Report->rootIndex();
+    std::vector<bool> seen(static_cast<size_t>(std::max(Model->rowCount(root), 0)));
     QStringList paths;
-    const QModelIndexList rows = Report->selectionModel()->selectedRows(0);
-    for (const QModelIndex &i : rows)
-        paths << Model->filePath(i);
-    // In the order the list shows them.
+    const QItemSelection selection = Report->selectionModel()->selection();
+    for (const QItemSelectionRange &range : selection) {
+        if (range.parent() != root || range.left() > 0)
+            continue;
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            if (row < 0 || row >= static_cast<int>(seen.size()) || seen[static_cast<size_t>(row)])
+                continue;
+            seen[static_cast<size_t>(row)] = true;
+            paths << Model->filePath(Model->index(row, 0, root));
+        }
+    }
     std::sort(paths.begin(), paths.end());
     return paths;
 }
@@ -913,20 +928,109 @@ QString TBrowserForm::SelectedPath() const
 
 void TBrowserForm::SelectPaths(const QStringList &paths)
 {
-    QItemSelectionModel *sel = Report->selectionModel();
-    sel->clearSelection();
-    bool first = true;
-    for (const QString &p : paths) {
-        const QModelIndex i = Model->index(p);
-        if (!i.isValid())
+    const QModelIndex root = Report->rootIndex();
+    const QString folder = Folder();
+    // The names wanted in the list's folder, with their place among the paths.
+    QHash<QString, qsizetype> wanted;
+    for (qsizetype k = 0; k < paths.size(); ++k) {
+        const QString path = QDir::cleanPath(paths[k]);
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0 || path.left(slash == 0 ? 1 : slash) != folder)
             continue;
-        const auto flags = QItemSelectionModel::Select | QItemSelectionModel::Rows;
-        if (first)
-            sel->setCurrentIndex(i, flags);
-        else
-            sel->select(i, flags);
-        first = false;
+        const QString name = path.mid(slash + 1);
+        if (!name.isEmpty() && !wanted.contains(name))
+            wanted.insert(name, k);
     }
+    // One pass over the rows finds them (looking each path up would search the folder's
+    // entries once per path).
+    struct Found
+    {
+        int Row;
+        qsizetype Place;
+    };
+    std::vector<Found> found;
+    auto collect = [&] {
+        found.clear();
+        const int rows = Model->rowCount(root);
+        for (int row = 0; row < rows; ++row) {
+            const auto it = wanted.constFind(Model->fileName(Model->index(row, 0, root)));
+            if (it != wanted.constEnd())
+                found.push_back({row, it.value()});
+        }
+    };
+    collect();
+    if (found.size() < static_cast<size_t>(wanted.size())) {
+        // A folder still being read lists an entry once it is asked for by its path.
+        QSet<QString> listed;
+        for (const Found &f : found)
+            listed.insert(Model->fileName(Model->index(f.Row, 0, root)));
+        bool added = false;
+        for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
+            if (!listed.contains(it.key()) && Model->index(QDir(folder).filePath(it.key())).isValid())
+                added = true;
+        if (added)
+            collect();
+    }
+
+    // Neighbouring rows make one range, each range spans all columns: the selection model
+    // then takes the whole selection at once without merging it range by range.
+    std::sort(found.begin(), found.end(), [](const Found &a, const Found &b) { return a.Row < b.Row; });
+    const int lastColumn = Model->columnCount(root) - 1;
+    QItemSelection selection;
+    QModelIndex current;
+    qsizetype currentPlace = paths.size();
+    for (size_t k = 0; k < found.size();) {
+        size_t end = k;
+        while (end + 1 < found.size() && found[end + 1].Row == found[end].Row + 1)
+            ++end;
+        selection.append(QItemSelectionRange(Model->index(found[k].Row, 0, root),
+                                             Model->index(found[end].Row, lastColumn, root)));
+        for (size_t j = k; j <= end; ++j)
+            if (found[j].Place < currentPlace) {
+                currentPlace = found[j].Place;
+                current = Model->index(found[j].Row, 0, root);
+            }
+        k = end + 1;
+    }
+
+    ChangeSelection([&] {
+        QItemSelectionModel *sel = Report->selectionModel();
+        // Cleared first, so that the model never compares the old selection with the new one.
+        if (sel->hasSelection())
+            sel->clearSelection();
+        if (current.isValid())
+            sel->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+        if (!selection.isEmpty())
+            sel->select(selection, QItemSelectionModel::Select);
+    });
+}
+
+void TBrowserForm::SelectionChanged()
+{
+    if (selectionHeld_) {
+        selectionDue_ = true;
+        return;
+    }
+    UpdateSelectionStatus();
+    UpdatePopupMenu(); // the toolbar's buttons follow the selection too
+    if (ScrollBox1->isVisibleTo(this))
+        Timer1->start();
+}
+
+void TBrowserForm::ChangeSelection(const std::function<void()> &change)
+{
+    if (selectionHeld_) {
+        change();
+        return;
+    }
+    selectionHeld_ = true;
+    selectionDue_ = false;
+    const auto release = qScopeGuard([this] {
+        selectionHeld_ = false;
+        if (std::exchange(selectionDue_, false))
+            SelectionChanged();
+    });
+    change();
 }
 
 void TBrowserForm::SelectAll()
@@ -1135,6 +1239,7 @@ void TBrowserForm::UpdateSelectionStatus()
         StatusSelected->setText(SelectedTotalText(count, bytes));
         StatusSelected->setToolTip(StatusSelected->text());
     }
+    emit SelectionStatusUpdated();
 }
 
 void TBrowserForm::PreviewTimer()

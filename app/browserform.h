@@ -131,9 +131,12 @@ public:
     QAbstractItemView *CurrentView() const;
 
     // ---- selection -------------------------------------------------------------------------------
+    // The selected entries of the list's folder, sorted.
     QStringList SelectedPaths() const;
     // The current entry when it is selected, else the first selected one; empty when none.
     QString SelectedPath() const;
+    // Selects the entries of the list's folder among the paths, and nothing else, in one step
+    // (the first found becomes the current entry); the status follows once.
     void SelectPaths(const QStringList &paths);
     void SelectAll();
     void InvertSelection();
@@ -161,6 +164,7 @@ public:
 
     // ---- status and preview --------------------------------------------------------------------
     void UpdateTotals();
+    // Sizes of the current entry and of the selection; emits SelectionStatusUpdated.
     void UpdateSelectionStatus();
     // Timer1: pictures are loaded at every firing, spots when another file is chosen or the
     // file has changed.
@@ -186,6 +190,9 @@ public:
     void ViewDrop(QAbstractItemView *view, QDropEvent *event);
     void ViewStartDrag();
 
+signals:
+    void SelectionStatusUpdated();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -196,6 +203,11 @@ private:
     void CollectSettings();
     void ApplyFont();
     void FolderChanged(const QString &folder);
+    // What follows a change of the selection: the status, the popup's items and the preview.
+    void SelectionChanged();
+    // Runs change with the selection's followers held; they run once afterwards when the
+    // selection (or the folder) changed meanwhile.
+    void ChangeSelection(const std::function<void()> &change);
     QString ListFolderText() const;
     void StopPreviewDocument();
     bool ShowPicture(const QString &path);
@@ -212,6 +224,8 @@ private:
     QString lastModified_; // and its modification time text
     bool shown_ = false;
     bool totalsQueued_ = false;
+    bool selectionHeld_ = false;
+    bool selectionDue_ = false;
 };
 
 // Registers the panel as the main window's IFileBrowser service and lends the main services

@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
@@ -520,6 +521,72 @@ TEST_F(BrowserPanel, StatusFollowsTheFilterAndTheSelection)
     form->SelectPaths({});
     EXPECT_EQ(form->StatusSelected->text(), "");
     EXPECT_EQ(form->StatusSize->text(), "");
+}
+
+// Many entries selected come back after a refresh or a cancelled delete in one step: every one
+// of them selected again and the status worked out once, not once per entry.
+TEST_F(BrowserPanel, AManyEntrySelectionComesBackInOneStep)
+{
+    const QString many = dir.filePath("many");
+    QDir().mkpath(many);
+    QStringList all, picked;
+    for (int i = 0; i < 400; ++i) {
+        const QString path = many + QStringLiteral("/s%1.frs").arg(i, 3, 10, QLatin1Char('0'));
+        WriteFile(path, "x");
+        all << path;
+        if (i % 3 != 1) // gaps, so the selection is made of many ranges
+            picked << path;
+    }
+    bool loaded = false;
+    QEventLoop reading;
+    QObject::connect(form->Model, &QFileSystemModel::directoryLoaded, &reading, [&](const QString &path) {
+        loaded = loaded || path == many;
+        if (loaded)
+            reading.quit();
+    });
+    ASSERT_TRUE(form->SetFolder(many));
+    int updates = 0;
+    QObject::connect(form.get(), &TBrowserForm::SelectionStatusUpdated, [&] { ++updates; });
+
+    // Asked for before the folder has been read, and with a path of another folder among them.
+    QStringList asked = picked;
+    std::reverse(asked.begin(), asked.end());
+    asked.insert(1, folder + "/a.frs");
+    form->SelectPaths(asked);
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(form->SelectedPaths(), picked);
+    EXPECT_EQ(form->SelectedPath(), picked.last()); // the first one asked for is the current one
+    EXPECT_EQ(form->StatusSelected->text(), SelectedTotalText(picked.size(), picked.size()));
+
+    if (!loaded) {
+        QTimer::singleShot(60000, &reading, &QEventLoop::quit); // only a bound: a hung read fails below
+        reading.exec();
+    }
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(form->Model->rowCount(form->Report->rootIndex()), all.size());
+    form->SelectAll();
+    updates = 0;
+    form->Refresh();
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(form->SelectedPaths(), all);
+    EXPECT_EQ(form->StatusSelected->text(), SelectedTotalText(all.size(), all.size()));
+    // One range for a run of neighbours.
+    EXPECT_EQ(form->Report->selectionModel()->selection().size(), 1);
+
+    form->SelectPaths(picked);
+    updates = 0;
+    prompts.answer(PromptAnswer::No);
+    form->DeleteSelected();
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(form->SelectedPaths(), picked);
+    EXPECT_EQ(QDir(many).entryList(QDir::Files).size(), all.size());
+
+    // Nothing found clears the selection, still with one update.
+    updates = 0;
+    form->SelectPaths({many + "/gone.frs"});
+    EXPECT_EQ(updates, 1);
+    EXPECT_TRUE(form->SelectedPaths().isEmpty());
+    EXPECT_EQ(form->StatusSelected->text(), "");
 }
 
 TEST_F(BrowserPanel, CutPasteMovesCopyPasteCopiesAndAnEmptyClipboardDoesNothing)
