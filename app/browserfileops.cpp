@@ -3,9 +3,16 @@
 #include "engine/hourglass.h"
 #include "engine/prompts.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <QStorageInfo>
+#include <QUrl>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -154,7 +161,176 @@ private:
     bool move_;
 };
 
+// ---- the trash ------------------------------------------------------------------------------------
+
+bool PlainRename(const QString &from, const QString &to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+TTrashRename trashRename = PlainRename;
+
+bool Stat(const QString &path, struct stat *st)
+{
+    return ::lstat(QFile::encodeName(path).constData(), st) == 0;
+}
+
+// The device of the path, or of the nearest folder above it that exists.
+bool DeviceOf(QString path, dev_t *device)
+{
+    for (;;) {
+        struct stat st;
+        if (Stat(path, &st)) {
+            *device = st.st_dev;
+            return true;
+        }
+        const QString up = QFileInfo(path).absolutePath();
+        if (up == path)
+            return false;
+        path = up;
+    }
+}
+
+bool Writable(const QString &path)
+{
+    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+}
+
+// A trash folder that may be used: it exists as a folder we can write into, or it can be made
+// (the nearest folder above it that exists is one we can write into).
+bool Usable(const QString &trash)
+{
+    QString path = trash;
+    for (;;) {
+        struct stat st;
+        if (Stat(path, &st))
+            return S_ISDIR(st.st_mode) && Writable(path);
+        const QString up = QFileInfo(path).absolutePath();
+        if (up == path)
+            return false;
+        path = up;
+    }
+}
+
+struct TTrashPlace
+{
+    QString Folder;    // the trash folder (holding "files" and "info")
+    QString InfoPath;  // the entry's path as its information file records it
+};
+
+// The trash for an entry whose folder lies on device: the home trash on the same device, else
+// the trash at the top of that device ($top/.Trash/$uid in an administrator's sticky .Trash,
+// else $top/.Trash-$uid). Empty when the entry cannot go to a trash without a copy.
+TTrashPlace TrashFor(const QString &path, dev_t device)
+{
+    TTrashPlace place;
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    dev_t homeDevice;
+    if (!data.isEmpty()) {
+        const QString home = Join(Clean(data), QStringLiteral("Trash"));
+        if (DeviceOf(home, &homeDevice) && homeDevice == device && Usable(home))
+            return {home, path};
+    }
+    const QString top = Clean(QStorageInfo(QFileInfo(path).absolutePath()).rootPath());
+    dev_t topDevice;
+    if (top.isEmpty() || !DeviceOf(top, &topDevice) || topDevice != device)
+        return place;
+    const QString uid = QString::number(::getuid());
+    const QString shared = Join(top, QStringLiteral(".Trash"));
+    struct stat st;
+    QString trash;
+    if (Stat(shared, &st) && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) && Usable(Join(shared, uid)))
+        trash = Join(shared, uid);
+    else if (Usable(Join(top, QStringLiteral(".Trash-") + uid)))
+        trash = Join(top, QStringLiteral(".Trash-") + uid);
+    if (trash.isEmpty())
+        return place;
+    // Entries in a trash at the top of a device are recorded relative to that top.
+    QString relative = path.mid(top.size());
+    while (relative.startsWith(QLatin1Char('/')))
+        relative.remove(0, 1);
+    return {trash, top == QLatin1String("/") ? path : relative};
+}
+
+// Makes the folder and those above it that are missing; the ones made are added to made, the
+// deepest last.
+bool MakeFolders(const QString &folder, QStringList &made)
+{
+    struct stat st;
+    if (Stat(folder, &st))
+        return S_ISDIR(st.st_mode);
+    const QString up = QFileInfo(folder).absolutePath();
+    if (up != folder && !MakeFolders(up, made))
+        return false;
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0)
+        return false;
+    made << folder;
+    return true;
+}
+
 } // namespace
+
+TTrashRename SetTrashRename(TTrashRename rename)
+{
+    const TTrashRename before = trashRename;
+    trashRename = rename ? rename : PlainRename;
+    return before;
+}
+
+bool MoveToTrash(const QString &entry)
+{
+    const QString path = Clean(QFileInfo(entry).absoluteFilePath());
+    const QString folder = QFileInfo(path).absolutePath();
+    struct stat st, folderSt;
+    if (!Stat(path, &st) || !Stat(folder, &folderSt) || path == folder)
+        return false;
+    // The move is a rename: the entry's folder must take it, and a folder must be able to
+    // change its own "..". A device mounted on the entry cannot be moved at all.
+    if (!Writable(folder) || (S_ISDIR(st.st_mode) && !Writable(path)) ||
+        (!S_ISLNK(st.st_mode) && st.st_dev != folderSt.st_dev))
+        return false;
+    const TTrashPlace place = TrashFor(path, folderSt.st_dev);
+    if (place.Folder.isEmpty())
+        return false;
+
+    QStringList made;
+    QString infoFile;
+    bool moved = false;
+    const QString files = Join(place.Folder, QStringLiteral("files"));
+    const QString info = Join(place.Folder, QStringLiteral("info"));
+    if (MakeFolders(files, made) && MakeFolders(info, made)) {
+        // The information file comes first, made exclusively, so that two entries of one name
+        // never take the same place.
+        const QString name = QFileInfo(path).fileName();
+        for (int i = 1; i < 10000 && infoFile.isEmpty(); ++i) {
+            const QString trashed = i == 1 ? name : QStringLiteral("%1.%2").arg(name).arg(i);
+            if (Exists(Join(files, trashed)))
+                continue;
+            QFile f(Join(info, trashed + QStringLiteral(".trashinfo")));
+            if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+                if (Exists(f.fileName()))
+                    continue;
+                break;
+            }
+            const QByteArray text = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(place.InfoPath, "/") +
+                                    "\nDeletionDate=" +
+                                    QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toUtf8() +
+                                    "\n";
+            infoFile = f.fileName();
+            if (f.write(text) != text.size() || !f.flush())
+                break;
+            f.close();
+            moved = trashRename(path, Join(files, trashed));
+        }
+    }
+    if (!moved) {
+        if (!infoFile.isEmpty())
+            QFile::remove(infoFile);
+        for (auto it = made.crbegin(); it != made.crend(); ++it)
+            QDir().rmdir(*it);
+    }
+    return moved;
+}
 
 void ReportFailures(const TFileOpResult &result)
 {
@@ -262,7 +438,7 @@ TFileOpResult DeleteEntries(const QStringList &paths, bool silent)
             r.Failures << QStringLiteral("Could not delete %1: the file is gone").arg(path);
             continue;
         }
-        if (QFile::moveToTrash(path)) {
+        if (MoveToTrash(path)) {
             ++r.Done;
             continue;
         }

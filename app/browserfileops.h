@@ -37,5 +37,16 @@ QString CreateNewFolder(const QString &folder);
 // the trash is deleted for good only when the user says so.
 TFileOpResult DeleteEntries(const QStringList &paths, bool silent);
 
+// Moves one entry into the desktop's trash: the home trash when the entry lies on its device,
+// else the trash at the top of the entry's own device; the entry is only ever renamed, never
+// copied. A failed attempt leaves nothing behind: the trash folders are made only once the move
+// can happen, and what this attempt made is removed again when the move fails.
+bool MoveToTrash(const QString &path);
+
+// The rename that moves an entry into the trash (tests put a failing one in); returns the one
+// it replaces.
+using TTrashRename = bool (*)(const QString &from, const QString &to);
+TTrashRename SetTrashRename(TTrashRename rename);
+
 // The error box of a result's failures (nothing when there are none).
 void ReportFailures(const TFileOpResult &result);

@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
@@ -36,6 +37,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
+#include <QUrl>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -404,6 +406,58 @@ TEST_F(BrowserFileOps, DeleteGoesToTheTrashAfterTheQuestion)
     r = DeleteEntries({src + "/b.frs"}, true);
     EXPECT_EQ(r.Done, 1);
     EXPECT_EQ(prompts.calls().size(), 2u);
+    if (oldData.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", oldData);
+}
+
+bool FailingRename(const QString &, const QString &)
+{
+    return false;
+}
+
+// A move to the trash that fails leaves the entry where it was and no folder of its own: not
+// the trash folders made for it, nor the folders above them, nor its information file.
+TEST_F(BrowserFileOps, AFailedTrashLeavesNothingBehind)
+{
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    const TTrashRename oldRename = SetTrashRename(FailingRename);
+    struct Case
+    {
+        const char *dataHome;
+        const char *before; // a folder there before the attempt
+        QStringList left;   // what the data home holds afterwards
+    };
+    const Case cases[] = {
+        {"data1/share", nullptr, {}},                               // nothing there yet
+        {"data2", "data2/Trash/files", {"Trash", "Trash/files"}}, // a trash without "info"
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.dataHome);
+        const QString home = dir.filePath(c.dataHome);
+        const QString top = dir.filePath(QString::fromLatin1(c.dataHome).section('/', 0, 0));
+        QDir().mkpath(c.before ? dir.filePath(c.before) : top);
+        qputenv("XDG_DATA_HOME", home.toLocal8Bit());
+        prompts.answer(PromptAnswer::No);
+        const TFileOpResult r = DeleteEntries({src + "/a.frs"}, true);
+        EXPECT_EQ(r.Done, 0);
+        EXPECT_EQ(ReadFile(src + "/a.frs"), "new a");
+        ASSERT_FALSE(prompts.calls().empty());
+        EXPECT_EQ(prompts.calls().back().text,
+                  src + "/a.frs cannot be moved to the trash.\r\nDelete it for good?");
+        QStringList left;
+        QDirIterator it(top, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            left << it.next().mid(home.size() + 1);
+        left.sort();
+        EXPECT_EQ(left, c.left);
+    }
+    SetTrashRename(oldRename);
+    // The same attempt that can rename goes through.
+    EXPECT_TRUE(MoveToTrash(src + "/a.frs"));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("data2/Trash/files/a.frs")));
+    EXPECT_TRUE(ReadFile(dir.filePath("data2/Trash/info/a.frs.trashinfo")).contains("\nPath=" + QUrl::toPercentEncoding(src + "/a.frs", "/") + "\n"));
     if (oldData.isNull())
         qunsetenv("XDG_DATA_HOME");
     else
