@@ -895,24 +895,30 @@ QAbstractItemView *TBrowserForm::CurrentView() const
 
 // ---- selection -------------------------------------------------------------------------------------------
 
-QStringList TBrowserForm::SelectedPaths() const
+std::vector<bool> TBrowserForm::SelectedRows() const
 {
     // Read from the selection's ranges: asking row by row whether it is selected would go
     // through every range for every row.
     const QModelIndex root = Report->rootIndex();
-    std::vector<bool> seen(static_cast<size_t>(std::max(Model->rowCount(root), 0)));
-    QStringList paths;
+    std::vector<bool> rows(static_cast<size_t>(std::max(Model->rowCount(root), 0)));
     const QItemSelection selection = Report->selectionModel()->selection();
     for (const QItemSelectionRange &range : selection) {
         if (range.parent() != root || range.left() > 0)
             continue;
-        for (int row = range.top(); row <= range.bottom(); ++row) {
-            if (row < 0 || row >= static_cast<int>(seen.size()) || seen[static_cast<size_t>(row)])
-                continue;
-            seen[static_cast<size_t>(row)] = true;
-            paths << Model->filePath(Model->index(row, 0, root));
-        }
+        for (int row = std::max(range.top(), 0); row <= range.bottom() && row < static_cast<int>(rows.size()); ++row)
+            rows[static_cast<size_t>(row)] = true;
     }
+    return rows;
+}
+
+QStringList TBrowserForm::SelectedPaths() const
+{
+    const QModelIndex root = Report->rootIndex();
+    const std::vector<bool> rows = SelectedRows();
+    QStringList paths;
+    for (size_t row = 0; row < rows.size(); ++row)
+        if (rows[row])
+            paths << Model->filePath(Model->index(static_cast<int>(row), 0, root));
     std::sort(paths.begin(), paths.end());
     return paths;
 }
@@ -972,27 +978,40 @@ void TBrowserForm::SelectPaths(const QStringList &paths)
             collect();
     }
 
-    // Neighbouring rows make one range, each range spans all columns: the selection model
-    // then takes the whole selection at once without merging it range by range.
-    std::sort(found.begin(), found.end(), [](const Found &a, const Found &b) { return a.Row < b.Row; });
-    const int lastColumn = Model->columnCount(root) - 1;
-    QItemSelection selection;
+    std::vector<bool> rows(static_cast<size_t>(std::max(Model->rowCount(root), 0)));
     QModelIndex current;
     qsizetype currentPlace = paths.size();
-    for (size_t k = 0; k < found.size();) {
-        size_t end = k;
-        while (end + 1 < found.size() && found[end + 1].Row == found[end].Row + 1)
-            ++end;
-        selection.append(QItemSelectionRange(Model->index(found[k].Row, 0, root),
-                                             Model->index(found[end].Row, lastColumn, root)));
-        for (size_t j = k; j <= end; ++j)
-            if (found[j].Place < currentPlace) {
-                currentPlace = found[j].Place;
-                current = Model->index(found[j].Row, 0, root);
-            }
-        k = end + 1;
+    for (const Found &f : found) {
+        if (f.Row < 0 || f.Row >= static_cast<int>(rows.size()))
+            continue;
+        rows[static_cast<size_t>(f.Row)] = true;
+        if (f.Place < currentPlace) {
+            currentPlace = f.Place;
+            current = Model->index(f.Row, 0, root);
+        }
     }
+    SelectRows(rows, current);
+}
 
+void TBrowserForm::SelectRows(const std::vector<bool> &rows, const QModelIndex &current)
+{
+    // Neighbouring rows make one range, each range spans all columns: the selection model
+    // then takes the whole selection at once without merging it range by range.
+    const QModelIndex root = Report->rootIndex();
+    const int lastColumn = Model->columnCount(root) - 1;
+    const int count = static_cast<int>(rows.size());
+    QItemSelection selection;
+    for (int row = 0; row < count;) {
+        if (!rows[static_cast<size_t>(row)]) {
+            ++row;
+            continue;
+        }
+        int end = row;
+        while (end + 1 < count && rows[static_cast<size_t>(end + 1)])
+            ++end;
+        selection.append(QItemSelectionRange(Model->index(row, 0, root), Model->index(end, lastColumn, root)));
+        row = end + 1;
+    }
     ChangeSelection([&] {
         QItemSelectionModel *sel = Report->selectionModel();
         // Cleared first, so that the model never compares the old selection with the new one.
@@ -1040,9 +1059,11 @@ void TBrowserForm::SelectAll()
 
 void TBrowserForm::InvertSelection()
 {
-    const QModelIndex root = Report->rootIndex();
-    QItemSelection all(Model->index(0, 0, root), Model->index(Model->rowCount(root) - 1, 0, root));
-    Report->selectionModel()->select(all, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+    // The other rows, selected in one step (a toggle would split every range of the selection
+    // against every other).
+    std::vector<bool> rows = SelectedRows();
+    rows.flip();
+    SelectRows(rows, Report->selectionModel()->currentIndex());
 }
 
 // ---- commands ----------------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QActionGroup;
@@ -208,6 +209,10 @@ private:
     // Runs change with the selection's followers held; they run once afterwards when the
     // selection (or the folder) changed meanwhile.
     void ChangeSelection(const std::function<void()> &change);
+    // The rows of the list's folder that are selected, by row.
+    std::vector<bool> SelectedRows() const;
+    // Selects exactly the marked rows in one step; current (when valid) becomes the current entry.
+    void SelectRows(const std::vector<bool> &rows, const QModelIndex &current);
     QString ListFolderText() const;
     void StopPreviewDocument();
     bool ShowPicture(const QString &path);

@@ -634,6 +634,14 @@ TEST_F(BrowserPanel, AManyEntrySelectionComesBackInOneStep)
     EXPECT_EQ(updates, 1);
     EXPECT_EQ(form->SelectedPaths(), picked);
     EXPECT_EQ(QDir(many).entryList(QDir::Files).size(), all.size());
+    // Inverted in one step too.
+    updates = 0;
+    form->InvertSelection();
+    EXPECT_EQ(updates, 1);
+    QStringList others = all;
+    for (const QString &p : picked)
+        others.removeOne(p);
+    EXPECT_EQ(form->SelectedPaths(), others);
 
     // Nothing found clears the selection, still with one update.
     updates = 0;
