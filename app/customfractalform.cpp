@@ -200,7 +200,7 @@ void TCustomFractalForm::FormCreate()
     StartMaximized = FractalFormHost().ActiveChildMaximized();
     QString caption = Fractal->FileName;
     if (caption == QLatin1String("Untitled"))
-        caption = FractalFormHost().NextUntitledName();
+        caption = FractalFormHost().NextUntitledName().toLower();
     SetCaption(caption);
 }
 
@@ -208,7 +208,8 @@ void TCustomFractalForm::FormCreate()
 
 void TCustomFractalForm::SetCaption(const QString &text)
 {
-    setWindowTitle(text.toLower());
+    // A path keeps its own case: on this system another case names another file.
+    setWindowTitle(text);
     FractalFormHost().WindowListRename(this);
 }
 

@@ -111,7 +111,7 @@ public:
     TPaintPanel *PaintBox1 = nullptr;
 
     // ---- operations --------------------------------------------------------------------------
-    // Caption := text in lower case; the window list learns the new caption.
+    // Caption := text as given (a path keeps its case); the window list learns the new caption.
     void SetCaption(const QString &text);
     virtual void SetModified(bool flag);
     virtual void ClearUndo();

@@ -230,6 +230,16 @@ void TAVISetup::SetSaveSeparateFrames(bool on) { checkBox1_->setChecked(on); }
 
 void TAVISetup::showEvent(QShowEvent *event)
 {
+    // Only a new showing starts afresh. A restore from the task bar (a spontaneous show) and
+    // any show during a run find the dialog as it was: the run's progress, its frame counter
+    // and its locked settings stay, and so do the results of a finished run.
+    if (!event->spontaneous() && !inRun_)
+        PrepareShowing();
+    QDialog::showEvent(event);
+}
+
+void TAVISetup::PrepareShowing()
+{
     gauge2_->setValue(0);
     gauge2_->setVisible(false);
     st1_->clear();
@@ -244,7 +254,6 @@ void TAVISetup::showEvent(QShowEvent *event)
     const bool count = EnableMask & 2u;
     frameCountLabel_->setEnabled(count);
     spinEdit1_->setEnabled(count);
-    QDialog::showEvent(event);
 }
 
 void TAVISetup::SavePosition()
@@ -316,6 +325,9 @@ void TAVISetup::EnterRunning(const QString &name)
     gauge2_->setVisible(true);
     st1_->setVisible(true);
     groupBox1_->setEnabled(false);
+    // The frame count is one of the run's settings as well: it stays as the run took it.
+    frameCountLabel_->setEnabled(false);
+    spinEdit1_->setEnabled(false);
     checkBox1_->setEnabled(false);
     button1_->setEnabled(false);
     bitBtn1_->setVisible(false);
@@ -330,6 +342,9 @@ void TAVISetup::LeaveRunning(const QString &createdName)
     gauge2_->setValue(0);
     gauge2_->setVisible(false);
     groupBox1_->setEnabled(true);
+    const bool count = EnableMask & 2u;
+    frameCountLabel_->setEnabled(count);
+    spinEdit1_->setEnabled(count);
     checkBox1_->setEnabled(true);
     button1_->setEnabled(true);
     bitBtn1_->setVisible(true);
@@ -348,6 +363,10 @@ void TAVISetup::StartRendering()
         source = object3D_;
     frameWidth_ = static_cast<int32_t>(TCustomFractal::StoredSize(source->Width));
     frameHeight_ = static_cast<int32_t>(TCustomFractal::StoredSize(source->Height));
+    // The run's settings are taken now and hold until it ends, whatever the controls show.
+    runFrameCount_ = spinEdit1_->value();
+    runTimeOfFrame_ = trackBar1_->value();
+    runFrameRate_ = spinEdit2_->value();
     inRun_ = true;
     struct Reset
     {
@@ -475,7 +494,7 @@ void TAVISetup::RunAvi()
     saveDialogFolder_ = QFileInfo(name).absolutePath();
 
     // Disk estimate.
-    const int64_t estimate = AviDiskEstimate(spinEdit1_->value(), frameWidth_, frameHeight_);
+    const int64_t estimate = AviDiskEstimate(runFrameCount_, frameWidth_, frameHeight_);
     const QString folder = QFileInfo(name).absolutePath();
     int64_t freeBytes = -1;
     if (FreeSpace())
@@ -504,7 +523,7 @@ void TAVISetup::RunAvi()
 
     output_ = OutputFactory() ? OutputFactory()() : std::make_unique<TAviWriterOutput>();
     aviError_ = 0;
-    switch (output_->Open(name, frameWidth_, frameHeight_, spinEdit2_->value(), AviCompressOptions())) {
+    switch (output_->Open(name, frameWidth_, frameHeight_, runFrameRate_, AviCompressOptions())) {
     case TAviOpenStage::Ok:
         break;
     case TAviOpenStage::File:
@@ -581,9 +600,9 @@ bool TAVISetup::WriteFrame(int64_t position)
 
 // ---- loop host -----------------------------------------------------------------------------
 
-int32_t TAVISetup::FrameCount() const { return spinEdit1_->value(); }
+int32_t TAVISetup::FrameCount() const { return inRun_ ? runFrameCount_ : spinEdit1_->value(); }
 
-int32_t TAVISetup::TimeOfFrame() const { return trackBar1_->value(); }
+int32_t TAVISetup::TimeOfFrame() const { return inRun_ ? runTimeOfFrame_ : trackBar1_->value(); }
 
 void TAVISetup::SetProgressMax(int32_t max) { gauge2_->setMaximum(std::max(max, 1)); }
 

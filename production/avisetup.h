@@ -117,6 +117,7 @@ protected:
 private:
     TAVISetup(QWidget *owner, TCustomFractal *document);
     void BuildControls();
+    void PrepareShowing(); // the state of a new showing
     void EnterRunning(const QString &name);
     void LeaveRunning(const QString &createdName);
     void RunFrameFiles();
@@ -149,6 +150,10 @@ private:
     QString saveDialogFolder_;
     bool running_ = false;
     bool inRun_ = false;
+    // The settings of the run under way, taken at its start.
+    int32_t runFrameCount_ = 0;
+    int32_t runTimeOfFrame_ = 1;
+    int32_t runFrameRate_ = 15;
     int32_t frameWidth_ = 0, frameHeight_ = 0;
     int32_t frameFileNumber_ = 0;
     QString animFolder_;

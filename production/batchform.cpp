@@ -616,7 +616,7 @@ void TGroupForm::DrawCommand()
     const std::vector<TJob *> sel = SelectedJobs();
     if (sel.empty())
         return;
-    const QString path = sel[0]->SpotName; // the real path; the row shows it in lower case
+    const QString path = sel[0]->SpotName; // the real path, as the row shows it
     if (QFileInfo(path).isFile()) {
         if (OpenSpot)
             OpenSpot(path);
@@ -724,6 +724,13 @@ void TGroupForm::SortByColumn(int column)
             const int ia = JobOf(a)->Row.Image, ib = JobOf(b)->Row.Image;
             if (ia != ib)
                 return ia < ib;
+        }
+        if (column == ColName) {
+            // Paths sort as their lower-case forms did: without regard to case first, then by
+            // character codes, so that the order stays the same whatever case a path has.
+            const int c = QString::compare(a->text(column), b->text(column), Qt::CaseInsensitive);
+            if (c != 0)
+                return c < 0;
         }
         return a->text(column) < b->text(column); // character codes
     };

@@ -100,7 +100,7 @@ private:
 
 TJob::TJob(const QString &spotName) : SpotName(spotName)
 {
-    Row.Text = spotName.toLower();
+    Row.Text = spotName;
     Row.Type = SpotTypeText(spotName);
 }
 
@@ -192,7 +192,7 @@ void TJob::Start()
 void TJob::LoadFromIni(const IniFile &ini, const QString &section)
 {
     SpotName = ini.readString(section, QStringLiteral("Name"), QString());
-    Row.Text = SpotName.toLower();
+    Row.Text = SpotName;
     Row.Type = SpotTypeText(SpotName);
     Data = ReadGroupData(ini, section, GroupIniDefaults(), true);
     switch (ini.readInteger(section, QStringLiteral("State"), 0)) {

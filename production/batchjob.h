@@ -50,7 +50,7 @@ enum class JobState : uint8_t { Idle = 0, Scheduled = 1, Running = 2, Queued = 3
 // The image of a state in the list's state images.
 int StateImage(JobState s);
 
-// The texts and image the job's row shows. The row's own text is the lower-cased spot path.
+// The texts and image the job's row shows. The row's own text is the spot path in its own case.
 struct TJobRow
 {
     QString Text;

@@ -479,7 +479,7 @@ void TOptionsForm::KeepResetPalette()
 
 void TOptionsForm::ShowCaption()
 {
-    setWindowTitle(QStringLiteral("Palette: ") + owner_->DocumentName().toLower());
+    setWindowTitle(QStringLiteral("Palette: ") + owner_->DocumentName());
 }
 
 void TOptionsForm::showEvent(QShowEvent *e)

@@ -68,7 +68,7 @@ public:
 
     // ---- the change protocol ------------------------------------------------------------
     void KeepResetPalette() override;
-    // "Palette: " and the owner's document name in lower case.
+    // "Palette: " and the owner's document name, in its own case.
     void ShowCaption();
     void ShowPalette();
     void ScheduleRecolor();

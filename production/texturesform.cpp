@@ -139,7 +139,7 @@ TTexturesForm::TTexturesForm(TCustomFractalForm *owner, TCustomFractal *document
     if (owner && !owner->windowTitle().isEmpty())
         name = owner->windowTitle();
     else if (Doc())
-        name = QFileInfo(Doc()->FileName).completeBaseName().toLower();
+        name = QFileInfo(Doc()->FileName).completeBaseName();
     setWindowTitle(QStringLiteral("Textures toolkit: ") + name);
     BuildWindow();
     adjustSize();

@@ -72,10 +72,10 @@ TEST_F(FractalForm, CreationNamesSizesAndRegistersTheWindow)
     EXPECT_EQ(b->Doc()->Height, 48);
     EXPECT_EQ(b->PaintBox1->size(), QSize(64, 48));
 
-    // A document with any other name keeps it, lower-cased.
+    // A document with any other name keeps it as it is.
     SpotNameFormat = 7;
     TTestForm *c = NewForm();
-    EXPECT_EQ(c->windowTitle(), c->Doc()->FileName.toLower());
+    EXPECT_EQ(c->windowTitle(), c->Doc()->FileName);
 
     host.maximized = true;
     EXPECT_TRUE(NewForm()->StartMaximized);
@@ -386,11 +386,11 @@ TEST_F(FractalForm, SaveSpotAsksForANameUnlessTheDocumentHasOneOfItsKind)
     TTestForm *f = NewForm();
     Change(f, "x");
     // Untitled: "save" becomes "save as".
-    const QString first = dir.path() + "/first.tst";
+    const QString first = dir.path() + "/First.tst";
     prompts.file(first);
     EXPECT_EQ(SendUmMessage(f->Handle(), UM_SAVE_SPOT, 1), 1);
     EXPECT_EQ(f->Doc()->FileName, first);
-    EXPECT_EQ(f->windowTitle(), first.toLower());
+    EXPECT_EQ(f->windowTitle(), first); // the path in its own case
     EXPECT_FALSE(f->Modified);
     // Saved under its own kind's extension: saves without asking.
     Change(f, "y");

@@ -259,7 +259,7 @@ TEST_F(Commands, EveryKnownKindOpensAndAMissingWindowClassIsAProgrammingError)
             ASSERT_NE(w, nullptr) << c.name;
             EXPECT_EQ(created, QStringList{c.window}) << c.name;
             EXPECT_EQ(form->ActiveFractalForm(), w);
-            EXPECT_EQ(w->windowTitle(), dir.filePath(c.name).toLower());
+            EXPECT_EQ(w->windowTitle(), dir.filePath(c.name)); // the path in its own case
             EXPECT_FALSE(w->Modified);
         } else {
             EXPECT_EQ(w, nullptr) << c.name;

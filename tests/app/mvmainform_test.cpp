@@ -229,7 +229,7 @@ TEST_F(MainForm, RecoveryOfferYesRestoresEveryKindThatHasAWindow)
     QStringList comments;
     for (TCustomFractalForm *w : windows) {
         EXPECT_EQ(w->Fractal->FileName, "Recovered spot");
-        EXPECT_EQ(w->windowTitle(), "recovered spot");
+        EXPECT_EQ(w->windowTitle(), "Recovered spot");
         EXPECT_TRUE(w->Modified); // unsaved work: the close query asks
         comments << w->Fractal->Comment;
     }
@@ -319,7 +319,7 @@ TEST_F(MainForm, CommandLineFileOpensAndTheStartSpotDoesNot)
     const QList<TCustomFractalForm *> windows = f->FractalWindows();
     ASSERT_EQ(windows.size(), 1);
     EXPECT_EQ(windows[0]->Fractal->FileName, arg);
-    EXPECT_EQ(windows[0]->windowTitle(), arg.toLower());
+    EXPECT_EQ(windows[0]->windowTitle(), arg);
 }
 
 TEST_F(MainForm, SpotWindowSizeFollowsFRSSize)
@@ -401,7 +401,7 @@ TEST_F(MainForm, FractalWindowsDriveTheCommandsStatusAndWindowList)
 {
     TMVMainForm *f = NewMainForm();
     f->show();
-    TCustomFractalForm *w = f->OpenFile(Spot("a.frs"));
+    TCustomFractalForm *w = f->OpenFile(Spot("Julia1.frs"));
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(f->ActiveFractalForm(), w);
     EXPECT_TRUE(f->Command("tbStop")->isEnabled());
@@ -412,7 +412,7 @@ TEST_F(MainForm, FractalWindowsDriveTheCommandsStatusAndWindowList)
     EXPECT_EQ(SendUmMessage(w->Handle(), UM_RENDER_PROGRESS, 500), 0);
     EXPECT_EQ(f->StatusPanel(2)->text(), "50.0%");
     ASSERT_EQ(f->WindowList()->count(), 1);
-    EXPECT_EQ(f->WindowList()->item(0)->text(), dir.filePath("a.frs").toLower());
+    EXPECT_EQ(f->WindowList()->item(0)->text(), dir.filePath("Julia1.frs")); // the path in its own case
     EXPECT_EQ(f->Menu("MRU Files")->actions().size(), 1);
 
     w->Modified = false;

@@ -24,6 +24,7 @@ extern "C" {
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -323,6 +324,71 @@ TEST_F(AVISetupTest, StopCloseAndEscapeEndTheRunAtTheNextTest)
         EXPECT_TRUE(s->isVisible()); // the dialog stayed
         EXPECT_TRUE(s->PlayButton()->isEnabled());
     }
+}
+
+TEST_F(AVISetupTest, ARestoreOrShowDuringARunShowsItAsItIsWithItsSettingsLocked)
+{
+    UseFakeOutput();
+    ScriptedPrompts p;
+    p.file(AviPath()).dialog([](QDialog &d) { return AcceptChooser(d, QStringLiteral("msvideo1")); });
+    auto s = ZoomSetup();
+    s->hide();
+    s->EnableMask = 3; // both groups of settings open before the run
+    s->show();
+    ASSERT_TRUE(s->FrameCountEdit()->isEnabled());
+    s->TimeOfFrameBar()->setValue(3);
+    TAVISetup *raw = s.get();
+    struct Seen
+    {
+        bool progress = false, counter = false, advanced = true, slider = true, rate = true, count = true;
+        QString counterText, stopText;
+        int progressValue = -1;
+    } seen;
+    doc.hook = [raw, &seen](int views) {
+        if (views != 3)
+            return;
+        const QString counter = raw->FrameText()->text();
+        const int progress = raw->Progress()->value();
+        // Minimised and restored (a spontaneous show), then hidden and shown again.
+        raw->setWindowState(raw->windowState() | Qt::WindowMinimized);
+        raw->setWindowState(raw->windowState() & ~Qt::WindowMinimized);
+        raw->hide();
+        raw->show();
+        seen.progress = raw->Progress()->isVisible();
+        seen.progressValue = raw->Progress()->value() == progress ? progress : -1;
+        seen.counter = raw->FrameText()->isVisible();
+        seen.counterText = raw->FrameText()->text() == counter ? counter : QString();
+        seen.advanced = raw->AdvancedGroup()->isEnabled();
+        seen.slider = raw->TimeOfFrameBar()->isEnabled();
+        seen.rate = raw->FrameRateEdit()->isEnabled();
+        seen.count = raw->FrameCountEdit()->isEnabled();
+        seen.stopText = raw->CloseButton()->text();
+        // A value put into a locked control does not reach the run.
+        raw->TimeOfFrameBar()->setValue(10);
+        raw->FrameCountEdit()->setValue(10);
+    };
+    s->StartRendering();
+    doc.hook = nullptr;
+    EXPECT_TRUE(seen.progress);
+    EXPECT_GE(seen.progressValue, 0);
+    EXPECT_TRUE(seen.counter);
+    EXPECT_FALSE(seen.counterText.isEmpty());
+    EXPECT_FALSE(seen.advanced || seen.slider || seen.rate || seen.count);
+    EXPECT_EQ(seen.stopText, QStringLiteral("Stop"));
+    EXPECT_EQ(log.positions, (std::vector<int64_t>{0, 3, 6, 9, 12, 15})); // the spacing the run began with
+    EXPECT_TRUE(s->FrameCountEdit()->isEnabled()); // open again after the run
+
+    // After the run a restore keeps its result; only a new showing starts afresh.
+    s->setWindowState(s->windowState() | Qt::WindowMinimized);
+    s->setWindowState(s->windowState() & ~Qt::WindowMinimized);
+    EXPECT_TRUE(s->PlayButton()->isEnabled());
+    EXPECT_TRUE(s->FrameText()->text().startsWith(QStringLiteral("Elapsed time: ")));
+    EXPECT_EQ(s->AviFileName(), AviPath());
+    s->hide();
+    s->show();
+    EXPECT_FALSE(s->PlayButton()->isEnabled());
+    EXPECT_FALSE(s->FrameText()->isVisible());
+    EXPECT_TRUE(s->AviFileName().isEmpty());
 }
 
 TEST_F(AVISetupTest, FailuresGiveTheirMessages)

@@ -182,7 +182,7 @@ TEST_F(FormTest, JobListSurvivesARestartWithRunningJobsQueued)
     EXPECT_EQ(jobs[1]->State, JobState::Error);
     EXPECT_EQ(jobs[2]->State, JobState::Queued);
     EXPECT_EQ(jobs[1]->SpotName, b); // case kept
-    EXPECT_EQ(g.List()->topLevelItem(1)->text(0), b.toLower());
+    EXPECT_EQ(g.List()->topLevelItem(1)->text(0), b);
     EXPECT_EQ(g.List()->topLevelItem(1)->text(1), QStringLiteral("IFS spot"));
     EXPECT_EQ(g.StatusPanel(1)->text(), QStringLiteral("Total: 3"));
 }
@@ -207,7 +207,7 @@ TEST_F(FormTest, DeleteKeepsRunningJobsAndDropsAddOnlySpots)
     f.DropFiles({dir.filePath(QStringLiteral("A/B.FRS")), dir.filePath(QStringLiteral("x.frp")),
                  spot(QStringLiteral("c.fr4")), spot(QStringLiteral("d.fro"))});
     ASSERT_EQ(f.Jobs().size(), 3u);
-    EXPECT_EQ(f.List()->topLevelItem(0)->text(0), dir.filePath(QStringLiteral("a/b.frs")).toLower());
+    EXPECT_EQ(f.List()->topLevelItem(0)->text(0), dir.filePath(QStringLiteral("A/B.FRS")));
     EXPECT_EQ(f.Jobs()[0]->SpotName, dir.filePath(QStringLiteral("A/B.FRS")));
 
     f.Jobs()[1]->State = JobState::Running;
@@ -253,19 +253,21 @@ TEST_F(FormTest, CommandStatesFollowTheSelection)
 TEST_F(FormTest, SortingByImageThenTextAndReversing)
 {
     TGroupForm f(dir.path());
-    f.AddJob(spot(QStringLiteral("b.frs")));
+    // Rows show the paths in their own case and sort without regard to it.
+    f.AddJob(spot(QStringLiteral("B.FRS")));
     f.AddJob(spot(QStringLiteral("a.fri")));
     f.AddJob(spot(QStringLiteral("c.frs")))->Enqueue(); // image 4
+    f.AddJob(spot(QStringLiteral("b.frs")));
     auto names = [&] {
         QStringList l;
-        for (TJob *j : f.Jobs())
-            l << QFileInfo(j->SpotName).fileName();
+        for (int i = 0; i < f.List()->topLevelItemCount(); ++i)
+            l << QFileInfo(f.List()->topLevelItem(i)->text(0)).fileName();
         return l;
     };
     f.SortByColumn(0);
-    EXPECT_EQ(names(), (QStringList{"a.fri", "b.frs", "c.frs"}));
+    EXPECT_EQ(names(), (QStringList{"a.fri", "B.FRS", "b.frs", "c.frs"}));
     f.SortByColumn(0);
-    EXPECT_EQ(names(), (QStringList{"c.frs", "b.frs", "a.fri"}));
+    EXPECT_EQ(names(), (QStringList{"c.frs", "b.frs", "B.FRS", "a.fri"}));
     f.SortByColumn(1); // "Fractal spot" < "IFS spot"
     EXPECT_EQ(names().last(), QStringLiteral("a.fri"));
 }

@@ -178,7 +178,7 @@ TEST(Job, StateMachineAndMessages)
     TJob job(QStringLiteral("/Spots/Star.FRS"));
     int changes = 0;
     job.OnStateChange = [&](TJob &) { ++changes; };
-    EXPECT_EQ(job.Row.Text, QStringLiteral("/spots/star.frs"));
+    EXPECT_EQ(job.Row.Text, QStringLiteral("/Spots/Star.FRS"));
     EXPECT_EQ(job.SpotName, QStringLiteral("/Spots/Star.FRS"));
     job.Enqueue();
     EXPECT_EQ(job.State, JobState::Queued);
@@ -254,7 +254,7 @@ TEST(Job, IniRoundTripQueuesARunningJob)
         EXPECT_EQ(b.State, c.back);
         EXPECT_EQ(b.Row.Image, StateImage(c.back));
         EXPECT_EQ(b.SpotName, a.SpotName);
-        EXPECT_EQ(b.Row.Text, QStringLiteral("/spots/mixed case.frs"));
+        EXPECT_EQ(b.Row.Text, QStringLiteral("/Spots/Mixed Case.frs"));
         EXPECT_EQ(b.Data.SignText, QStringLiteral("sig"));
     }
     IniFile odd = IniFile::fromText("[File0]\nName=/x.frs\nState=17\n");

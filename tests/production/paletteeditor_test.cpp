@@ -52,7 +52,7 @@ class FakeOwner : public IPaletteEditorOwner
 public:
     FakeOwner(TFPal &pal, FakeOwnerLog &log) : pal_(pal), log_(log) {}
     TFPal &Palette() override { return pal_; }
-    QString DocumentName() const override { return QStringLiteral("Untitled 1"); }
+    QString DocumentName() const override { return QStringLiteral("untitled 1"); } // a new window's caption
     int DocumentNumber() const override { return number; }
     QSize ImageSize() const override { return size; }
     bool IsRendering() const override { return rendering; }

@@ -96,8 +96,9 @@ TEST_F(PaletteEditorWindow, CaptionFollowsTheNameOfEachSave)
     for (const char *name : {"First.frs", "Second.frs"}) {
         prompts.file(dir.filePath(QString::fromLatin1(name)));
         SendUmMessage(form->Handle(), UM_SAVE_SPOT, 2); // "Save project as..."
-        EXPECT_TRUE(editor->windowTitle().contains(QString::fromLatin1(name).toLower())) << name;
-        EXPECT_EQ(editor->windowTitle(), QStringLiteral("Palette: ") + form->windowTitle().toLower());
+        // The path in its own case: on this system another case names another file.
+        EXPECT_EQ(editor->windowTitle(), QStringLiteral("Palette: ") + dir.filePath(QString::fromLatin1(name)));
+        EXPECT_EQ(editor->windowTitle(), QStringLiteral("Palette: ") + form->windowTitle());
     }
 }
 
