@@ -288,6 +288,7 @@ TEST_F(IFSForm, PickingAFormulaAsksFirstWhenChangedAndLoadsItsOwnBlock)
     form->RxSpeedButton1->click();
     ASSERT_EQ(prompts.calls().size(), 1u);
     EXPECT_EQ(prompts.calls()[0].text, "Image was changed. Do you want to select another formula and lost the changes?");
+    EXPECT_EQ(prompts.calls()[0].defaultButton, PromptAnswer::No); // Enter keeps the changes
     EXPECT_EQ(T_IFSForm::Picker(), nullptr);
     prompts.answer(PromptAnswer::Yes);
     form->RxSpeedButton1->click();
