@@ -64,7 +64,7 @@ QString PromptBoxText(const QString &text)
 }
 
 PromptAnswer WidgetPrompts::message(const QString &caption, const QString &text, PromptIcon icon,
-                                    PromptButtons buttons)
+                                    PromptButtons buttons, std::optional<PromptAnswer> defaultButton)
 {
     QMessageBox::Icon i = QMessageBox::NoIcon;
     switch (icon) {
@@ -82,6 +82,12 @@ PromptAnswer WidgetPrompts::message(const QString &caption, const QString &text,
     case PromptButtons::YesNoCancel: b = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
     }
     QMessageBox box(i, caption, PromptBoxText(text), b, DialogParent());
+    switch (DefaultAnswer(buttons, defaultButton)) {
+    case PromptAnswer::Ok: box.setDefaultButton(QMessageBox::Ok); break;
+    case PromptAnswer::Cancel: box.setDefaultButton(QMessageBox::Cancel); break;
+    case PromptAnswer::Yes: box.setDefaultButton(QMessageBox::Yes); break;
+    case PromptAnswer::No: box.setDefaultButton(QMessageBox::No); break;
+    }
     switch (box.exec()) {
     case QMessageBox::Ok: return PromptAnswer::Ok;
     case QMessageBox::Yes: return PromptAnswer::Yes;

@@ -6,8 +6,8 @@
 class WidgetPrompts : public Prompts
 {
 public:
-    PromptAnswer message(const QString &caption, const QString &text, PromptIcon icon,
-                         PromptButtons buttons) override;
+    PromptAnswer message(const QString &caption, const QString &text, PromptIcon icon, PromptButtons buttons,
+                         std::optional<PromptAnswer> defaultButton = std::nullopt) override;
     QString openFileName(FileRequest &request) override;
     QStringList openFileNames(FileRequest &request) override;
     QString saveFileName(FileRequest &request) override;

@@ -429,6 +429,13 @@ TSelectForm::TSelectForm(QWidget *parent) : QDialog(parent)
     try {
         Preview = std::make_unique<TMandelFractal>(PaintBox1);
         Preview->Settings = &FractalSettings();
+        Preview->OnStart = [this](TCustomFractal *doc) { pictureFormula_ = doc->GetNumber(); };
+        Preview->OnNoRender = [this](TCustomFractal *doc) {
+            if (doc->GetNumber() != pictureFormula_) {
+                pictureFormula_ = -1;
+                PaintBox1->update();
+            }
+        };
     } catch (const std::exception &) {
         Preview.reset();
     }
@@ -485,6 +492,9 @@ void TSelectForm::FormShow()
     TMandelFractal *d = Preview.get();
     treeTimer_.stop();
     ResetStream = d->SaveStreamBytes();
+    // What the preview holds was rendered for another document.
+    pictureFormula_ = -1;
+    PaintBox1->update();
     {
         QSignalBlocker b(SpeedButton1);
         SpeedButton1->setChecked(false);
@@ -985,6 +995,10 @@ void TSelectForm::PaintPreview(QPainter &painter)
         return;
     const int dx = dragOffset_.x(), dy = dragOffset_.y();
     const int w = PaintBox1->width(), h = PaintBox1->height();
+    if (pictureFormula_ < 0) {
+        painter.fillRect(0, 0, w, h, Qt::black);
+        return;
+    }
     painter.save();
     painter.translate(dx, dy);
     Preview->DrawToDC(&painter);

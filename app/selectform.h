@@ -181,6 +181,11 @@ private:
     QPoint dragOffset_;
     bool dragStopped_ = false;
     bool coordErrorShowing_ = false;
+    // The formula whose render the preview's picture holds, -1 for none. A picture of another
+    // formula (a user formula that was refused or did not build, or what an earlier showing
+    // rendered) is not shown: the preview stays black until this formula renders. A user
+    // formula that fails to build keeps the picture of its own last build.
+    int pictureFormula_ = -1;
 };
 
 // The one dialog, or nullptr before its first use.

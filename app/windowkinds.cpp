@@ -66,6 +66,8 @@ std::vector<TWindowKind> BuiltInKinds()
         k.NewShortcut = QKeySequence(Qt::Key_F7);
         k.NewDescription = QStringLiteral("New IFS");
         k.NewOnCustomBar = true;
+        k.NormalIconName = QStringLiteral("N1_IFSNORMAL");
+        k.ChangedIconName = QStringLiteral("N1_IFSCHANGED");
         kinds.push_back(k);
     }
     {

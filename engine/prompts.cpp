@@ -14,12 +14,29 @@ PromptAnswer RefusalAnswer(PromptButtons buttons)
     }
 }
 
+PromptAnswer DefaultAnswer(PromptButtons buttons, std::optional<PromptAnswer> requested)
+{
+    auto has = [buttons](PromptAnswer a) {
+        switch (buttons) {
+        case PromptButtons::Ok: return a == PromptAnswer::Ok;
+        case PromptButtons::OkCancel: return a == PromptAnswer::Ok || a == PromptAnswer::Cancel;
+        case PromptButtons::YesNo: return a == PromptAnswer::Yes || a == PromptAnswer::No;
+        case PromptButtons::YesNoCancel: return a != PromptAnswer::Ok;
+        }
+        return false;
+    };
+    if (requested && has(*requested))
+        return *requested;
+    return buttons == PromptButtons::Ok || buttons == PromptButtons::OkCancel ? PromptAnswer::Ok : PromptAnswer::Yes;
+}
+
 namespace {
 
 class HeadlessPrompts : public Prompts
 {
 public:
-    PromptAnswer message(const QString &caption, const QString &text, PromptIcon, PromptButtons b) override
+    PromptAnswer message(const QString &caption, const QString &text, PromptIcon, PromptButtons b,
+                         std::optional<PromptAnswer> = std::nullopt) override
     {
         std::fprintf(stderr, "%s: %s\n", qUtf8Printable(caption), qUtf8Printable(text));
         return RefusalAnswer(b);

@@ -9,6 +9,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 
 class QDialog; // run only through Prompts::runModal
 
@@ -40,8 +41,10 @@ class Prompts
 public:
     virtual ~Prompts() = default;
     // A message box; the answer is the button chosen (Cancel/No when closed otherwise).
+    // defaultButton is the button Enter presses; without one, the first of the box (Ok or Yes,
+    // DefaultAnswer). A button the box does not have is ignored.
     virtual PromptAnswer message(const QString &caption, const QString &text, PromptIcon icon,
-                                 PromptButtons buttons) = 0;
+                                 PromptButtons buttons, std::optional<PromptAnswer> defaultButton = std::nullopt) = 0;
     // The chosen path, or empty when cancelled; request.filterIndex is updated.
     virtual QString openFileName(FileRequest &request) = 0;
     virtual QStringList openFileNames(FileRequest &request) = 0;
@@ -59,6 +62,9 @@ Prompts *SetPrompts(Prompts *p);
 
 // What a question nobody answers gets: Ok for a plain message, No for Yes/No, else Cancel.
 PromptAnswer RefusalAnswer(PromptButtons buttons);
+// The button Enter presses in a box with these buttons: the requested one when the box has it,
+// else the box's first button (Ok, or Yes for the questions).
+PromptAnswer DefaultAnswer(PromptButtons buttons, std::optional<PromptAnswer> requested = std::nullopt);
 
 // Shortcuts with the program's conventions.
 void ShowError(const QString &text, const QString &caption = QStringLiteral("Morvelle"));

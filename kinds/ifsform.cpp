@@ -505,7 +505,7 @@ void T_IFSForm::RxSpeedButton1Click()
     if (Modified &&
         prompts().message(kCaption,
                           QStringLiteral("Image was changed. Do you want to select another formula and lost the changes?"),
-                          PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes)
+                          PromptIcon::Question, PromptButtons::YesNo, PromptAnswer::No) != PromptAnswer::Yes)
         return;
     ClosePicker();
     auto *picker = new TIFSPicker;

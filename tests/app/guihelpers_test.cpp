@@ -8,6 +8,7 @@
 #include "app/selectionframe.h"
 #include "app/topmostmanager.h"
 #include "engine/compilercheck.h"
+#include "tests/support/guitest.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QHBoxLayout>
 #include <QDialog>
@@ -224,6 +226,49 @@ TEST(PromptBox, ClosingMarkNeverWrapsAlone)
     const QStringList shown = WrappedLines(PromptBoxText(question), width);
     EXPECT_NE(shown.last(), QStringLiteral("?"));
     EXPECT_TRUE(shown.last().endsWith(QStringLiteral("spot") + nbsp + QStringLiteral("?")));
+}
+
+// Enter in a real message box presses the button the question names as its default, or the
+// box's first one; a default the box does not have is ignored.
+TEST(PromptBox, EnterPressesTheDefaultButton)
+{
+    Prompts *previous = SetPrompts(nullptr);
+    InstallWidgetPrompts();
+    const struct
+    {
+        PromptButtons buttons;
+        std::optional<PromptAnswer> requested;
+        PromptAnswer expected;
+    } cases[] = {
+        {PromptButtons::YesNo, std::nullopt, PromptAnswer::Yes},
+        {PromptButtons::YesNo, PromptAnswer::No, PromptAnswer::No},
+        {PromptButtons::YesNo, PromptAnswer::Cancel, PromptAnswer::Yes},
+        {PromptButtons::YesNoCancel, PromptAnswer::No, PromptAnswer::No},
+        {PromptButtons::YesNoCancel, std::nullopt, PromptAnswer::Yes},
+        {PromptButtons::OkCancel, PromptAnswer::Cancel, PromptAnswer::Cancel},
+        {PromptButtons::Ok, std::nullopt, PromptAnswer::Ok},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.buttons));
+        EXPECT_EQ(DefaultAnswer(c.buttons, c.requested), c.expected);
+        bool pressed = false;
+        QTimer::singleShot(0, [&] {
+            QWidget *box = QApplication::activeModalWidget();
+            if (!box)
+                return;
+            // The key goes where the window system sends it: the control with the focus.
+            QWidget *focus = QApplication::focusWidget();
+            DeliverKey(focus && focus->window() == box ? focus : box, Qt::Key_Return, Qt::NoModifier);
+            pressed = true;
+            if (box->isVisible()) // Enter did nothing: do not leave the test waiting
+                box->close();
+        });
+        EXPECT_EQ(prompts().message(QStringLiteral("Morvelle"), QStringLiteral("Go on ?"), PromptIcon::Question,
+                                    c.buttons, c.requested),
+                  c.expected);
+        EXPECT_TRUE(pressed);
+    }
+    SetPrompts(previous);
 }
 
 TEST(CaptionWidth, SmallWindowsWidenForTheirCaptions)

@@ -264,11 +264,11 @@ class CountingPrompts : public ScriptedPrompts
 {
 public:
     explicit CountingPrompts(TMVMainForm *&main) : main_(main) {}
-    PromptAnswer message(const QString &caption, const QString &text, PromptIcon icon,
-                         PromptButtons buttons) override
+    PromptAnswer message(const QString &caption, const QString &text, PromptIcon icon, PromptButtons buttons,
+                         std::optional<PromptAnswer> defaultButton = std::nullopt) override
     {
         windowsAtQuestion.push_back(main_ ? main_->FractalWindows().size() : -1);
-        return ScriptedPrompts::message(caption, text, icon, buttons);
+        return ScriptedPrompts::message(caption, text, icon, buttons, defaultButton);
     }
     std::vector<qsizetype> windowsAtQuestion;
 

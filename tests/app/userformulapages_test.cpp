@@ -7,6 +7,7 @@
 #include "app/formulahighlighter.h"
 #include "app/profilefolder.h"
 #include "app/quathelpform.h"
+#include "app/paintpanel.h"
 #include "app/pluginpage.h"
 #include "app/selectform.h"
 #include "app/userformulapage.h"
@@ -39,6 +40,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QKeyEvent>
@@ -580,6 +582,66 @@ namespace {
 std::vector<uint8_t> BitsOf(const TCustomFractal &doc)
 {
     return std::vector<uint8_t>(doc.Bits, doc.Bits + size_t(doc.StoredWidth()) * doc.StoredHeight() * 3);
+}
+
+// The preview as the dialog paints it: true when it shows one colour only (no picture).
+bool PreviewIsBlank(TSelectForm *dlg)
+{
+    const QImage shown = dlg->PaintBox1->grab().toImage();
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (shown.pixel(x, y) != shown.pixel(0, 0))
+                return false;
+    return true;
+}
+
+// A spot whose user formula the user refused, opened in the dialog after the classic
+// Mandelbrot set: the user formula page shows no picture rather than the Mandelbrot set's,
+// until a formula renders again.
+TEST_F(UserFormulaPages, ARefusedUserFormulaShowsNoPictureOfAnotherFormula)
+{
+    const QStringList savedUnits = FormulaCompilerUnits, savedPrograms = FormulaCompilerPrograms;
+    FormulaCompilerUnits.clear(); // a compiler that is there
+    FormulaCompilerPrograms.clear();
+    ForgetApprovedUserFormulaTexts();
+    int compiles = 0;
+    FormulaLibraryLink().CompileFormula = [&](const QStringList &) { return ++compiles, 0; };
+
+    ShowPage(0);
+    ASSERT_EQ(d->GetNumber(), 0);
+    ASSERT_FALSE(PreviewIsBlank(dlg)) << "the Mandelbrot set";
+
+    // The window's document: the spot's formula, refused when it first rendered.
+    TMandelFractal spot(nullptr);
+    spot.SetSize(16, 16);
+    spot.SetFormulaText({QStringLiteral("z:=z*z*z+c")}, TBaseFractal::TFormulaTextOrigin::Outside);
+    prompts.answer(PromptAnswer::No);
+    spot.SetView(3000, -2, 2, 4);
+    ASSERT_EQ(Messages(), std::vector<QString>{UserFormulaQuestion()});
+
+    // F6: the dialog over that document.
+    d->Assign(spot);
+    dlg->FormShow();
+    WaitForRender(d);
+    EXPECT_EQ(dlg->TabbedNotebook1->currentIndex(), 1);
+    EXPECT_EQ(d->GetNumber(), 3000);
+    EXPECT_EQ(compiles, 0);
+    EXPECT_EQ(Messages().size(), 1u); // refused once: not asked again
+    EXPECT_TRUE(PreviewIsBlank(dlg));
+    // Entering the page again renders nothing and shows nothing.
+    dlg->TabbedNotebook1Change();
+    EXPECT_TRUE(PreviewIsBlank(dlg));
+
+    // A formula that renders shows its picture again.
+    dlg->TabbedNotebook1->setCurrentIndex(0);
+    dlg->TabbedNotebook1Change();
+    WaitForRender(d);
+    EXPECT_FALSE(PreviewIsBlank(dlg));
+
+    FormulaLibraryLink() = TFormulaLibraryLink{};
+    FormulaCompilerUnits = savedUnits;
+    FormulaCompilerPrograms = savedPrograms;
+    ForgetApprovedUserFormulaTexts();
 }
 
 // The one test with the real compiler: the template's Mandelbrot line compiled from the page

@@ -283,10 +283,12 @@ TEST_F(IFSForm, PickingAFormulaAsksFirstWhenChangedAndLoadsItsOwnBlock)
     Mouse(panel(), QEvent::MouseButtonDblClick, Qt::LeftButton, QPoint(16, 16));
     WaitForRender(doc);
     ASSERT_TRUE(form->Modified);
+    EXPECT_EQ(form->CurrentIconName(), "N1_IFSCHANGED");
     prompts.answer(PromptAnswer::No);
     form->RxSpeedButton1->click();
     ASSERT_EQ(prompts.calls().size(), 1u);
     EXPECT_EQ(prompts.calls()[0].text, "Image was changed. Do you want to select another formula and lost the changes?");
+    EXPECT_EQ(prompts.calls()[0].defaultButton, PromptAnswer::No); // Enter keeps the changes
     EXPECT_EQ(T_IFSForm::Picker(), nullptr);
     prompts.answer(PromptAnswer::Yes);
     form->RxSpeedButton1->click();
@@ -297,6 +299,7 @@ TEST_F(IFSForm, PickingAFormulaAsksFirstWhenChangedAndLoadsItsOwnBlock)
     EXPECT_EQ(doc->Count, 4);
     EXPECT_DOUBLE_EQ(doc->Maps[3].F, .44);
     EXPECT_FALSE(form->Modified);
+    EXPECT_EQ(form->CurrentIconName(), "N1_IFSNORMAL");
 }
 
 TEST_F(IFSForm, PickerKeysAndItsTwentyRows)

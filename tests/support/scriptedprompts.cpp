@@ -1,9 +1,9 @@
 #include "tests/support/scriptedprompts.h"
 
 PromptAnswer ScriptedPrompts::message(const QString &caption, const QString &text, PromptIcon icon,
-                                      PromptButtons buttons)
+                                      PromptButtons buttons, std::optional<PromptAnswer> defaultButton)
 {
-    calls_.push_back({Call::Message, caption, text, icon, buttons});
+    calls_.push_back({Call::Message, caption, text, icon, buttons, DefaultAnswer(buttons, defaultButton)});
     if (buttons == PromptButtons::Ok) // a plain message needs no scripted answer
         return PromptAnswer::Ok;
     if (answers_.empty()) {

@@ -18,6 +18,8 @@ public:
         QString text; // message text, or the request's folder
         PromptIcon icon = PromptIcon::None;
         PromptButtons buttons = PromptButtons::Ok;
+        // The button Enter would press (DefaultAnswer of the request).
+        PromptAnswer defaultButton = PromptAnswer::Ok;
     };
 
     ScriptedPrompts() : previous_(SetPrompts(this)) {}
@@ -45,8 +47,8 @@ public:
         return answers_.empty() && files_.empty() && fileLists_.empty() && dialogs_.empty();
     }
 
-    PromptAnswer message(const QString &caption, const QString &text, PromptIcon icon,
-                         PromptButtons buttons) override;
+    PromptAnswer message(const QString &caption, const QString &text, PromptIcon icon, PromptButtons buttons,
+                         std::optional<PromptAnswer> defaultButton = std::nullopt) override;
     QString openFileName(FileRequest &request) override;
     QStringList openFileNames(FileRequest &request) override;
     QString saveFileName(FileRequest &request) override;
