@@ -15,6 +15,8 @@
 #include "engine/imagesave.h"
 #include "engine/messages.h"
 #include "engine/prompts.h"
+#include "platform/inifile.h"
+#include "platform/safefile.h"
 
 #include <QCursor>
 #include <QScrollBar>
@@ -26,11 +28,11 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QTime>
 #include <QVBoxLayout>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <stdexcept>
 #include <utility>
@@ -54,9 +56,8 @@ QMdiSubWindow *SubWindowOf(const QWidget *w)
 // file behind.
 void WriteWhole(const QString &path, const QByteArray &data)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw std::runtime_error(QStringLiteral("Unable to write to %1").arg(path).toUtf8().constData());
+    if (!WriteFileWhole(path, data))
+        throw std::runtime_error(UnableToWriteText(path).toUtf8().constData());
 }
 
 } // namespace
@@ -70,6 +71,30 @@ void WriteRecoveryStream(const QString &streamPath, TCustomFractal &document)
 {
     WriteWhole(streamPath, document.SaveStreamBytes());
     WriteWhole(RecoverySizeFile(streamPath), QStringLiteral("%1 %2\n").arg(document.Width).arg(document.Height).toLatin1());
+}
+
+void WriteRecoverySpot(const QString &path, TCustomFractal &document)
+{
+    // Writing the recovery copy is not saving the document: the modified flag stays.
+    struct KeepSavedEvent
+    {
+        TCustomFractal &doc;
+        TDocumentEvent event;
+        ~KeepSavedEvent() { doc.OnSaved = std::move(event); }
+    } keep{document, std::move(document.OnSaved)};
+    document.OnSaved = nullptr;
+    const QString part = path + QStringLiteral(".part");
+    QFile::remove(part);
+    try {
+        document.SaveToFile(part, document.Width, document.Height);
+    } catch (const IniWriteError &) {
+        QFile::remove(part);
+        throw std::runtime_error(UnableToWriteText(path).toUtf8().constData());
+    }
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(part);
+        throw std::runtime_error(UnableToWriteText(path).toUtf8().constData());
+    }
 }
 
 QSize ReadRecoverySize(const QString &streamPath)
@@ -349,19 +374,7 @@ void TCustomFractalForm::WriteRecovery(const QString &stem, const QString &exten
         RecoveryWriters()[RecoverySizeFile(path)] = handle_;
     } else {
         path = folder + stem + QLatin1Char('.') + extension;
-        // A spot save writes into an existing file: start from an empty one, so no key of an
-        // older recovery stays behind. Writing the recovery copy is not saving the document:
-        // the modified flag must stay as it is.
-        QFile::remove(path);
-        TDocumentEvent saved = std::move(Fractal->OnSaved);
-        Fractal->OnSaved = nullptr;
-        try {
-            Fractal->SaveToFile(path, Fractal->Width, Fractal->Height);
-        } catch (...) {
-            Fractal->OnSaved = std::move(saved);
-            throw;
-        }
-        Fractal->OnSaved = std::move(saved);
+        WriteRecoverySpot(path, *Fractal);
     }
     RecoveryWriters()[path] = handle_;
 }

@@ -284,5 +284,9 @@ QPixmap BackgroundBitmap(const QString &file);
 // crash while writing never leaves a torn file behind.
 QString RecoverySizeFile(const QString &streamPath);
 void WriteRecoveryStream(const QString &streamPath, TCustomFractal &document);
+// A recovery copy saved as a spot: written into a file of its own (so no key of an older
+// recovery stays behind) that replaces the old one at path only when it was written whole.
+// The document's saved state is not touched; a failure throws "Unable to write to <path>".
+void WriteRecoverySpot(const QString &path, TCustomFractal &document);
 // The size kept beside a recovery stream; an invalid size when there is none or it is damaged.
 QSize ReadRecoverySize(const QString &streamPath);

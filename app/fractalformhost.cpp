@@ -86,8 +86,9 @@ bool IFractalFormHost::SaveSpotAs(TCustomFractal *document, const QString &filte
     if (chosen.isEmpty() || !TakeSpotNameOfKind(chosen, defaultExt))
         return false;
     HourglassGuard wait;
-    document->FileName = chosen;
+    // The document takes the new name only once its file is written.
     document->SaveToFile(chosen, document->Width, document->Height);
+    document->FileName = chosen;
     return true;
 }
 

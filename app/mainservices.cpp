@@ -20,9 +20,11 @@
 #include "engine/imagewriters.h"
 #include "engine/prompts.h"
 #include "platform/inifile.h"
+#include "platform/safefile.h"
 
 #include <QImageReader>
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDialog>
@@ -402,17 +404,20 @@ bool TMainServices::AutoSaveSpot(TCustomFractal &document, const QString &spotNa
 {
     // The spot takes the image's name also when the document was read from a file of another
     // kind: that file is never written over.
+    QString target = document.FileName;
     if (AssignImgNameToSpot || IsUntitled(document.FileName) ||
         SpotNameOfKind(document.FileName, document.Extension) != document.FileName) {
         if (!MayWriteOver(spotName))
             return false;
-        document.FileName = spotName;
+        target = spotName;
     }
-    // A spot that cannot be written is reported; the image is still saved.
+    // A spot that cannot be written is reported (the image is still saved); the document
+    // takes the new name only once its file is written.
     bool saved = false;
     RunGuarded([&] {
         HourglassGuard wait;
-        document.SaveToFile(document.FileName, document.Width, document.Height);
+        document.SaveToFile(target, document.Width, document.Height);
+        document.FileName = target;
         saved = true;
     });
     if (saved) {
@@ -493,10 +498,11 @@ bool TMainServices::SaveSpotAs(TCustomFractal *document, const QString &filter, 
     dlg.InitialDir = FolderOf(chosen);
     {
         HourglassGuard wait;
-        document->FileName = chosen;
         const QString comments = dlg.Options()->Comments;
         document->Comment = comments.trimmed().isEmpty() ? QStringLiteral("no comments") : comments;
-        document->SaveToFile(document->FileName, document->Width, document->Height);
+        // The document takes the new name only once its file is written.
+        document->SaveToFile(chosen, document->Width, document->Height);
+        document->FileName = chosen;
     }
     if (AddRecentFile)
         AddRecentFile(document->FileName);
@@ -555,8 +561,8 @@ void TMainServices::SavePalette(TFPal &palette)
     const QString chosen = prompts().saveFileName(r);
     if (chosen.isEmpty() || !MayWriteOver(chosen))
         return;
-    lastPaletteSaved_ = chosen;
     palette.SaveToFile(chosen);
+    lastPaletteSaved_ = chosen;
     if (s.Autosave) {
         s.PalSavePath = WithSlash(FolderOf(chosen));
         RunGuarded([&] {
@@ -699,8 +705,12 @@ void TMainServices::SetWallpaperFromPicture(const QString &pictureFile, int mode
             return;
         }
         QDir().mkpath(QFileInfo(file).path());
-        if (!picture.convertToFormat(QImage::Format_RGB888).save(file, "BMP")) {
-            ShowError(QStringLiteral("Unable to write to %1").arg(file));
+        QByteArray bmp;
+        QBuffer buffer(&bmp);
+        if (!buffer.open(QIODevice::WriteOnly) ||
+            !picture.convertToFormat(QImage::Format_RGB888).save(&buffer, "BMP") ||
+            !WriteFileWhole(file, bmp)) {
+            ShowError(UnableToWriteText(file));
             return;
         }
     }

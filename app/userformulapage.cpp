@@ -13,6 +13,7 @@
 #include "engine/mandelfractal.h"
 #include "engine/prompts.h"
 #include "platform/numtext.h"
+#include "platform/safefile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,7 +26,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QTabWidget>
 #include <QTextStream>
 #include <QToolBar>
@@ -76,13 +76,10 @@ QStringList DefaultFormulaLines(const QString &profileFolder, const QString &pro
 bool SaveDefaultFormula(const QString &profileFolder, const QStringList &lines, const QString &fileName)
 {
     QDir().mkpath(profileFolder);
-    QSaveFile f(QDir(profileFolder).absoluteFilePath(fileName));
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
     QByteArray data;
     for (const QString &l : lines)
         data += l.toLocal8Bit() + '\n';
-    return f.write(data) == data.size() && f.commit();
+    return WriteFileWhole(QDir(profileFolder).absoluteFilePath(fileName), data);
 }
 
 TUserFormulaPage::TUserFormulaPage(TSelectForm *form) : form_(form)

@@ -20,50 +20,28 @@ TFileSink::TFileSink(const QString &fileName) : file_(fileName) {}
 
 bool TFileSink::Open(QString *error)
 {
-    if (file_.open(QIODevice::WriteOnly))
+    if (file_.Open())
         return true;
-    SetError(error, QStringLiteral("Cannot create file \"%1\". %2")
-                        .arg(file_.fileName(), file_.errorString()));
+    SetError(error, QStringLiteral("Cannot create file \"%1\". %2").arg(file_.FileName(), file_.ErrorString()));
     return false;
 }
 
-bool TFileSink::Write(const void *p, int64_t n)
-{
-    if (failed_)
-        return false;
-    const char *c = static_cast<const char *>(p);
-    while (n > 0) {
-        const qint64 done = file_.write(c, n);
-        if (done <= 0) {
-            failed_ = true;
-            return false;
-        }
-        c += done;
-        n -= done;
-    }
-    return true;
-}
+bool TFileSink::Write(const void *p, int64_t n) { return file_.Write(p, n); }
 
 QString TFileSink::WriteError() const
 {
-    return QStringLiteral("Unable to write to %1. %2").arg(file_.fileName(), file_.errorString());
+    return QStringLiteral("%1. %2").arg(UnableToWriteText(file_.FileName()), file_.ErrorString());
 }
 
 bool TFileSink::Commit(QString *error)
 {
-    if (failed_) {
-        file_.cancelWriting();
-        SetError(error, WriteError());
-        return false;
-    }
-    if (!file_.commit()) {
-        SetError(error, WriteError());
-        return false;
-    }
-    return true;
+    if (file_.Commit())
+        return true;
+    SetError(error, WriteError());
+    return false;
 }
 
-void TFileSink::Cancel() { file_.cancelWriting(); }
+void TFileSink::Cancel() { file_.Cancel(); }
 
 void TFileSink::SetError(QString *error, const QString &text)
 {

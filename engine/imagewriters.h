@@ -3,7 +3,8 @@
 // source, so that no second full copy of a large image is made. Every writer writes into a
 // temporary file beside the target and replaces the target only when the whole file was
 // written: a failed save leaves an existing file of that name as it was.
-#include <QSaveFile>
+#include "platform/safefile.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -19,8 +20,9 @@ public:
     virtual void ReadRow(int32_t y, uint8_t *bgr) const = 0;
 };
 
-// A file being written: the bytes go into a temporary file beside the target, which Commit
-// puts in place; a file that failed or was cancelled leaves the target as it was.
+// A file being written through TSafeFile: the bytes go into a temporary file beside the
+// target, which Commit puts in place; a file that failed or was cancelled leaves the target
+// as it was.
 class TFileSink
 {
 public:
@@ -29,7 +31,7 @@ public:
     bool Open(QString *error);
     // False once any write failed; later writes are skipped.
     bool Write(const void *p, int64_t n);
-    bool Failed() const { return failed_; }
+    bool Failed() const { return file_.Failed(); }
     QString WriteError() const;
     // Puts the file in place; false (with the reason) after a failed write or when the
     // file cannot be completed.
@@ -38,8 +40,7 @@ public:
     static void SetError(QString *error, const QString &text);
 
 private:
-    QSaveFile file_;
-    bool failed_ = false;
+    TSafeFile file_;
 };
 
 // Largest width or height each format can hold.

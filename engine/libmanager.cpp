@@ -9,6 +9,7 @@
 #include "engine/startup.h"
 #include "kernels/complexfn.h"
 #include "kernels/formulaguard.h"
+#include "platform/safefile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTime>
 
 #include <cerrno>
@@ -587,15 +587,9 @@ int32_t TLibManager::compile(const QStringList &lines, bool quat)
     const QStringList userLines = SplitUserLines(lines);
     const QStringList source = quat ? QuatFormulaSource(lines) : FormulaSource(lines);
     {
-        QSaveFile f(dpr);
-        bool ok = f.open(QIODevice::WriteOnly);
-        if (ok) {
-            f.write(source.join(QLatin1Char('\n')).toUtf8());
-            f.write("\n");
-            ok = f.commit();
-        }
-        if (!ok) {
-            ShowError(QStringLiteral("DLL not compiled, system error: ") + f.errorString());
+        QString reason;
+        if (!WriteFileWhole(dpr, source.join(QLatin1Char('\n')).toUtf8() + '\n', &reason)) {
+            ShowError(QStringLiteral("DLL not compiled, system error: ") + reason);
             return 0;
         }
     }

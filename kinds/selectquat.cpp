@@ -670,9 +670,7 @@ void TSelectQForm::SaveRecovery()
     if (FractalFormOptions().FastSaving) {
         WriteRecoveryStream(folder + stem + QStringLiteral(".sav"), *preview_);
     } else {
-        const QString path = folder + stem + QLatin1Char('.') + ext;
-        QFile::remove(path);
-        preview_->SaveToFile(path, preview_->Width, preview_->Height);
+        WriteRecoverySpot(folder + stem + QLatin1Char('.') + ext, *preview_);
     }
     wroteRecovery_ = true;
 }

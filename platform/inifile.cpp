@@ -1,6 +1,7 @@
 #include "platform/inifile.h"
 
 #include "platform/numtext.h"
+#include "platform/safefile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +9,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -111,7 +111,7 @@ QString FromWin1252(const QByteArray &b)
 }
 
 IniWriteError::IniWriteError(const QString &p)
-    : std::runtime_error(QStringLiteral("Unable to write to %1").arg(p).toStdString()), path(p)
+    : std::runtime_error(UnableToWriteText(p).toStdString()), path(p)
 {
 }
 
@@ -411,10 +411,6 @@ void IniFile::updateFile()
     QFileInfo fi(path_);
     if (fi.exists() && !fi.isWritable())
         throw IniWriteError(path_);
-    QSaveFile f(path_);
-    if (!f.open(QIODevice::WriteOnly))
-        throw IniWriteError(path_);
-    QByteArray t = text();
-    if (f.write(t) != t.size() || !f.commit())
+    if (!WriteFileWhole(path_, text()))
         throw IniWriteError(path_);
 }

@@ -1,14 +1,15 @@
 #include "production/fileassociations.h"
 
 #include "app/iconchooser.h"
+#include "platform/safefile.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
 
@@ -48,9 +49,18 @@ QString EnvFolder(const char *name, const QString &fallback)
 void WriteWhole(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+    if (!WriteFileWhole(path, bytes))
         throw AssociationWriteError(path);
+}
+
+// A PNG picture, encoded in memory and then written whole.
+void WritePicture(const QString &path, const QImage &picture)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG"))
+        throw AssociationWriteError(path);
+    WriteWhole(path, png);
 }
 
 void RemoveFile(const QString &path)
@@ -79,7 +89,7 @@ void DefaultRunTool(const QString &program, const QStringList &arguments)
 } // namespace
 
 AssociationWriteError::AssociationWriteError(const QString &path)
-    : std::runtime_error(QStringLiteral("Unable to write to %1").arg(path).toStdString())
+    : std::runtime_error(UnableToWriteText(path).toStdString())
 {
 }
 
@@ -304,12 +314,8 @@ void TFileAssociations::WriteKind(int k)
     int number = 0;
     SplitIconLocation(DefaultIconLocation(k), module, number);
     const QImage icon = TSelectIconForm::CountIcons(module) > number ? TSelectIconForm::ReadIcon(module, number) : QImage();
-    if (!icon.isNull()) {
-        QDir().mkpath(QFileInfo(IconFile(k)).absolutePath());
-        QSaveFile f(IconFile(k));
-        if (!f.open(QIODevice::WriteOnly) || !icon.save(&f, "PNG") || !f.commit())
-            throw AssociationWriteError(IconFile(k));
-    }
+    if (!icon.isNull())
+        WritePicture(IconFile(k), icon);
 }
 
 void TFileAssociations::Set(const std::array<bool, kAssociationKinds> &checked)
@@ -369,12 +375,8 @@ bool TFileAssociations::ChooseIcon(int kind, const QString &module, int index, c
     if (!done) // the entry of an older write without the key: it goes at the group's end
         lines.append(line);
     WriteWhole(entry, lines.join('\n') + '\n');
-    if (!picture.isNull()) {
-        QDir().mkpath(QFileInfo(IconFile(kind)).absolutePath());
-        QSaveFile f(IconFile(kind));
-        if (!f.open(QIODevice::WriteOnly) || !picture.save(&f, "PNG") || !f.commit())
-            throw AssociationWriteError(IconFile(kind));
-    }
+    if (!picture.isNull())
+        WritePicture(IconFile(kind), picture);
     return true;
 }
 

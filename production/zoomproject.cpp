@@ -3,6 +3,7 @@
 #include "engine/customfractal.h"
 #include "platform/inifile.h"
 #include "platform/numtext.h"
+#include "platform/safefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -208,20 +209,22 @@ void SaveZoomProject(const QString &file, TCustomFractal &document, const std::v
     QTemporaryFile part(info.absolutePath() + QStringLiteral("/.fra-XXXXXX"));
     part.setAutoRemove(true);
     if (!part.open())
-        throw std::runtime_error(QStringLiteral("Unable to write to %1").arg(file).toStdString());
+        throw std::runtime_error(UnableToWriteText(file).toStdString());
     const QString partName = part.fileName();
     part.close();
-    document.SaveToFile(partName, document.Width, document.Height);
-    {
+    try {
+        document.SaveToFile(partName, document.Width, document.Height);
         IniFile ini(partName);
         ini.setAutoFlush(false);
         WriteZoomNodes(ini, nodes);
         ini.updateFile();
+    } catch (const IniWriteError &) {
+        throw std::runtime_error(UnableToWriteText(file).toStdString());
     }
     if (QFile::exists(file) && !QFile::remove(file))
-        throw std::runtime_error(QStringLiteral("Unable to write to %1").arg(file).toStdString());
+        throw std::runtime_error(UnableToWriteText(file).toStdString());
     if (!QFile::rename(partName, file))
-        throw std::runtime_error(QStringLiteral("Unable to write to %1").arg(file).toStdString());
+        throw std::runtime_error(UnableToWriteText(file).toStdString());
     part.setAutoRemove(false);
     QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                                     QFileDevice::ReadOther);

@@ -255,6 +255,7 @@ TEST_F(FractalForm, CloseQueryAnswers)
         TTestForm *f = NewForm();
         Change(f, "changed");
         f->Doc()->failSave = c.failSave;
+        const QString name = f->Doc()->FileName;
         for (PromptAnswer a : c.answers)
             p.answer(a);
         const QString spot = dir.path() + "/" + c.name + ".tst";
@@ -271,6 +272,8 @@ TEST_F(FractalForm, CloseQueryAnswers)
         if (!c.closes) {
             EXPECT_TRUE(f->Modified) << "the changes stay";
             EXPECT_EQ(f->Doc()->Comment, "changed");
+            EXPECT_EQ(f->Doc()->FileName, name) << "no new name without a written file";
+            EXPECT_FALSE(f->windowTitle().contains(QFileInfo(spot).fileName(), Qt::CaseInsensitive));
         }
         if (c.failSave) {
             ASSERT_EQ(p.calls().size(), 3u); // question, save dialog, error

@@ -259,6 +259,20 @@ TEST_F(Services, AutoSaveSpotRoads)
         EXPECT_GT(QFileInfo(b).size(), 0);
         EXPECT_EQ(recent.last(), b);
     }
+    {
+        // A spot that cannot be written: reported, and the document keeps its name.
+        auto doc = Document(10, 10);
+        doc->FileName = a;
+        doc->failSave = true;
+        const QStringList recentBefore = recent;
+        ScriptedPrompts prompts;
+        prompts.answer(PromptAnswer::Yes);
+        EXPECT_FALSE(services.AutoSaveSpot(*doc, b));
+        EXPECT_EQ(doc->FileName, a);
+        EXPECT_EQ(recent, recentBefore);
+        ASSERT_FALSE(prompts.calls().empty());
+        EXPECT_EQ(prompts.calls().back().icon, PromptIcon::Error);
+    }
 }
 
 TEST_F(Services, ImageIsSavedWhenTheSpotIsKeptOrFails)
@@ -304,6 +318,19 @@ TEST_F(Services, SaveSpotAsWithCommentsAndBatch)
     prompts.dialog([](QDialog &) { return static_cast<int>(QDialog::Rejected); });
     EXPECT_FALSE(services.SaveSpotAs(doc.get(), QStringLiteral("Test spots (*.tst)"), QStringLiteral("tst")));
     EXPECT_EQ(doc->saves, 1);
+
+    // A save that fails takes neither the new name nor a place in the recent files or the batch.
+    doc->failSave = true;
+    const QString other = folder() + QStringLiteral("t.tst");
+    prompts.dialog([other](QDialog &d) {
+        dynamic_cast<TMVSaveSpotDialog &>(d).selectFile(other);
+        return static_cast<int>(QDialog::Accepted);
+    });
+    EXPECT_THROW(services.SaveSpotAs(doc.get(), QStringLiteral("Test spots (*.tst)"), QStringLiteral("tst")),
+                 std::runtime_error);
+    EXPECT_EQ(doc->FileName, spot);
+    EXPECT_EQ(batch, QStringList({spot}));
+    EXPECT_EQ(recent, QStringList({spot}));
 }
 
 TEST_F(Services, PaletteFromASpotFileAndFromAnUnreadableFile)
@@ -356,6 +383,12 @@ TEST_F(Services, PaletteSave)
         EXPECT_EQ(prompts.proposedNames().back(), QStringLiteral("p.frp"));
         EXPECT_EQ(QDir(prompts.calls().back().text), QDir(folder()));
     }
+
+    // A palette that could not be written is not the one saved last.
+    prompts.file(folder() + QStringLiteral("missing/q.frp"));
+    EXPECT_THROW(services.SavePalette(pal), IniWriteError);
+    services.SavePalette(pal);
+    EXPECT_EQ(prompts.proposedNames().back(), QStringLiteral("p.frp"));
 }
 
 TEST_F(Services, ClipboardHoldsTheImage)
