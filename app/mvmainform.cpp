@@ -880,12 +880,31 @@ bool TMVMainForm::FormCloseQuery()
 
 bool TMVMainForm::CloseFractalWindows()
 {
-    for (TCustomFractalForm *form : FractalWindows()) {
-        QPointer<TCustomFractalForm> guard(form);
+    // Every window is asked first, in window order; none closes until all have agreed, so a
+    // Cancel anywhere leaves every window open as it was.
+    QList<QPointer<TCustomFractalForm>> windows;
+    for (TCustomFractalForm *form : FractalWindows())
+        windows.append(form);
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        if (windows[i] && !windows[i]->AgreeToClose()) {
+            for (qsizetype j = 0; j < i; ++j)
+                if (windows[j])
+                    windows[j]->WithdrawCloseAgreement();
+            return false;
+        }
+    }
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        const QPointer<TCustomFractalForm> &form = windows[i];
+        if (!form)
+            continue;
         QMdiSubWindow *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget());
         const bool closed = sub ? sub->close() : form->close();
-        if (!closed && guard)
+        if (!closed && form) {
+            for (qsizetype j = i + 1; j < windows.size(); ++j)
+                if (windows[j])
+                    windows[j]->WithdrawCloseAgreement();
             return false;
+        }
     }
     return true;
 }

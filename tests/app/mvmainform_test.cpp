@@ -355,7 +355,8 @@ TEST_F(MainForm, ExitAsksThenClosesEveryWindowThenDeletesRecovery)
     TCustomFractalForm *a = f->OpenFile(Spot("a.frs"));
     TCustomFractalForm *b = f->OpenFile(Spot("b.frs"));
     ASSERT_TRUE(a && b);
-    b->PushUndo(); // b is the active window and changed
+    a->PushUndo(); // both changed, b the active window
+    b->PushUndo();
     WriteFile(Recovery("recovery.sav"), Stream("s"));
     WriteFile(Recovery("recovery_orbit.fro"), "x");
     QPointer<TCustomFractalForm> ga(a), gb(b);
@@ -368,23 +369,32 @@ TEST_F(MainForm, ExitAsksThenClosesEveryWindowThenDeletesRecovery)
     EXPECT_EQ(prompts.calls()[0].text, "Do you want to close Morvelle ?");
     EXPECT_EQ(f->FractalWindows().size(), 2);
 
-    // 2. Yes, then Cancel in the changed window: the exit stops, nothing is lost.
-    prompts.answer(PromptAnswer::Yes).answer(PromptAnswer::Cancel);
+    // 2. Yes; No (give the change up) in b, then Cancel in a: every window was asked before
+    // any closed, so the exit stops with both open and b keeping its change.
+    prompts.answer(PromptAnswer::Yes).answer(PromptAnswer::No).answer(PromptAnswer::Cancel);
     EXPECT_FALSE(f->close());
     FlushDeletes();
-    ASSERT_EQ(prompts.calls().size(), 3u);
+    ASSERT_EQ(prompts.calls().size(), 4u);
     EXPECT_EQ(prompts.calls()[2].text, "This fractal was changed. Do you want to save before closing?");
-    EXPECT_TRUE(gb);
-    EXPECT_TRUE(ga); // b is on top, so a was not reached
+    EXPECT_EQ(prompts.calls()[2].caption, b->Fractal->FileName);
+    EXPECT_EQ(prompts.calls()[3].caption, a->Fractal->FileName);
+    ASSERT_TRUE(ga && gb);
+    EXPECT_TRUE(a->Modified);
+    EXPECT_TRUE(b->Modified);
     EXPECT_TRUE(QFile::exists(Recovery("recovery.sav")));
     EXPECT_FALSE(QFile::exists(profile + "fractal.ini.written"));
     EXPECT_TRUE(f->isVisible());
+    // The answers given were taken back: closing b alone asks again.
+    prompts.answer(PromptAnswer::Cancel);
+    EXPECT_FALSE(qobject_cast<QMdiSubWindow *>(b->parentWidget())->close());
+    ASSERT_EQ(prompts.calls().size(), 5u);
 
-    // 3. Yes, then No (give the change up): everything closes in order.
-    prompts.answer(PromptAnswer::Yes).answer(PromptAnswer::No);
+    // 3. Yes, then No in both: everything closes in order, each window asked once.
+    prompts.answer(PromptAnswer::Yes).answer(PromptAnswer::No).answer(PromptAnswer::No);
     MainSettings().StartSpot = "/kept/start.frs";
     EXPECT_TRUE(f->close());
     FlushDeletes();
+    EXPECT_EQ(prompts.calls().size(), 8u);
     EXPECT_FALSE(ga);
     EXPECT_FALSE(gb);
     EXPECT_FALSE(QFile::exists(Recovery("recovery.sav")));
