@@ -553,11 +553,15 @@ QMdiSubWindow *TMVMainForm::AddChild(TCustomFractalForm *form)
 {
     QMdiSubWindow *sub = mdiArea_->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    // The sub-window's own menu gives up the keys the program's commands use (its close
-    // keeps Ctrl+F4; Ctrl+W is "Save image...").
+    // The sub-window's own menu gives up the keys the program's commands use (Ctrl+W is
+    // "Save image..."). Its close takes Ctrl+F4, live while the keyboard is in this window (the
+    // menu's keys act only while the menu is open); elsewhere, the file browser's list among
+    // them, the key stays with whoever has the keyboard.
     if (QMenu *menu = sub->systemMenu())
         for (QAction *a : menu->actions()) {
             QList<QKeySequence> keys = a->shortcuts();
+            const bool isClose = (!keys.isEmpty() && keys == QKeySequence::keyBindings(QKeySequence::Close)) ||
+                                 QString(a->text()).remove(QLatin1Char('&')) == QLatin1String("Close");
             const auto claimed = [this](const QKeySequence &k) {
                 for (const QAction *c : std::as_const(commands_))
                     if (c->shortcuts().contains(k))
@@ -565,6 +569,11 @@ QMdiSubWindow *TMVMainForm::AddChild(TCustomFractalForm *form)
                 return false;
             };
             keys.removeIf(claimed);
+            if (isClose) {
+                keys = {QKeySequence(Qt::CTRL | Qt::Key_F4)};
+                a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+                sub->addAction(a);
+            }
             a->setShortcuts(keys);
         }
     sub->setWindowIcon(form->windowIcon());
