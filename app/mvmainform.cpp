@@ -577,6 +577,8 @@ QMdiSubWindow *TMVMainForm::AddChild(TCustomFractalForm *form)
             a->setShortcuts(keys);
         }
     sub->setWindowIcon(form->windowIcon());
+    // Listed now that it stands in the work area.
+    windowList_->WindowChanged(form, 0);
     if (form->StartMaximized)
         sub->showMaximized();
     else {
@@ -798,7 +800,10 @@ void TMVMainForm::ActivateMainWindow()
 
 void TMVMainForm::WindowListAdd(TCustomFractalForm *form)
 {
-    windowList_->WindowChanged(form, 0);
+    // A window is listed once it stands in the work area (AddChild): one still reading its
+    // file, which may yet be refused, appears nowhere.
+    if (qobject_cast<QMdiSubWindow *>(form->parentWidget()))
+        windowList_->WindowChanged(form, 0);
 }
 
 void TMVMainForm::WindowListSelect(TCustomFractalForm *form)

@@ -4,6 +4,8 @@ PromptAnswer ScriptedPrompts::message(const QString &caption, const QString &tex
                                       PromptButtons buttons)
 {
     calls_.push_back({Call::Message, caption, text, icon, buttons});
+    if (onMessage)
+        onMessage(calls_.back());
     if (buttons == PromptButtons::Ok) // a plain message needs no scripted answer
         return PromptAnswer::Ok;
     if (answers_.empty()) {
