@@ -577,13 +577,26 @@ QMdiSubWindow *TMVMainForm::AddChild(TCustomFractalForm *form)
             a->setShortcuts(keys);
         }
     sub->setWindowIcon(form->windowIcon());
-    // Listed now that it stands in the work area.
+    // Listed now that it stands in the work area. The strip may grow a row with it, so the
+    // work area takes its new size before the window is fitted and placed in it.
     windowList_->WindowChanged(form, 0);
+    if (QLayout *layout = centralWidget() ? centralWidget()->layout() : nullptr)
+        layout->activate();
     if (form->StartMaximized)
         sub->showMaximized();
     else {
         sub->show();
         form->FitWindow();
+        // The work area placed the window at the size it had before it was fitted to its
+        // image, and over the whole area, scroll bars included: it goes where it is wholly
+        // in view at its real size.
+        if (mdiArea_->isVisible() && !sub->isMaximized() && !sub->isMinimized()) {
+            QList<QRect> others;
+            for (const QMdiSubWindow *other : mdiArea_->subWindowList())
+                if (other != sub && other->isVisible())
+                    others << other->geometry();
+            sub->move(NewWindowPlace(sub->size(), sub->pos(), others, mdiArea_->viewport()->rect()));
+        }
     }
     mdiArea_->setActiveSubWindow(sub);
     windowList_->WindowChanged(form, 1);
