@@ -960,7 +960,7 @@ bool TCustomFractalForm::eventFilter(QObject *watched, QEvent *e)
 
 bool TCustomFractalForm::FormCloseQuery()
 {
-    if (!Modified || !FractalFormOptions().ConfirmProj)
+    if (closeAgreed_ || !Modified || !FractalFormOptions().ConfirmProj)
         return true;
     if (QMdiSubWindow *sub = SubWindowOf(this))
         sub->raise();
@@ -979,11 +979,19 @@ bool TCustomFractalForm::FormCloseQuery()
         SetModified(false);
         return true;
     case PromptAnswer::No:
-        SetModified(false);
+        // The changes are given up when the window closes; until then it keeps them.
         return true;
     default:
         return false;
     }
+}
+
+bool TCustomFractalForm::AgreeToClose()
+{
+    bool agreed = false;
+    RunGuarded([&] { agreed = FormCloseQuery(); });
+    closeAgreed_ = agreed;
+    return agreed;
 }
 
 void TCustomFractalForm::closeEvent(QCloseEvent *e)
@@ -994,6 +1002,7 @@ void TCustomFractalForm::closeEvent(QCloseEvent *e)
     }
     bool allow = false;
     RunGuarded([&] { allow = FormCloseQuery(); });
+    closeAgreed_ = false;
     if (!allow) {
         e->ignore();
         return;

@@ -114,6 +114,12 @@ public:
     // Caption := text as given (a path keeps its case); the window list learns the new caption.
     void SetCaption(const QString &text);
     virtual void SetModified(bool flag);
+    // The close question asked ahead of the close, for closing several windows together: a Yes
+    // saves at once, and a window that agreed closes later without asking again. False (a
+    // Cancel, or a save that failed or was cancelled) leaves the window as it was.
+    bool AgreeToClose();
+    // Takes back an agreement to close when another window refused: the next close asks again.
+    void WithdrawCloseAgreement() { closeAgreed_ = false; }
     virtual void ClearUndo();
     virtual void PushUndo();
     virtual void Undo();
@@ -263,6 +269,7 @@ private:
     // nothing the user loaded or changed yet, so no recovery file is written for it.
     bool creating_ = true;
     bool closed_ = false;
+    bool closeAgreed_ = false; // the close question was answered ahead of the close
     bool wasActive_ = false;
     QList<QPointer<QWidget>> toolWindows_;
     QMetaObject::Connection subWindowState_;

@@ -553,11 +553,15 @@ QMdiSubWindow *TMVMainForm::AddChild(TCustomFractalForm *form)
 {
     QMdiSubWindow *sub = mdiArea_->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    // The sub-window's own menu gives up the keys the program's commands use (its close
-    // keeps Ctrl+F4; Ctrl+W is "Save image...").
+    // The sub-window's own menu gives up the keys the program's commands use (Ctrl+W is
+    // "Save image..."). Its close takes Ctrl+F4, live while the keyboard is in this window (the
+    // menu's keys act only while the menu is open); elsewhere, the file browser's list among
+    // them, the key stays with whoever has the keyboard.
     if (QMenu *menu = sub->systemMenu())
         for (QAction *a : menu->actions()) {
             QList<QKeySequence> keys = a->shortcuts();
+            const bool isClose = (!keys.isEmpty() && keys == QKeySequence::keyBindings(QKeySequence::Close)) ||
+                                 QString(a->text()).remove(QLatin1Char('&')) == QLatin1String("Close");
             const auto claimed = [this](const QKeySequence &k) {
                 for (const QAction *c : std::as_const(commands_))
                     if (c->shortcuts().contains(k))
@@ -565,14 +569,34 @@ QMdiSubWindow *TMVMainForm::AddChild(TCustomFractalForm *form)
                 return false;
             };
             keys.removeIf(claimed);
+            if (isClose) {
+                keys = {QKeySequence(Qt::CTRL | Qt::Key_F4)};
+                a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+                sub->addAction(a);
+            }
             a->setShortcuts(keys);
         }
     sub->setWindowIcon(form->windowIcon());
+    // Listed now that it stands in the work area. The strip may grow a row with it, so the
+    // work area takes its new size before the window is fitted and placed in it.
+    windowList_->WindowChanged(form, 0);
+    if (QLayout *layout = centralWidget() ? centralWidget()->layout() : nullptr)
+        layout->activate();
     if (form->StartMaximized)
         sub->showMaximized();
     else {
         sub->show();
         form->FitWindow();
+        // The work area placed the window at the size it had before it was fitted to its
+        // image, and over the whole area, scroll bars included: it goes where it is wholly
+        // in view at its real size.
+        if (mdiArea_->isVisible() && !sub->isMaximized() && !sub->isMinimized()) {
+            QList<QRect> others;
+            for (const QMdiSubWindow *other : mdiArea_->subWindowList())
+                if (other != sub && other->isVisible())
+                    others << other->geometry();
+            sub->move(NewWindowPlace(sub->size(), sub->pos(), others, mdiArea_->viewport()->rect()));
+        }
     }
     mdiArea_->setActiveSubWindow(sub);
     windowList_->WindowChanged(form, 1);
@@ -789,7 +813,10 @@ void TMVMainForm::ActivateMainWindow()
 
 void TMVMainForm::WindowListAdd(TCustomFractalForm *form)
 {
-    windowList_->WindowChanged(form, 0);
+    // A window is listed once it stands in the work area (AddChild): one still reading its
+    // file, which may yet be refused, appears nowhere.
+    if (qobject_cast<QMdiSubWindow *>(form->parentWidget()))
+        windowList_->WindowChanged(form, 0);
 }
 
 void TMVMainForm::WindowListSelect(TCustomFractalForm *form)
@@ -880,12 +907,31 @@ bool TMVMainForm::FormCloseQuery()
 
 bool TMVMainForm::CloseFractalWindows()
 {
-    for (TCustomFractalForm *form : FractalWindows()) {
-        QPointer<TCustomFractalForm> guard(form);
+    // Every window is asked first, in window order; none closes until all have agreed, so a
+    // Cancel anywhere leaves every window open as it was.
+    QList<QPointer<TCustomFractalForm>> windows;
+    for (TCustomFractalForm *form : FractalWindows())
+        windows.append(form);
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        if (windows[i] && !windows[i]->AgreeToClose()) {
+            for (qsizetype j = 0; j < i; ++j)
+                if (windows[j])
+                    windows[j]->WithdrawCloseAgreement();
+            return false;
+        }
+    }
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        const QPointer<TCustomFractalForm> &form = windows[i];
+        if (!form)
+            continue;
         QMdiSubWindow *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget());
         const bool closed = sub ? sub->close() : form->close();
-        if (!closed && guard)
+        if (!closed && form) {
+            for (qsizetype j = i + 1; j < windows.size(); ++j)
+                if (windows[j])
+                    windows[j]->WithdrawCloseAgreement();
             return false;
+        }
     }
     return true;
 }

@@ -220,8 +220,9 @@ public:
     // The exit questions: "Do you want to close Morvelle ?" (ConfirmExit and a fractal window
     // active), then the batch question when a job renders. True allows closing.
     bool FormCloseQuery();
-    // Closes every fractal window in window order, each with its own close query; false (and
-    // the rest stay open) as soon as one refuses.
+    // Closes every fractal window: first each window's own close question in window order,
+    // then, when all have agreed, the closes. False, with every window still open, as soon as
+    // one refuses.
     bool CloseFractalWindows();
     // The rest of the exit sequence once every window is closed: the batch window closed and
     // freed, no more hand-offs, registry values, settings, memory figures stopped, recovery

@@ -103,3 +103,47 @@ void CentreOnScreen(QWidget *window)
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         window->move(screen->availableGeometry().center() - window->rect().center());
 }
+
+QPoint NewWindowPlace(QSize size, QPoint proposed, const QList<QRect> &others, const QRect &area)
+{
+    const int maxX = area.left() + std::max(0, area.width() - size.width());
+    const int maxY = area.top() + std::max(0, area.height() - size.height());
+    const auto inside = [&](int x, int y) {
+        return QPoint(std::clamp(x, area.left(), maxX), std::clamp(y, area.top(), maxY));
+    };
+    const auto covered = [&](QPoint p) {
+        const QRect r(p, size);
+        qint64 sum = 0;
+        for (const QRect &o : others) {
+            const QRect both = r.intersected(o);
+            if (!both.isEmpty())
+                sum += qint64(both.width()) * both.height();
+        }
+        return sum;
+    };
+    // The places worth trying: the area's edges and the edges beside every other window.
+    QList<int> xs{area.left(), maxX}, ys{area.top(), maxY};
+    for (const QRect &o : others) {
+        xs << o.right() + 1 << o.left() - size.width();
+        ys << o.bottom() + 1 << o.top() - size.height();
+    }
+    QList<QPoint> candidates;
+    for (int y : ys)
+        for (int x : xs)
+            candidates << inside(x, y);
+    std::sort(candidates.begin(), candidates.end(), [](QPoint a, QPoint b) {
+        return a.y() != b.y() ? a.y() < b.y() : a.x() < b.x();
+    });
+    QPoint best = inside(proposed.x(), proposed.y());
+    qint64 least = covered(best);
+    for (const QPoint &p : std::as_const(candidates)) {
+        if (least == 0)
+            break;
+        const qint64 c = covered(p);
+        if (c < least) {
+            least = c;
+            best = p;
+        }
+    }
+    return best;
+}

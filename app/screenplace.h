@@ -1,5 +1,6 @@
 #pragma once
 // Where windows come back at a remembered place without being lost off the screen.
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -27,3 +28,9 @@ void RestorePlace(QWidget *window, QPoint place, QSize size = QSize());
 QRect OnVisibleScreen(const QRect &frame);
 // Centres a window (by its size now) in the available area of the primary screen.
 void CentreOnScreen(QWidget *window);
+
+// Where a new window of the given frame size goes in a work area that already holds the frames
+// others: a top-left corner that puts it wholly inside area when it fits there (a larger one
+// keeps to the area's top or left edge), chosen to cover as little of the others as can be.
+// The proposed corner wins a tie, then the highest, then the leftmost place.
+QPoint NewWindowPlace(QSize size, QPoint proposed, const QList<QRect> &others, const QRect &area);

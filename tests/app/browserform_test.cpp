@@ -23,6 +23,7 @@
 #include "tests/support/mainwindowtest.h"
 #include "tests/support/guitest.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -31,6 +32,9 @@
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
 #include <QMimeData>
 #include <QScrollArea>
 #include <QStandardPaths>
@@ -955,6 +959,67 @@ TEST_F(BrowserInMainWindow, DoubleClickOnASpotOpensItThroughTheMainWindow)
     const IniFile saved(profile + "fractal.ini");
     EXPECT_EQ(saved.readString("BrowserForm", "ListDir", ""), list + "/Deeper");
     EXPECT_TRUE(saved.readBool("View", "FileNavigator", false));
+    RegisterService<IFileBrowser>(nullptr);
+    RegisterFractalFormClass(TDocumentKind::Mandel, TFractalFormClass());
+}
+
+TEST_F(BrowserInMainWindow, CtrlF4ClosesTheActiveWindowUnlessTheListHasTheKeyboard)
+{
+    const QString list = dir.filePath("list");
+    QDir().mkpath(list);
+    WriteIni("[View]\nFileNavigator=1\n[BrowserForm]\nListDir=" + list.toLocal8Bit() + "\n");
+    const QString spot = list + "/a.frs";
+    WriteFile(spot, "[Fractal]\nNumber=0\n[DrawSize]\nX_Size=200\nY_Size=100\n");
+    RegisterFractalFormClass(TDocumentKind::Mandel, TCustomFractalForm::ClassOf<TTestForm>("TTestForm"));
+    RegisterBrowserForm();
+    TMVMainForm *main = NewMainForm();
+    main->show();
+    QApplication::setActiveWindow(main);
+    auto *browser = main->findChild<TBrowserForm *>();
+    ASSERT_NE(browser, nullptr);
+    QStringList viewed;
+    browser->OpenWithDesktop = [&](const QString &p) {
+        viewed << p;
+        return true;
+    };
+    browser->StartProgram = [&](const QString &, const QStringList &args) {
+        viewed << args.last();
+        return true;
+    };
+    TCustomFractalForm *w = main->OpenFile(spot);
+    ASSERT_NE(w, nullptr);
+    QPointer<TCustomFractalForm> guard(w);
+    auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    // The sub-window's menu shows the key at its Close.
+    QStringList closeKeys;
+    for (const QAction *a : sub->systemMenu()->actions())
+        if (QString(a->text()).remove('&') == "Close")
+            closeKeys << a->shortcut().toString(QKeySequence::PortableText);
+    EXPECT_EQ(closeKeys, QStringList{"Ctrl+F4"});
+
+    // The list has the keyboard: the key is the list's own (the spot shown as text).
+    browser->SelectPaths({spot});
+    browser->Report->setFocus();
+    DeliverKey(browser->Report, Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_TRUE(guard);
+    EXPECT_EQ(viewed, QStringList{spot});
+
+    // In the changed fractal window the key closes it through its close question.
+    w->PushUndo();
+    w->PaintBox1->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), w->PaintBox1);
+    prompts.answer(PromptAnswer::Cancel);
+    DeliverKey(w->PaintBox1, Qt::Key_F4, Qt::ControlModifier);
+    ASSERT_EQ(prompts.calls().size(), 1u);
+    EXPECT_EQ(prompts.calls()[0].text, "This fractal was changed. Do you want to save before closing?");
+    ASSERT_TRUE(guard);
+    prompts.answer(PromptAnswer::No);
+    DeliverKey(w->PaintBox1, Qt::Key_F4, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(guard);
+    EXPECT_EQ(viewed.size(), 1);
+    CloseMainForm();
     RegisterService<IFileBrowser>(nullptr);
     RegisterFractalFormClass(TDocumentKind::Mandel, TFractalFormClass());
 }

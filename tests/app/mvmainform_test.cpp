@@ -8,6 +8,7 @@
 #include "app/paintpanel.h"
 #include "app/services.h"
 #include "app/profilefolder.h"
+#include "app/screenplace.h"
 #include "engine/fractalsettings.h"
 #include "engine/globals.h"
 #include "engine/messages.h"
@@ -355,7 +356,8 @@ TEST_F(MainForm, ExitAsksThenClosesEveryWindowThenDeletesRecovery)
     TCustomFractalForm *a = f->OpenFile(Spot("a.frs"));
     TCustomFractalForm *b = f->OpenFile(Spot("b.frs"));
     ASSERT_TRUE(a && b);
-    b->PushUndo(); // b is the active window and changed
+    a->PushUndo(); // both changed, b the active window
+    b->PushUndo();
     WriteFile(Recovery("recovery.sav"), Stream("s"));
     WriteFile(Recovery("recovery_orbit.fro"), "x");
     QPointer<TCustomFractalForm> ga(a), gb(b);
@@ -368,23 +370,32 @@ TEST_F(MainForm, ExitAsksThenClosesEveryWindowThenDeletesRecovery)
     EXPECT_EQ(prompts.calls()[0].text, "Do you want to close Morvelle ?");
     EXPECT_EQ(f->FractalWindows().size(), 2);
 
-    // 2. Yes, then Cancel in the changed window: the exit stops, nothing is lost.
-    prompts.answer(PromptAnswer::Yes).answer(PromptAnswer::Cancel);
+    // 2. Yes; No (give the change up) in b, then Cancel in a: every window was asked before
+    // any closed, so the exit stops with both open and b keeping its change.
+    prompts.answer(PromptAnswer::Yes).answer(PromptAnswer::No).answer(PromptAnswer::Cancel);
     EXPECT_FALSE(f->close());
     FlushDeletes();
-    ASSERT_EQ(prompts.calls().size(), 3u);
+    ASSERT_EQ(prompts.calls().size(), 4u);
     EXPECT_EQ(prompts.calls()[2].text, "This fractal was changed. Do you want to save before closing?");
-    EXPECT_TRUE(gb);
-    EXPECT_TRUE(ga); // b is on top, so a was not reached
+    EXPECT_EQ(prompts.calls()[2].caption, b->Fractal->FileName);
+    EXPECT_EQ(prompts.calls()[3].caption, a->Fractal->FileName);
+    ASSERT_TRUE(ga && gb);
+    EXPECT_TRUE(a->Modified);
+    EXPECT_TRUE(b->Modified);
     EXPECT_TRUE(QFile::exists(Recovery("recovery.sav")));
     EXPECT_FALSE(QFile::exists(profile + "fractal.ini.written"));
     EXPECT_TRUE(f->isVisible());
+    // The answers given were taken back: closing b alone asks again.
+    prompts.answer(PromptAnswer::Cancel);
+    EXPECT_FALSE(qobject_cast<QMdiSubWindow *>(b->parentWidget())->close());
+    ASSERT_EQ(prompts.calls().size(), 5u);
 
-    // 3. Yes, then No (give the change up): everything closes in order.
-    prompts.answer(PromptAnswer::Yes).answer(PromptAnswer::No);
+    // 3. Yes, then No in both: everything closes in order, each window asked once.
+    prompts.answer(PromptAnswer::Yes).answer(PromptAnswer::No).answer(PromptAnswer::No);
     MainSettings().StartSpot = "/kept/start.frs";
     EXPECT_TRUE(f->close());
     FlushDeletes();
+    EXPECT_EQ(prompts.calls().size(), 8u);
     EXPECT_FALSE(ga);
     EXPECT_FALSE(gb);
     EXPECT_FALSE(QFile::exists(Recovery("recovery.sav")));
@@ -468,6 +479,61 @@ TEST_F(MainForm, WindowsAreFittedToTheirImageWithinTheMdiArea)
             QCoreApplication::processEvents();
         }
     }
+}
+
+TEST_F(MainForm, NewWindowsOpenWhollyInView)
+{
+    // Six 400 x 400 windows in a 1400 pixel main window: each fits, so each opens wholly
+    // visible in the work area (its size after the window strip took the new row), not behind
+    // its scroll bars.
+    WriteIni("[Window]\nLeft=0\nTop=0\nWidth=1400\nHeight=900\n");
+    TMVMainForm *f = NewMainForm();
+    f->show();
+    QCoreApplication::processEvents();
+    auto *area = f->findChild<QMdiArea *>("MDIClient");
+    ASSERT_NE(area, nullptr);
+    for (int i = 0; i < 6; ++i) {
+        const QString path = dir.filePath(QString("w%1.frs").arg(i));
+        WriteFile(path, "[Fractal]\nNumber=0\n[DrawSize]\nX_Size=400\nY_Size=400\n");
+        TCustomFractalForm *w = f->OpenFile(path);
+        ASSERT_NE(w, nullptr);
+        QCoreApplication::processEvents();
+        auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
+        ASSERT_FALSE(sub->isMaximized()) << i;
+        EXPECT_TRUE(area->viewport()->rect().contains(sub->geometry()))
+            << i << ": " << sub->x() << "," << sub->y() << " in " << area->viewport()->width() << " x "
+            << area->viewport()->height();
+    }
+}
+
+TEST(NewWindowPlace, WhollyInsideTheAreaWhenItFitsCoveringLeast)
+{
+    const QSize s400(400, 400);
+    struct Case
+    {
+        const char *what;
+        QSize size;
+        QPoint proposed;
+        QList<QRect> others;
+        QRect area;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"an empty area keeps the proposed place", s400, {0, 0}, {}, {0, 0, 1000, 600}, {0, 0}},
+        {"past the right edge: moved in", s400, {800, 50}, {}, {0, 0, 1000, 600}, {600, 50}},
+        {"past the bottom edge, where the scroll bar was left out", s400, {100, 300}, {}, {0, 0, 983, 583}, {100, 183}},
+        {"beside two windows: the free place keeps its row", s400, {1000, 100},
+         {{0, 0, 400, 400}, {400, 0, 400, 400}}, {0, 0, 1200, 600}, {800, 100}},
+        {"no free place: the least covered one", {500, 300}, {0, 0}, {{0, 0, 600, 600}}, {0, 0, 1000, 600}, {500, 0}},
+        {"free places on both sides: the highest, then the leftmost", {300, 300}, {300, 0},
+         {{300, 0, 400, 300}}, {0, 0, 1000, 600}, {0, 0}},
+        {"a proposed place that covers nothing stays", {300, 300}, {700, 300},
+         {{300, 0, 400, 300}}, {0, 0, 1000, 600}, {700, 300}},
+        {"wider than the area: at its left edge", {1200, 300}, {100, 50}, {}, {0, 0, 1000, 600}, {0, 50}},
+        {"an area that does not start at 0", s400, {-50, 700}, {}, {10, 20, 800, 600}, {10, 220}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(NewWindowPlace(c.size, c.proposed, c.others, c.area), c.expected) << c.what;
 }
 
 TEST_F(MainForm, EveryShortcutHasOneOwner)

@@ -1,5 +1,6 @@
 // A spot file of any kind that fails part-way: its document reports it once and stays exactly
 // as it was, and opening the file leaves no window behind.
+#include "app/kowindowlist2.h"
 #include "app/mainsettings.h"
 #include "app/mvmainform.h"
 #include "engine/customfractal.h"
@@ -127,6 +128,12 @@ TEST_F(SpotReading, ASpotThatFailsPartWayOpensNoWindowWhateverItsKind)
     TCustomFractalForm *open = form->OpenFile(good);
     ASSERT_NE(open, nullptr);
     const QStringList recent = MainSettings().MRUFiles;
+    // While the error box is up, the window strip shows only the window that was there.
+    prompts.onMessage = [this, open](const ScriptedPrompts::Call &) {
+        const TKoWindowList2 *strip = form->WindowList();
+        EXPECT_EQ(strip->count(), 1);
+        EXPECT_EQ(strip->WindowOf(strip->currentItem()), open);
+    };
     for (const DamagedSpot &c : kDamagedSpots) {
         SCOPED_TRACE(c.name);
         const size_t seen = prompts.calls().size();
@@ -139,5 +146,6 @@ TEST_F(SpotReading, ASpotThatFailsPartWayOpensNoWindowWhateverItsKind)
         EXPECT_EQ(form->ActiveFractalForm(), open);
         EXPECT_EQ(MainSettings().MRUFiles, recent);
     }
+    prompts.onMessage = nullptr;
     open->Fractal->Stop();
 }

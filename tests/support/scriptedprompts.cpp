@@ -4,6 +4,8 @@ PromptAnswer ScriptedPrompts::message(const QString &caption, const QString &tex
                                       PromptButtons buttons, std::optional<PromptAnswer> defaultButton)
 {
     calls_.push_back({Call::Message, caption, text, icon, buttons, DefaultAnswer(buttons, defaultButton)});
+    if (onMessage)
+        onMessage(calls_.back());
     if (buttons == PromptButtons::Ok) // a plain message needs no scripted answer
         return PromptAnswer::Ok;
     if (answers_.empty()) {

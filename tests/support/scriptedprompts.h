@@ -37,6 +37,9 @@ public:
         return *this;
     }
 
+    // Called with every message as it is asked, while the asker waits for the answer.
+    std::function<void(const Call &)> onMessage;
+
     const std::vector<Call> &calls() const { return calls_; }
     // The names the save requests proposed, in order.
     const QStringList &proposedNames() const { return proposedNames_; }
