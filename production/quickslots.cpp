@@ -253,19 +253,30 @@ void TOptionsForm::SaveSlot(int slot)
     {
         ~Restore() { QApplication::restoreOverrideCursor(); }
     } restore;
-    save->setChecked(true);
-    savedSlotTick_ = slot;
-    slots_[slot].Assign(Pal());
+    // The slot takes the palette and its name only once its file is written whole.
+    QString name = SlotName(save);
     const QString entered = box.textValue();
     if (!entered.trimmed().isEmpty())
-        SetSlotName(save, entered);
-    LoadSlotItems[slot]->setChecked(true);
-    SetSlotName(LoadSlotItems[slot], SlotName(save));
+        name = entered;
     const QString file = SlotFileName(folder, slot);
-    slots_[slot].SaveToFile(file);
-    IniFile ini(file);
-    ini.writeString(QString::fromLatin1(kSlotInfo), QStringLiteral("SlotName"), SlotName(save));
-    ini.updateFile();
+    TFPal saved;
+    saved.Assign(Pal());
+    try {
+        IniFile ini(file);
+        ini.setAutoFlush(false);
+        saved.SaveToIni(ini);
+        ini.writeString(QString::fromLatin1(kSlotInfo), QStringLiteral("SlotName"), name);
+        ini.updateFile();
+    } catch (...) {
+        untick();
+        throw;
+    }
+    save->setChecked(true);
+    savedSlotTick_ = slot;
+    slots_[slot].Assign(saved);
+    SetSlotName(save, name);
+    LoadSlotItems[slot]->setChecked(true);
+    SetSlotName(LoadSlotItems[slot], name);
     owner_->BroadcastPaletteSync();
 }
 

@@ -605,6 +605,26 @@ TEST_F(PaletteEditorTest, CancelOnAnEmptySlotWritesAndTicksNothing)
     EXPECT_FALSE(f->SaveSlotItems[2]->isChecked());
 }
 
+TEST_F(PaletteEditorTest, ASlotWhoseFileCannotBeWrittenKeepsItsOldPaletteAndName)
+{
+    ScriptedPrompts prompts;
+    prompts.dialog([](QDialog &) { return int(QDialog::Accepted); });
+    TOptionsForm *f = Open(pal, log);
+    const int32_t typeBefore = f->SlotPalette(1).PaletteType;
+    ASSERT_NE(typeBefore, 5);
+    // A folder where the slot's file belongs: no write can take its place.
+    const QString file = TOptionsForm::QuickSlotFolder() + QStringLiteral("p_slot1.frp");
+    ASSERT_TRUE(QDir().mkpath(file));
+    pal.SetPaletteType(5);
+    EXPECT_ANY_THROW(f->SaveSlot(1));
+    QDir(file).removeRecursively();
+    EXPECT_FALSE(f->SaveSlotItems[1]->isChecked());
+    EXPECT_FALSE(f->LoadSlotItems[1]->isChecked());
+    EXPECT_EQ(f->LoadSlotItems[1]->text(), QStringLiteral("Empty slot"));
+    EXPECT_EQ(f->SlotPalette(1).PaletteType, typeBefore);
+    EXPECT_EQ(log.syncs, 0);
+}
+
 TEST_F(PaletteEditorTest, SlotsLiveInAPrivateUserFolderAndOldOnesMoveThere)
 {
     QTemporaryDir config, runtime;
