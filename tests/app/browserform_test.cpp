@@ -906,17 +906,24 @@ TEST_F(BrowserPanel, SettingsAreWrittenAndReadBack)
 
 class BrowserInMainWindow : public MainWindowTest
 {
+protected:
+    // A list folder the browser shows at start-up, holding one spot; returns the spot's path.
+    QString ListWithSpot(const QString &list, const QString &name)
+    {
+        QDir().mkpath(list);
+        WriteIni("[View]\nFileNavigator=1\n[BrowserForm]\nListDir=" + list.toLocal8Bit() + "\n");
+        const QString spot = list + "/" + name;
+        WriteFile(spot, "[Fractal]\nNumber=0\n[DrawSize]\nX_Size=200\nY_Size=100\n");
+        RegisterFractalFormClass(TDocumentKind::Mandel, TCustomFractalForm::ClassOf<TTestForm>("TTestForm"));
+        RegisterBrowserForm();
+        return spot;
+    }
 };
 
 TEST_F(BrowserInMainWindow, DoubleClickOnASpotOpensItThroughTheMainWindow)
 {
     const QString list = dir.filePath("list");
-    QDir().mkpath(list);
-    WriteIni("[View]\nFileNavigator=1\n[BrowserForm]\nListDir=" + list.toLocal8Bit() + "\n");
-    const QString spot = list + "/Spot.FRS";
-    WriteFile(spot, "[Fractal]\nNumber=0\n[DrawSize]\nX_Size=200\nY_Size=100\n");
-    RegisterFractalFormClass(TDocumentKind::Mandel, TCustomFractalForm::ClassOf<TTestForm>("TTestForm"));
-    RegisterBrowserForm();
+    const QString spot = ListWithSpot(list, "Spot.FRS");
     {
         TMVMainForm main;
         // [View] FileNavigator shows the browser at once, with the window list toggle enabled.
@@ -966,12 +973,7 @@ TEST_F(BrowserInMainWindow, DoubleClickOnASpotOpensItThroughTheMainWindow)
 TEST_F(BrowserInMainWindow, CtrlF4ClosesTheActiveWindowUnlessTheListHasTheKeyboard)
 {
     const QString list = dir.filePath("list");
-    QDir().mkpath(list);
-    WriteIni("[View]\nFileNavigator=1\n[BrowserForm]\nListDir=" + list.toLocal8Bit() + "\n");
-    const QString spot = list + "/a.frs";
-    WriteFile(spot, "[Fractal]\nNumber=0\n[DrawSize]\nX_Size=200\nY_Size=100\n");
-    RegisterFractalFormClass(TDocumentKind::Mandel, TCustomFractalForm::ClassOf<TTestForm>("TTestForm"));
-    RegisterBrowserForm();
+    const QString spot = ListWithSpot(list, "a.frs");
     TMVMainForm *main = NewMainForm();
     main->show();
     QApplication::setActiveWindow(main);
