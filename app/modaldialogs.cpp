@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QList>
 #include <QMetaObject>
 #include <QPointer>
 #include <QWidget>
@@ -94,21 +95,27 @@ protected:
 
 private:
     // Closed while minimized (from the task bar): the windows that went down with the dialog
-    // come back, and the watch waits for the dialog's next show.
+    // come back, and the watch waits for the dialog's next show. A dialog made for one use is
+    // freed before the restore runs, so the restore keeps what it needs itself.
     void Closed()
     {
         closed_ = true;
         qApp->removeEventFilter(this);
         dialog_->installEventFilter(this);
+        QList<QPointer<QWidget>> down;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (FollowsTheDialog(w, dialog_) && w->isMinimized())
+                down.append(w);
         // Once the hide is done: restoring a window while the dialog is still going away would
         // map the dialog's window again.
         QMetaObject::invokeMethod(
             qApp,
-            [dialog = dialog_] {
-                if (!dialog || dialog->isVisible())
+            [dialog = dialog_, down] {
+                // Shown again meanwhile, the dialog comes up restored and brings them back.
+                if (dialog && dialog->isVisible())
                     return;
-                for (QWidget *w : QApplication::topLevelWidgets())
-                    if (FollowsTheDialog(w, dialog) && w->isMinimized())
+                for (const QPointer<QWidget> &w : down)
+                    if (w && w->isMinimized())
                         w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
             },
             Qt::QueuedConnection);
@@ -145,7 +152,31 @@ TRestoreWatch *WatchOf(QWidget *dialog)
     return nullptr;
 }
 
+// Makes a dialog follow the application's minimize while it runs.
+class TMinimizeFollower : public QObject
+{
+public:
+    explicit TMinimizeFollower(QWidget *dialog) : dialog_(dialog) { dialog->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == dialog_ && event->type() == QEvent::WindowStateChange)
+            FollowApplicationMinimize(dialog_, event);
+        return false;
+    }
+
+private:
+    QWidget *dialog_;
+};
+
 } // namespace
+
+int ExecModal(QDialog &dialog)
+{
+    TMinimizeFollower follower(&dialog);
+    return dialog.exec();
+}
 
 void FollowApplicationMinimize(QWidget *dialog, QEvent *event)
 {

@@ -10,6 +10,7 @@
 // plane, the light position pad, the quaternion help window) is a window of that dialog: it
 // is made with the dialog as its parent, so it takes input while the dialog runs and goes
 // with the dialog. A window without a parent could take no input then.
+class QDialog;
 class QEvent;
 class QWidget;
 
@@ -18,3 +19,8 @@ class QWidget;
 // restoring it restores them. While the dialog is minimized, one of those windows coming back
 // or the application becoming active brings the dialog back, raised and active.
 void FollowApplicationMinimize(QWidget *dialog, QEvent *event);
+
+// Runs dialog modally the way the program runs its dialogs (the widget prompts' modal runner):
+// it follows the application's minimize as above whether or not its class calls
+// FollowApplicationMinimize itself (a second call changes nothing).
+int ExecModal(QDialog &dialog);

@@ -1,6 +1,7 @@
 #include "app/prompts.h"
 
 #include "app/compilermissingdialog.h"
+#include "app/modaldialogs.h"
 #include "engine/compilercheck.h"
 
 #include <QApplication>
@@ -115,7 +116,7 @@ QString WidgetPrompts::folderName(const QString &caption, const QString &folder)
 
 int WidgetPrompts::runModal(QDialog &dialog)
 {
-    return dialog.exec();
+    return ExecModal(dialog);
 }
 
 void InstallWidgetPrompts()

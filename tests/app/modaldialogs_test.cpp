@@ -1,11 +1,13 @@
 // A modal dialog minimized with the program comes back whichever road restores the program, and
 // comes back above the windows it blocks.
 #include "app/modaldialogs.h"
+#include "app/prompts.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMetaObject>
 #include <QWidget>
 #include <QWindow>
 #include <functional>
@@ -167,6 +169,46 @@ TEST_F(ModalDialogMinimize, ADialogAboveAnotherGoesDownWithItAndTheInnerOneComes
     Minimize(inner);
     EXPECT_FALSE(loose->isMinimized());
     Restore(inner);
+}
+
+// A dialog made for one use, run through the program's modal runner, minimized (the program
+// goes down with it), closed from the task bar while minimized and freed at once: the program
+// comes back by itself, whether or not the dialog's class follows the minimize itself.
+TEST(OneUseModalDialog, ClosedWhileMinimizedAndFreedGivesTheProgramBack)
+{
+    WidgetPrompts runner;
+    Prompts *before = SetPrompts(&runner);
+    QWidget main;
+    main.show();
+    Settle();
+    const struct
+    {
+        const char *name;
+        std::function<QDialog *(QWidget *)> make;
+    } kinds[] = {
+        {"a plain dialog", [](QWidget *parent) { return new QDialog(parent); }},
+        {"a dialog that follows the minimize itself", [](QWidget *parent) { return new TFollowingDialog(parent); }},
+    };
+    for (const auto &kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        QDialog *once = kind.make(&main);
+        bool programWentDown = false;
+        QMetaObject::invokeMethod(
+            once,
+            [&] {
+                Minimize(once);
+                programWentDown = main.isMinimized();
+                once->close(); // the task bar's close
+            },
+            Qt::QueuedConnection);
+        RunModal(*once);
+        delete once;
+        EXPECT_TRUE(programWentDown);
+        Settle();
+        EXPECT_FALSE(main.isMinimized());
+        Restore(&main);
+    }
+    SetPrompts(before);
 }
 
 } // namespace
