@@ -6,25 +6,68 @@
 #include <QList>
 #include <QMetaObject>
 #include <QPointer>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
 
 namespace {
 
+bool IsPassingWindow(const QWidget *w)
+{
+    const Qt::WindowType type = w->windowType();
+    return type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen;
+}
+
+// A window the dialog opened beside itself (the parameter plane, the light position pad): a
+// top-level window made with the dialog as its parent, not a dialog of its own.
+bool IsWindowOfTheDialog(const QWidget *w, const QWidget *dialog)
+{
+    return w != dialog && w->isWindow() && w->parentWidget() && w->parentWidget()->window() == dialog &&
+           !qobject_cast<const QDialog *>(w) && !IsPassingWindow(w);
+}
+
 // The windows that go down and come back with a modal dialog: the program's other visible
-// top-level windows, without the small passing ones (menus, hints) and without dialogs, except
-// the modal dialogs the dialog runs above (a builder under its constructor).
+// top-level windows, without the small passing ones (menus, hints), without the dialog's own
+// windows (they are part of it) and without dialogs, except the modal dialogs the dialog runs
+// above (a builder under its constructor).
 bool FollowsTheDialog(const QWidget *w, const QWidget *dialog)
 {
-    if (w == dialog || !w->isVisible())
-        return false;
-    const Qt::WindowType type = w->windowType();
-    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen)
+    if (w == dialog || !w->isVisible() || IsPassingWindow(w) || IsWindowOfTheDialog(w, dialog))
         return false;
     if (qobject_cast<const QDialog *>(w))
         return w->windowModality() != Qt::NonModal;
     return true;
+}
+
+// Marks a window of a dialog hidden because the dialog went down.
+const char *const kHiddenWithDialog = "morvelleHiddenWithDialog";
+
+// The dialog's own windows are hidden while it is down and shown again when it comes back. Not
+// minimized: they have no task bar entry to come back from, and a window manager that
+// iconifies a window's whole family would take the program down again when one of them is
+// shown iconic.
+void HideOrShowWindowsOfTheDialog(QWidget *dialog, bool hide)
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!IsWindowOfTheDialog(w, dialog))
+            continue;
+        if (hide && w->isVisible()) {
+            w->setProperty(kHiddenWithDialog, true);
+            w->hide();
+        } else if (!hide && w->property(kHiddenWithDialog).toBool()) {
+            // Beside the dialog, which keeps the activation.
+            w->setProperty(kHiddenWithDialog, QVariant());
+            const bool quiet = w->testAttribute(Qt::WA_ShowWithoutActivating);
+            w->setAttribute(Qt::WA_ShowWithoutActivating);
+            // The window manager may have iconified it with the dialog: shown iconic it would
+            // take the dialog down again.
+            if (w->isMinimized())
+                w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+            w->show();
+            w->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+        }
+    }
 }
 
 // Brings a minimized modal dialog back when the program is restored by another road: a window
@@ -102,6 +145,10 @@ private:
         closed_ = true;
         qApp->removeEventFilter(this);
         dialog_->installEventFilter(this);
+        // Its own windows went with it.
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (IsWindowOfTheDialog(w, dialog_))
+                w->setProperty(kHiddenWithDialog, QVariant());
         QList<QPointer<QWidget>> down;
         for (QWidget *w : QApplication::topLevelWidgets())
             if (FollowsTheDialog(w, dialog_) && w->isMinimized())
@@ -191,6 +238,7 @@ void FollowApplicationMinimize(QWidget *dialog, QEvent *event)
         new TRestoreWatch(dialog);
     else if (!minimized && watch)
         watch->Stop();
+    HideOrShowWindowsOfTheDialog(dialog, minimized);
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (!FollowsTheDialog(w, dialog))
             continue;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -74,42 +75,81 @@ protected:
         Settle();
     }
 
+    // A window of the dialog, as the parameter plane (it never takes the activation).
+    QWidget *AddOwnWindow()
+    {
+        auto *own = new QWidget(dialog, Qt::Tool | Qt::WindowDoesNotAcceptFocus);
+        own->show();
+        Settle();
+        return own;
+    }
+
+    struct RestoreRoad
+    {
+        const char *name;
+        std::function<void()> restore;
+    };
+    std::vector<RestoreRoad> Roads()
+    {
+        return {
+            {"the dialog restored", [this] { Restore(dialog); }},
+            {"the main window de-iconified", [this] { Restore(main.get()); }},
+            {"the main window activated (the window manager restores it first)",
+             [this] {
+                 Restore(main.get());
+                 main->activateWindow();
+             }},
+            {"the program made active from a window that stayed up",
+             [this] {
+                 ASSERT_NO_FATAL_FAILURE(FocusGoesTo(loose));
+                 ApplicationActivated();
+             }},
+        };
+    }
+
     std::unique_ptr<QWidget> main;
     TFollowingDialog *dialog = nullptr;
     QDialog *loose = nullptr; // a dialog that is not modal stays up
 };
 
-struct RestoreRoad
-{
-    const char *name;
-    std::function<void(QWidget *main)> restore;
-};
-
 TEST_F(ModalDialogMinimize, TheProgramRestoredByAnyRoadBringsTheDialogBackAboveIt)
 {
-    const RestoreRoad roads[] = {
-        {"the dialog restored", [this](QWidget *) { Restore(dialog); }},
-        {"the main window de-iconified", [](QWidget *m) { Restore(m); }},
-        {"the main window activated (the window manager restores it first)",
-         [](QWidget *m) {
-             Restore(m);
-             m->activateWindow();
-         }},
-        {"the program made active from a window that stayed up",
-         [this](QWidget *) {
-             ASSERT_NO_FATAL_FAILURE(FocusGoesTo(loose));
-             ApplicationActivated();
-         }},
-    };
-    for (const RestoreRoad &road : roads) {
+    for (const RestoreRoad &road : Roads()) {
         Minimize(dialog);
         ASSERT_TRUE(main->isMinimized()) << road.name;
-        road.restore(main.get());
+        road.restore();
         EXPECT_FALSE(dialog->isMinimized()) << road.name;
         EXPECT_FALSE(main->isMinimized()) << road.name;
         EXPECT_TRUE(dialog->isVisible()) << road.name;
         EXPECT_EQ(QApplication::activeWindow(), dialog) << road.name;
     }
+}
+
+// The dialog's own windows are part of it: hidden while it is down (never iconic on their own,
+// never up without it) and shown again when it comes back, by any road; one the user had
+// closed stays closed.
+TEST_F(ModalDialogMinimize, TheDialogsOwnWindowsGoDownAndComeBackWithIt)
+{
+    QWidget *own = AddOwnWindow();
+    QWidget *closed = AddOwnWindow();
+    closed->hide();
+    for (const RestoreRoad &road : Roads()) {
+        Minimize(dialog);
+        EXPECT_FALSE(own->isVisible()) << road.name;
+        road.restore();
+        EXPECT_FALSE(dialog->isMinimized()) << road.name;
+        EXPECT_TRUE(own->isVisible()) << road.name;
+        EXPECT_FALSE(own->isMinimized()) << road.name;
+        EXPECT_FALSE(closed->isVisible()) << road.name;
+    }
+    // Closed while down, the dialog takes them with it: shown again later, it comes alone.
+    Minimize(dialog);
+    dialog->reject();
+    Settle();
+    dialog->show();
+    Minimize(dialog);
+    Restore(dialog);
+    EXPECT_FALSE(own->isVisible());
 }
 
 TEST_F(ModalDialogMinimize, WindowsThatTheWindowManagerStillActivatesWhileGoingDownDoNotCount)

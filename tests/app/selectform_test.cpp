@@ -614,6 +614,16 @@ TEST_F(SelectForm_, ParameterPlaneDragsAPairAndThePreviewFollows)
     dlg->ParamEditExit(2);
     EXPECT_EQ(plane->Squares[1]->x(), 48);
 
+    // The plane is part of the dialog: it goes down with it, stays down while the program is
+    // active again with the dialog still minimized, and comes back with the dialog.
+    dlg->setWindowState(dlg->windowState() | Qt::WindowMinimized);
+    EXPECT_FALSE(plane->isVisible());
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_FALSE(plane->isVisible());
+    dlg->setWindowState(dlg->windowState() & ~Qt::WindowMinimized);
+    EXPECT_TRUE(plane->isVisible());
+    EXPECT_FALSE(plane->isMinimized());
+
     // Releasing the button closes the plane; its message releases the button.
     dlg->SpeedButton1Click(false);
     QCoreApplication::sendPostedEvents(nullptr, 0);
