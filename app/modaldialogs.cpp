@@ -199,30 +199,49 @@ TRestoreWatch *WatchOf(QWidget *dialog)
     return nullptr;
 }
 
-// Makes a dialog follow the application's minimize while it runs.
-class TMinimizeFollower : public QObject
+// Watches a dialog while it runs modally: it follows the application's minimize, and notes
+// whether it closed with the keyboard (shown, not minimized, the program active).
+class TModalRun : public QObject
 {
 public:
-    explicit TMinimizeFollower(QWidget *dialog) : dialog_(dialog) { dialog->installEventFilter(this); }
+    explicit TModalRun(QWidget *dialog) : dialog_(dialog) { dialog->installEventFilter(this); }
+
+    bool ClosedActive() const { return closedActive_; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (watched == dialog_ && event->type() == QEvent::WindowStateChange)
             FollowApplicationMinimize(dialog_, event);
+        else if (watched == dialog_ && event->type() == QEvent::Hide && !event->spontaneous())
+            // The active window is already gone then; the program still is the active one.
+            closedActive_ = !dialog_->isMinimized() &&
+                            QGuiApplication::applicationState() == Qt::ApplicationActive;
         return false;
     }
 
 private:
     QWidget *dialog_;
+    bool closedActive_ = false;
 };
 
 } // namespace
 
 int ExecModal(QDialog &dialog)
 {
-    TMinimizeFollower follower(&dialog);
-    return dialog.exec();
+    // The window the dialog was opened from: its parent's window, else the active one.
+    QPointer<QWidget> opener = dialog.parentWidget() ? dialog.parentWidget()->window() : QApplication::activeWindow();
+    if (opener == &dialog)
+        opener = nullptr;
+    TModalRun run(&dialog);
+    const int result = dialog.exec();
+    // A dialog closed with the keyboard gives it back to that window. The window manager may
+    // hand it to another window of the program (the main window under the batch window).
+    // Not to a window that another modal dialog still blocks.
+    const QWidget *modal = QApplication::activeModalWidget();
+    if (run.ClosedActive() && opener && opener->isVisible() && !opener->isMinimized() && (!modal || modal == opener))
+        opener->activateWindow();
+    return result;
 }
 
 void FollowApplicationMinimize(QWidget *dialog, QEvent *event)

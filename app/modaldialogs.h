@@ -21,7 +21,9 @@ class QWidget;
 // or the application becoming active brings the dialog back, raised and active.
 void FollowApplicationMinimize(QWidget *dialog, QEvent *event);
 
-// Runs dialog modally the way the program runs its dialogs (the widget prompts' modal runner):
+// Runs dialog modally the way the program runs its dialogs and questions (the widget prompts):
 // it follows the application's minimize as above whether or not its class calls
-// FollowApplicationMinimize itself (a second call changes nothing).
+// FollowApplicationMinimize itself (a second call changes nothing), and when it closes with the
+// keyboard, the window it was opened from (its parent's window, else the window active then)
+// gets the keyboard back.
 int ExecModal(QDialog &dialog);

@@ -41,7 +41,7 @@ QStringList RunFileDialog(FileRequest &r, QFileDialog::AcceptMode mode, QFileDia
     // A save asks before it writes over a file itself, about the file it really writes.
     d.setOption(QFileDialog::DontConfirmOverwrite, mode == QFileDialog::AcceptSave);
     PrepareFileDialog(d, r, filters);
-    if (d.exec() != QDialog::Accepted)
+    if (ExecModal(d) != QDialog::Accepted)
         return QStringList();
     r.filterIndex = static_cast<int>(filters.indexOf(d.selectedNameFilter())) + 1;
     return d.selectedFiles();
@@ -83,7 +83,7 @@ PromptAnswer WidgetPrompts::message(const QString &caption, const QString &text,
     case PromptButtons::YesNoCancel: b = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
     }
     QMessageBox box(i, caption, PromptBoxText(text), b, DialogParent());
-    switch (box.exec()) {
+    switch (ExecModal(box)) {
     case QMessageBox::Ok: return PromptAnswer::Ok;
     case QMessageBox::Yes: return PromptAnswer::Yes;
     case QMessageBox::No: return PromptAnswer::No;

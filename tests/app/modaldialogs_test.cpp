@@ -251,4 +251,51 @@ TEST(OneUseModalDialog, ClosedWhileMinimizedAndFreedGivesTheProgramBack)
     SetPrompts(before);
 }
 
+// A dialog or a question that a window other than the main window opened (the batch window's
+// job options, its questions) gives the keyboard back to that window when it closes, also when
+// the window manager handed it to the main window meanwhile.
+TEST(ModalRunner, TheWindowThatOpenedTheDialogGetsTheKeyboardBack)
+{
+    WidgetPrompts runner;
+    Prompts *before = SetPrompts(&runner);
+    QWidget main;
+    main.show();
+    QWidget opener; // as the batch window
+    opener.show();
+    Settle();
+    // The user closes the dialog up then with the keyboard; the window manager gives the focus
+    // to the main window.
+    auto closeThenFocusTheMainWindow = [&main] {
+        auto *up = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(up, nullptr);
+        up->activateWindow();
+        Settle();
+        up->reject();
+        main.activateWindow();
+        Settle();
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void()> run;
+    } ways[] = {
+        {"a dialog",
+         [&] {
+             QDialog dialog(&opener);
+             RunModal(dialog);
+         }},
+        {"a question", [] { AskYesNo(QStringLiteral("Delete?")); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        opener.activateWindow();
+        Settle();
+        QMetaObject::invokeMethod(qApp, closeThenFocusTheMainWindow, Qt::QueuedConnection);
+        way.run();
+        Settle();
+        EXPECT_EQ(QApplication::activeWindow(), &opener);
+    }
+    SetPrompts(before);
+}
+
 } // namespace
