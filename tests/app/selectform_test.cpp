@@ -23,6 +23,7 @@
 #include "tests/app/selectiondialogtest.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -616,6 +617,10 @@ TEST_F(SelectForm_, ParameterPlaneDragsAPairAndThePreviewFollows)
 
     // The plane is part of the dialog: it goes down with it, stays down while the program is
     // active again with the dialog still minimized, and comes back with the dialog.
+    dlg->show();
+    dlg->activateWindow();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QGuiApplication::applicationState(), Qt::ApplicationActive);
     dlg->setWindowState(dlg->windowState() | Qt::WindowMinimized);
     EXPECT_FALSE(plane->isVisible());
     emit qApp->applicationStateChanged(Qt::ApplicationActive);
@@ -623,6 +628,7 @@ TEST_F(SelectForm_, ParameterPlaneDragsAPairAndThePreviewFollows)
     dlg->setWindowState(dlg->windowState() & ~Qt::WindowMinimized);
     EXPECT_TRUE(plane->isVisible());
     EXPECT_FALSE(plane->isMinimized());
+    dlg->hide();
 
     // Releasing the button closes the plane; its message releases the button.
     dlg->SpeedButton1Click(false);
