@@ -65,7 +65,8 @@ public:
     virtual bool ActiveChildMaximized() const;
     // "Untitled n" with the lowest n that no open fractal window uses as caption.
     virtual QString NextUntitledName() const;
-    // Brings the main window to the front (a fractal window was activated).
+    // Brings the main window to the front (a fractal window was activated); not while a modal
+    // dialog runs or the main window is minimized.
     virtual void ActivateMainWindow();
     // Shows a fractal window made outside the main window's own commands (the "Open as new" of
     // the selection dialogs, the IFS builder's new window): the main window puts it into its

@@ -3,27 +3,71 @@
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QList>
 #include <QMetaObject>
 #include <QPointer>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
 
 namespace {
 
+bool IsPassingWindow(const QWidget *w)
+{
+    const Qt::WindowType type = w->windowType();
+    return type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen;
+}
+
+// A window the dialog opened beside itself (the parameter plane, the light position pad): a
+// top-level window made with the dialog as its parent, not a dialog of its own.
+bool IsWindowOfTheDialog(const QWidget *w, const QWidget *dialog)
+{
+    return w != dialog && w->isWindow() && w->parentWidget() && w->parentWidget()->window() == dialog &&
+           !qobject_cast<const QDialog *>(w) && !IsPassingWindow(w);
+}
+
 // The windows that go down and come back with a modal dialog: the program's other visible
-// top-level windows, without the small passing ones (menus, hints) and without dialogs, except
-// the modal dialogs the dialog runs above (a builder under its constructor).
+// top-level windows, without the small passing ones (menus, hints), without the dialog's own
+// windows (they are part of it) and without dialogs, except the modal dialogs the dialog runs
+// above (a builder under its constructor).
 bool FollowsTheDialog(const QWidget *w, const QWidget *dialog)
 {
-    if (w == dialog || !w->isVisible())
-        return false;
-    const Qt::WindowType type = w->windowType();
-    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen)
+    if (w == dialog || !w->isVisible() || IsPassingWindow(w) || IsWindowOfTheDialog(w, dialog))
         return false;
     if (qobject_cast<const QDialog *>(w))
         return w->windowModality() != Qt::NonModal;
     return true;
+}
+
+// Marks a window of a dialog hidden because the dialog went down.
+const char *const kHiddenWithDialog = "morvelleHiddenWithDialog";
+
+// The dialog's own windows are hidden while it is down and shown again when it comes back. Not
+// minimized: they have no task bar entry to come back from, and a window manager that
+// iconifies a window's whole family would take the program down again when one of them is
+// shown iconic.
+void HideOrShowWindowsOfTheDialog(QWidget *dialog, bool hide)
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!IsWindowOfTheDialog(w, dialog))
+            continue;
+        if (hide && w->isVisible()) {
+            w->setProperty(kHiddenWithDialog, true);
+            w->hide();
+        } else if (!hide && w->property(kHiddenWithDialog).toBool()) {
+            // Beside the dialog, which keeps the activation.
+            w->setProperty(kHiddenWithDialog, QVariant());
+            const bool quiet = w->testAttribute(Qt::WA_ShowWithoutActivating);
+            w->setAttribute(Qt::WA_ShowWithoutActivating);
+            // The window manager may have iconified it with the dialog: shown iconic it would
+            // take the dialog down again.
+            if (w->isMinimized())
+                w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+            w->show();
+            w->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+        }
+    }
 }
 
 // Brings a minimized modal dialog back when the program is restored by another road: a window
@@ -94,21 +138,31 @@ protected:
 
 private:
     // Closed while minimized (from the task bar): the windows that went down with the dialog
-    // come back, and the watch waits for the dialog's next show.
+    // come back, and the watch waits for the dialog's next show. A dialog made for one use is
+    // freed before the restore runs, so the restore keeps what it needs itself.
     void Closed()
     {
         closed_ = true;
         qApp->removeEventFilter(this);
         dialog_->installEventFilter(this);
+        // Its own windows went with it.
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (IsWindowOfTheDialog(w, dialog_))
+                w->setProperty(kHiddenWithDialog, QVariant());
+        QList<QPointer<QWidget>> down;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (FollowsTheDialog(w, dialog_) && w->isMinimized())
+                down.append(w);
         // Once the hide is done: restoring a window while the dialog is still going away would
         // map the dialog's window again.
         QMetaObject::invokeMethod(
             qApp,
-            [dialog = dialog_] {
-                if (!dialog || dialog->isVisible())
+            [dialog = dialog_, down] {
+                // Shown again meanwhile, the dialog comes up restored and brings them back.
+                if (dialog && dialog->isVisible())
                     return;
-                for (QWidget *w : QApplication::topLevelWidgets())
-                    if (FollowsTheDialog(w, dialog) && w->isMinimized())
+                for (const QPointer<QWidget> &w : down)
+                    if (w && w->isMinimized())
                         w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
             },
             Qt::QueuedConnection);
@@ -145,7 +199,50 @@ TRestoreWatch *WatchOf(QWidget *dialog)
     return nullptr;
 }
 
+// Watches a dialog while it runs modally: it follows the application's minimize, and notes
+// whether it closed with the keyboard (shown, not minimized, the program active).
+class TModalRun : public QObject
+{
+public:
+    explicit TModalRun(QWidget *dialog) : dialog_(dialog) { dialog->installEventFilter(this); }
+
+    bool ClosedActive() const { return closedActive_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == dialog_ && event->type() == QEvent::WindowStateChange)
+            FollowApplicationMinimize(dialog_, event);
+        else if (watched == dialog_ && event->type() == QEvent::Hide && !event->spontaneous())
+            // The active window is already gone then; the program still is the active one.
+            closedActive_ = !dialog_->isMinimized() &&
+                            QGuiApplication::applicationState() == Qt::ApplicationActive;
+        return false;
+    }
+
+private:
+    QWidget *dialog_;
+    bool closedActive_ = false;
+};
+
 } // namespace
+
+int ExecModal(QDialog &dialog)
+{
+    // The window the dialog was opened from: its parent's window, else the active one.
+    QPointer<QWidget> opener = dialog.parentWidget() ? dialog.parentWidget()->window() : QApplication::activeWindow();
+    if (opener == &dialog)
+        opener = nullptr;
+    TModalRun run(&dialog);
+    const int result = dialog.exec();
+    // A dialog closed with the keyboard gives it back to that window. The window manager may
+    // hand it to another window of the program (the main window under the batch window).
+    // Not to a window that another modal dialog still blocks.
+    const QWidget *modal = QApplication::activeModalWidget();
+    if (run.ClosedActive() && opener && opener->isVisible() && !opener->isMinimized() && (!modal || modal == opener))
+        opener->activateWindow();
+    return result;
+}
 
 void FollowApplicationMinimize(QWidget *dialog, QEvent *event)
 {
@@ -160,6 +257,7 @@ void FollowApplicationMinimize(QWidget *dialog, QEvent *event)
         new TRestoreWatch(dialog);
     else if (!minimized && watch)
         watch->Stop();
+    HideOrShowWindowsOfTheDialog(dialog, minimized);
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (!FollowsTheDialog(w, dialog))
             continue;

@@ -807,8 +807,12 @@ QString TMVMainForm::NextUntitledName() const
 
 void TMVMainForm::ActivateMainWindow()
 {
-    if (!isActiveWindow())
-        activateWindow();
+    // Not while a modal dialog takes the input, nor while the main window is minimized: the
+    // window manager would bring it back up while it goes down with a minimized dialog, visible
+    // but taking no input.
+    if (isActiveWindow() || isMinimized() || QApplication::activeModalWidget())
+        return;
+    activateWindow();
 }
 
 void TMVMainForm::WindowListAdd(TCustomFractalForm *form)

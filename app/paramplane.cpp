@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWindowStateChangeEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -104,13 +105,16 @@ TDragForm::TDragForm(QWidget *parent)
     // The saved position, kept on the screen.
     RestorePlace(this, KeptOnScreen(MainSettings().DragFormLeft, MainSettings().DragFormTop));
     handle_ = RegisterWindow(this);
-    // The plane disappears while another program is active.
+    // The plane disappears while another program is active. It is part of its dialog: it goes
+    // down with the dialog and comes back with it (eventFilter).
     appState_ = connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState st) {
-        if (st == Qt::ApplicationActive)
-            show();
+        if (st == Qt::ApplicationActive && !DialogDown())
+            ShowBesideDialog();
         else if (st == Qt::ApplicationInactive || st == Qt::ApplicationHidden)
             hide();
     });
+    if (parent)
+        parent->window()->installEventFilter(this);
     PlaceSquares();
 }
 
@@ -248,8 +252,30 @@ bool TDragForm::event(QEvent *e)
     return QWidget::event(e);
 }
 
+// A window manager that iconifies a window's whole family iconifies the plane with its dialog;
+// shown iconic again, the plane would take the dialog and the program down with it.
+void TDragForm::ShowBesideDialog()
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+}
+
+bool TDragForm::DialogDown() const
+{
+    return parentWidget() && parentWidget()->window()->isMinimized();
+}
+
 bool TDragForm::eventFilter(QObject *watched, QEvent *e)
 {
+    if (e->type() == QEvent::WindowStateChange && parentWidget() && watched == parentWidget()->window()) {
+        const bool wasDown = static_cast<QWindowStateChangeEvent *>(e)->oldState() & Qt::WindowMinimized;
+        if (DialogDown())
+            hide();
+        else if (wasDown && QGuiApplication::applicationState() == Qt::ApplicationActive)
+            ShowBesideDialog();
+        return false;
+    }
     const int index = watched->property("tag").toInt() - 1;
     const QEvent::Type type = e->type();
     if (index >= 0 && index < 5 && watched == Squares[index] &&

@@ -70,6 +70,10 @@ protected:
 
 private:
     explicit TDragForm(QWidget *parent);
+    // The dialog the plane belongs to is minimized: the plane is hidden then.
+    bool DialogDown() const;
+    // Shows the plane restored (never iconic).
+    void ShowBesideDialog();
     void PlaceSquares();
     void ApplySquare(int index);
 

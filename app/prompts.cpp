@@ -1,6 +1,7 @@
 #include "app/prompts.h"
 
 #include "app/compilermissingdialog.h"
+#include "app/modaldialogs.h"
 #include "engine/compilercheck.h"
 
 #include <QApplication>
@@ -40,7 +41,7 @@ QStringList RunFileDialog(FileRequest &r, QFileDialog::AcceptMode mode, QFileDia
     // A save asks before it writes over a file itself, about the file it really writes.
     d.setOption(QFileDialog::DontConfirmOverwrite, mode == QFileDialog::AcceptSave);
     PrepareFileDialog(d, r, filters);
-    if (d.exec() != QDialog::Accepted)
+    if (ExecModal(d) != QDialog::Accepted)
         return QStringList();
     r.filterIndex = static_cast<int>(filters.indexOf(d.selectedNameFilter())) + 1;
     return d.selectedFiles();
@@ -88,7 +89,7 @@ PromptAnswer WidgetPrompts::message(const QString &caption, const QString &text,
     case PromptAnswer::Yes: box.setDefaultButton(QMessageBox::Yes); break;
     case PromptAnswer::No: box.setDefaultButton(QMessageBox::No); break;
     }
-    switch (box.exec()) {
+    switch (ExecModal(box)) {
     case QMessageBox::Ok: return PromptAnswer::Ok;
     case QMessageBox::Yes: return PromptAnswer::Yes;
     case QMessageBox::No: return PromptAnswer::No;
@@ -121,7 +122,7 @@ QString WidgetPrompts::folderName(const QString &caption, const QString &folder)
 
 int WidgetPrompts::runModal(QDialog &dialog)
 {
-    return dialog.exec();
+    return ExecModal(dialog);
 }
 
 void InstallWidgetPrompts()

@@ -307,9 +307,10 @@ TGroupForm::TGroupForm(const QString &profileFolder, QWidget *parent)
             RestoreFromTray();
     });
 
-    // Windows of the program shown or activated after this one come above it; being activated
-    // puts it on top. Its own show does not: after a restore of the whole program the window
-    // manager's order is not known, so the windows shown again with it still count as above it.
+    // Windows of the program shown, raised or activated after this one come above it; being
+    // activated puts it on top. Its own show does not: after a restore of the whole program the
+    // window manager's order is not known, so the windows shown again with it still count as
+    // above it.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *w) {
         if (w && w == windowHandle())
             windowsAbove_.clear();
@@ -796,7 +797,10 @@ bool TGroupForm::ToggleByCommand()
 
 bool TGroupForm::eventFilter(QObject *watched, QEvent *e)
 {
-    if (e->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
+    // A window the program raises (a fractal window's tool windows when it is activated) covers
+    // it as one shown over it does.
+    if ((e->type() == QEvent::Show || e->type() == QEvent::ZOrderChange) && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->isWindow())
         NoteWindowAbove(static_cast<QWidget *>(watched)->windowHandle());
     return QMainWindow::eventFilter(watched, e);
 }

@@ -115,7 +115,7 @@ public:
     // scheduler runs while the window is open.
     bool IsOpen() const { return open_; }
     // Whether the user can see the window: shown, not minimised or in the tray, and not covered
-    // by a window of the program shown or activated after it.
+    // by a window of the program shown, raised or activated after it.
     bool SeenByUser() const;
     // Shows the window restored (a minimised one keeps its maximised state), raised and active.
     void BringToFront();
@@ -155,8 +155,8 @@ private:
     QString trayHint_;
     bool inTray_ = false; // minimised to the tray: hidden, but open
     bool open_ = false;
-    // Windows of the program shown or activated since this one was last active or brought to
-    // the front (they may cover it).
+    // Windows of the program shown, raised or activated since this one was last active or
+    // brought to the front (they may cover it).
     QList<QPointer<QWindow>> windowsAbove_;
     TToolBarRows barRows_{this};
     std::vector<QLabel *> panels_;

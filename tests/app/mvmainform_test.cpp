@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -613,6 +614,41 @@ TEST_F(MainForm, BringingToTheFrontKeepsTheNativeWindow)
     EXPECT_FALSE(f->isMinimized());
     EXPECT_TRUE(f->isVisible());
     EXPECT_FALSE(f->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+// A fractal window activated brings the main window up, but never while a modal dialog takes
+// the input or the main window goes down with it: the window manager would bring the main
+// window back up, visible and taking no input.
+TEST_F(MainForm, AnActivatedFractalWindowActivatesTheMainWindowOnlyWhenItCanTakeInput)
+{
+    TMVMainForm *f = NewMainForm();
+    f->show();
+    QWidget elsewhere; // the window that has the activation
+    elsewhere.show();
+    auto activate = [](QWidget *w) {
+        w->activateWindow();
+        QCoreApplication::processEvents();
+    };
+    activate(&elsewhere);
+    ASSERT_EQ(QApplication::activeWindow(), &elsewhere);
+    f->ActivateMainWindow();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), f);
+
+    activate(&elsewhere);
+    f->setWindowState(f->windowState() | Qt::WindowMinimized);
+    f->ActivateMainWindow();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &elsewhere) << "minimized";
+    f->setWindowState(f->windowState() & ~Qt::WindowMinimized);
+
+    QDialog modal(f);
+    modal.setWindowModality(Qt::ApplicationModal);
+    modal.show();
+    activate(&modal);
+    f->ActivateMainWindow();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &modal) << "a modal dialog up";
 }
 
 TEST_F(MainForm, ClosingOtherWindowsLeavesTheActiveWindowsCommands)

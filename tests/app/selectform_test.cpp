@@ -23,6 +23,7 @@
 #include "tests/app/selectiondialogtest.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -613,6 +614,21 @@ TEST_F(SelectForm_, ParameterPlaneDragsAPairAndThePreviewFollows)
     dlg->ParamControls[2].Edit->setText("-1");
     dlg->ParamEditExit(2);
     EXPECT_EQ(plane->Squares[1]->x(), 48);
+
+    // The plane is part of the dialog: it goes down with it, stays down while the program is
+    // active again with the dialog still minimized, and comes back with the dialog.
+    dlg->show();
+    dlg->activateWindow();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QGuiApplication::applicationState(), Qt::ApplicationActive);
+    dlg->setWindowState(dlg->windowState() | Qt::WindowMinimized);
+    EXPECT_FALSE(plane->isVisible());
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_FALSE(plane->isVisible());
+    dlg->setWindowState(dlg->windowState() & ~Qt::WindowMinimized);
+    EXPECT_TRUE(plane->isVisible());
+    EXPECT_FALSE(plane->isMinimized());
+    dlg->hide();
 
     // Releasing the button closes the plane; its message releases the button.
     dlg->SpeedButton1Click(false);

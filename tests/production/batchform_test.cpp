@@ -360,7 +360,8 @@ TEST_F(FormTest, TheSchedulerRunsInTheTrayAndRowsFollowEveryMessage)
 }
 
 // The batch command hides only a window the user can see; a window not shown yet, hidden,
-// minimised (no tray), covered by a later window of the program or closed comes to the front.
+// minimised (no tray), covered by a window of the program shown, raised or activated later, or
+// closed comes to the front.
 // Hiding and minimising keep the scheduler running; only closing stops it and writes the list.
 TEST_F(FormTest, TheBatchCommandBringsBackWhatTheUserCannotSee)
 {
@@ -408,6 +409,8 @@ TEST_F(FormTest, TheBatchCommandBringsBackWhatTheUserCannotSee)
     other.activateWindow();
     ASSERT_TRUE(PumpUntil([&] { return QGuiApplication::focusWindow() == other.windowHandle(); }));
     expectInFront("covered by a window activated later");
+    other.raise(); // as the program raises a fractal window's tool windows
+    expectInFront("covered by a window raised later");
     // Both shown again, as when the program comes back from the task bar: the order is not
     // known, so the command brings it to the front.
     f.hide();
