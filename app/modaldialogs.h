@@ -17,8 +17,9 @@ class QWidget;
 
 // Call from the dialog's changeEvent: minimizing the dialog minimizes the application's other
 // visible top-level windows (dialogs excepted, but for the modal dialogs it runs above) and
-// hides its own windows; restoring it restores them and shows its own windows again. While the dialog is minimized, one of those windows coming back
-// or the application becoming active brings the dialog back, raised and active.
+// hides its own windows; restoring it restores them and shows its own windows again. While
+// the dialog is minimized, one of those windows coming back or the application becoming
+// active brings the dialog back, raised and active.
 void FollowApplicationMinimize(QWidget *dialog, QEvent *event);
 
 // Runs dialog modally the way the program runs its dialogs and questions (the widget prompts):
