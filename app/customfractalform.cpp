@@ -15,7 +15,6 @@
 #include "engine/imagesave.h"
 #include "engine/messages.h"
 #include "engine/prompts.h"
-#include "platform/inifile.h"
 #include "platform/safefile.h"
 
 #include <QCursor>
@@ -32,7 +31,6 @@
 #include <QTime>
 #include <QVBoxLayout>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <stdexcept>
 #include <utility>
@@ -83,18 +81,7 @@ void WriteRecoverySpot(const QString &path, TCustomFractal &document)
         ~KeepSavedEvent() { doc.OnSaved = std::move(event); }
     } keep{document, std::move(document.OnSaved)};
     document.OnSaved = nullptr;
-    const QString part = path + QStringLiteral(".part");
-    QFile::remove(part);
-    try {
-        document.SaveToFile(part, document.Width, document.Height);
-    } catch (const IniWriteError &) {
-        QFile::remove(part);
-        throw std::runtime_error(UnableToWriteText(path).toUtf8().constData());
-    }
-    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(part);
-        throw std::runtime_error(UnableToWriteText(path).toUtf8().constData());
-    }
+    SaveSpotReplacing(path, document);
 }
 
 QSize ReadRecoverySize(const QString &streamPath)

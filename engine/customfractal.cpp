@@ -12,11 +12,14 @@
 #include "platform/inifile.h"
 #include "platform/numeric.h"
 #include "platform/numtext.h"
+#include "platform/safefile.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QFileInfo>
 #include <QPainter>
+#include <QTemporaryFile>
+#include <cstdio>
 #include <QtDebug>
 #include <algorithm>
 #include <climits>
@@ -794,4 +797,31 @@ const TDocumentClass *DocumentClassForFile(const QString &fileName)
 {
     const TDocumentKind kind = DocumentKindForFile(fileName);
     return kind == TDocumentKind::None ? nullptr : DocumentClassOfKind(kind);
+}
+
+void SaveSpotReplacing(const QString &path, TCustomFractal &document, const std::function<void(IniFile &)> &more)
+{
+    const auto fail = [&path] { throw std::runtime_error(UnableToWriteText(path).toStdString()); };
+    QTemporaryFile part(QFileInfo(path).absolutePath() + QStringLiteral("/.part-XXXXXX"));
+    if (!part.open())
+        fail();
+    const QString partName = part.fileName();
+    part.close();
+    try {
+        document.SaveToFile(partName, document.Width, document.Height);
+        if (more) {
+            IniFile ini(partName);
+            ini.setAutoFlush(false);
+            more(ini);
+            ini.updateFile();
+        }
+    } catch (const IniWriteError &) {
+        fail();
+    }
+    // Replaces the old file in one step.
+    if (std::rename(QFile::encodeName(partName).constData(), QFile::encodeName(path).constData()) != 0)
+        fail();
+    part.setAutoRemove(false);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                    QFileDevice::ReadOther);
 }

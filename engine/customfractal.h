@@ -353,3 +353,10 @@ const TDocumentClass *DocumentClassOfKind(TDocumentKind kind);
 TDocumentKind DocumentKindForFile(const QString &fileName);
 // The registered class for DocumentKindForFile, or nullptr.
 const TDocumentClass *DocumentClassForFile(const QString &fileName);
+
+// Saves the document as a spot into a new file beside path that then takes path's place: no
+// key of an older file at path stays behind, and a save that fails leaves that file as it was.
+// more, when given, adds its keys to the new file before it is put in place. A failure throws
+// "Unable to write to <path>".
+void SaveSpotReplacing(const QString &path, TCustomFractal &document,
+                       const std::function<void(IniFile &)> &more = {});

@@ -21,6 +21,30 @@ bool TSafeFile::Write(const void *data, int64_t size)
         failed_ = true;
         return false;
     }
+    // Small pieces (a row, a chunk's header) gather in the buffer; a piece at least as large
+    // as the buffer goes straight through.
+    if (pending_.size() + size <= kBufferSize) {
+        pending_.append(static_cast<const char *>(data), static_cast<qsizetype>(size));
+        return true;
+    }
+    if (!Flush())
+        return false;
+    if (size < kBufferSize) {
+        pending_.append(static_cast<const char *>(data), static_cast<qsizetype>(size));
+        return true;
+    }
+    return WriteThrough(data, size);
+}
+
+bool TSafeFile::Flush()
+{
+    const bool ok = WriteThrough(pending_.constData(), pending_.size());
+    pending_.clear();
+    return ok;
+}
+
+bool TSafeFile::WriteThrough(const void *data, int64_t size)
+{
     // Unbuffered: each call reaches the system; a short count is followed by one more call
     // for the rest, which then reports the system's reason.
     const char *p = static_cast<const char *>(data);
@@ -40,7 +64,7 @@ bool TSafeFile::Write(const void *data, int64_t size)
 
 bool TSafeFile::Commit()
 {
-    if (failed_ || !file_.isOpen()) {
+    if (failed_ || !file_.isOpen() || !Flush()) {
         Cancel();
         return false;
     }
@@ -62,6 +86,7 @@ bool TSafeFile::Commit()
 void TSafeFile::Cancel()
 {
     failed_ = true;
+    pending_.clear();
     // A cancelled save file drops its temporary file at the commit, which then fails.
     if (file_.isOpen()) {
         file_.cancelWriting();

@@ -3,13 +3,11 @@
 #include "engine/customfractal.h"
 #include "platform/inifile.h"
 #include "platform/numtext.h"
-#include "platform/safefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cmath>
@@ -204,30 +202,8 @@ std::vector<TNode> ReadZoomNodes(const IniFile &ini, QString *notice)
 
 void SaveZoomProject(const QString &file, TCustomFractal &document, const std::vector<TNode> &nodes)
 {
-    const QFileInfo info(file);
     // The new project is built beside the old one and replaces it only when complete.
-    QTemporaryFile part(info.absolutePath() + QStringLiteral("/.fra-XXXXXX"));
-    part.setAutoRemove(true);
-    if (!part.open())
-        throw std::runtime_error(UnableToWriteText(file).toStdString());
-    const QString partName = part.fileName();
-    part.close();
-    try {
-        document.SaveToFile(partName, document.Width, document.Height);
-        IniFile ini(partName);
-        ini.setAutoFlush(false);
-        WriteZoomNodes(ini, nodes);
-        ini.updateFile();
-    } catch (const IniWriteError &) {
-        throw std::runtime_error(UnableToWriteText(file).toStdString());
-    }
-    if (QFile::exists(file) && !QFile::remove(file))
-        throw std::runtime_error(UnableToWriteText(file).toStdString());
-    if (!QFile::rename(partName, file))
-        throw std::runtime_error(UnableToWriteText(file).toStdString());
-    part.setAutoRemove(false);
-    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                    QFileDevice::ReadOther);
+    SaveSpotReplacing(file, document, [&nodes](IniFile &ini) { WriteZoomNodes(ini, nodes); });
 }
 
 QString ZoomProjectFileName(const QString &chosen)
